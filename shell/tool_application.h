@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace pyrovane::shell {
+
+// The application object of every Pyrovane program. Besides the usual Qt set-up
+// it turns SIGTERM and SIGINT into an ordinary close of the top-level windows,
+// so a program asked to stop by the session (or a test) saves its settings and
+// cleans up its temporary folder exactly as when the user closes it.
+class ToolApplication : public QApplication {
+    Q_OBJECT
+public:
+    ToolApplication(int& argc, char** argv, const QString& programName);
+    ~ToolApplication() override;
+
+private:
+    void onTerminationSignal();
+
+    QSocketNotifier* signalNotifier_ = nullptr;
+};
+
+// Runs a program whose main window is still a plain window with its title.
+int runBareTool(int argc, char** argv, const QString& programName);
+
+} // namespace pyrovane::shell

@@ -1,0 +1,38 @@
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+using namespace std::chrono_literals;
+using pyrovane::test::ProgramOptions;
+using pyrovane::test::RunningProgram;
+
+class ProgramStart : public ::testing::TestWithParam<const char*> {};
+
+// Each program comes up under the offscreen platform, keeps running until it
+// is told to stop, and then closes normally.
+TEST_P(ProgramStart, StartsAndClosesOnTermination)
+{
+    pyrovane::test::TempDir appData;
+    pyrovane::test::TempDir recorders;
+    ProgramOptions options;
+    options.appData = appData.path();
+    options.virtualRecorders = recorders.path();
+
+    RunningProgram program(GetParam(), {}, options);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(program.running()) << GetParam() << " ended on its own";
+    program.sendSignal(SIGTERM);
+    auto result = program.wait(20s);
+    EXPECT_TRUE(result.exitedWith(0)) << "exit " << result.exitCode << " signal " << result.signal
+                                      << " timeout " << result.timedOut << "\n" << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramStart,
+                         ::testing::Values("pyrovane", "filbrook", "partiva", "rastrel", "vidorra",
+                                           "sonarel", "scorvale", "twinnel", "ripwell", "extrova",
+                                           "prooflin", "surveon", "blankara"),
+                         [](const auto& info) { return std::string(info.param); });

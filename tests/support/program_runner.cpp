@@ -1,0 +1,153 @@
+#include "tests/support/program_runner.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace pyrovane::test {
+
+fs::path programPath(const std::string& name)
+{
+    return fs::path(PYROVANE_PROGRAM_DIR) / name;
+}
+
+RunningProgram::RunningProgram(const std::string& name, const std::vector<std::string>& args,
+                               const ProgramOptions& options)
+{
+    std::string tmpl = (fs::temp_directory_path() / "pyrovane-run-XXXXXX").string();
+    std::vector<char> buffer(tmpl.begin(), tmpl.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("cannot create a folder for program output");
+    logDir_ = buffer.data();
+    outFile_ = logDir_ / "stdout";
+    errFile_ = logDir_ / "stderr";
+
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry(*e);
+        auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+    env["APPDATA"] = options.appData.string();
+    if (options.virtualRecorders)
+        env["PYROVANE_VIRTUAL_RECORDERS"] = options.virtualRecorders->string();
+    for (const auto& [key, value] : options.environment) {
+        if (value.empty())
+            env.erase(key);
+        else
+            env[key] = value;
+    }
+
+    std::vector<std::string> envStrings;
+    for (const auto& [key, value] : env)
+        envStrings.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::string program = programPath(name).string();
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    std::string cwd = options.workingDirectory ? options.workingDirectory->string() : std::string();
+
+    pid_ = ::fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::setpgid(0, 0);
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0)
+            ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (pid_ > 0 && !reaped_) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status_, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(logDir_, ec);
+}
+
+bool RunningProgram::running()
+{
+    if (reaped_)
+        return false;
+    pid_t r = ::waitpid(pid_, &status_, WNOHANG);
+    if (r == pid_)
+        reaped_ = true;
+    return !reaped_;
+}
+
+void RunningProgram::sendSignal(int sig)
+{
+    if (!reaped_)
+        ::kill(pid_, sig);
+}
+
+ProgramResult RunningProgram::wait(std::chrono::milliseconds limit)
+{
+    ProgramResult result;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.timedOut = true;
+            ::kill(-pid_, SIGKILL);
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status_, 0);
+            reaped_ = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status_))
+        result.exitCode = WEXITSTATUS(status_);
+    else if (WIFSIGNALED(status_))
+        result.signal = WTERMSIG(status_);
+    if (result.timedOut)
+        result.signal = 0, result.exitCode = -1;
+    result.out = readFile(outFile_);
+    result.err = readFile(errFile_);
+    return result;
+}
+
+ProgramResult runProgram(const std::string& name, const std::vector<std::string>& args,
+                         const ProgramOptions& options)
+{
+    RunningProgram program(name, args, options);
+    return program.wait(options.timeout);
+}
+
+} // namespace pyrovane::test

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace pyrovane::test {
+
+// Where and how a program of the build folder runs in a test.
+struct ProgramOptions {
+    // Becomes $APPDATA: the settings and temporary folders live under it.
+    std::filesystem::path appData;
+    // Becomes $PYROVANE_VIRTUAL_RECORDERS when set.
+    std::optional<std::filesystem::path> virtualRecorders;
+    // Further variables; an empty value removes the variable.
+    std::map<std::string, std::string> environment;
+    std::chrono::milliseconds timeout{std::chrono::seconds(120)};
+    std::optional<std::filesystem::path> workingDirectory;
+};
+
+struct ProgramResult {
+    int exitCode = -1;     // exit status when the program exited by itself
+    int signal = 0;        // the signal that ended it, 0 when it exited
+    bool timedOut = false; // killed because the time limit passed
+    std::string out;       // what it wrote to stdout
+    std::string err;       // what it wrote to stderr
+
+    bool exitedWith(int code) const { return !timedOut && signal == 0 && exitCode == code; }
+};
+
+// Full path of a program in the build's program folder.
+std::filesystem::path programPath(const std::string& name);
+
+// A program started in the background; killed when the object is destroyed
+// while it still runs.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& name, const std::vector<std::string>& args,
+                   const ProgramOptions& options);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    void sendSignal(int sig);
+    // Waits for the end of the program (killing it after the limit) and
+    // collects its output.
+    ProgramResult wait(std::chrono::milliseconds limit);
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+    std::filesystem::path outFile_, errFile_, logDir_;
+};
+
+// Starts a program, waits for it within options.timeout and returns what it did.
+ProgramResult runProgram(const std::string& name, const std::vector<std::string>& args,
+                         const ProgramOptions& options);
+
+} // namespace pyrovane::test
