@@ -1,0 +1,70 @@
+#pragma once
+
+// Builds an image from a project: Prepare lays everything out without
+// reading file contents; writing streams the image sector by sector from the
+// source files.
+
+#include "engine/fs/fs_options.h"
+#include "engine/fs/image_layout.h"
+#include "engine/fs/project.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pyrovane::fs {
+
+class NameSpaceWriter;
+
+// Decides the order of file data: negative when a goes before b. The default
+// puts a higher userParam first; equal files keep tree order.
+using FileOrder = std::function<int(const Node& a, const Node& b)>;
+
+class ImageBuilder {
+public:
+    ImageBuilder(Project& project, BuildOptions options);
+    ~ImageBuilder();
+
+    void setFileOrder(FileOrder order);
+
+    // Computes the complete layout. Throws FsError (145 when freeSectors is
+    // exceeded, 175 for a file over 2 GB with ISO 9660, errSourceMissing,
+    // errInvalidName, errBootImage, errTooDeep).
+    void prepare();
+    bool prepared() const { return layout_ != nullptr; }
+
+    // Size of the prepared session in sectors.
+    uint32_t sectorCount() const;
+    const ImageLayout& layout() const;
+
+    // Streams the prepared image into the sink. A source whose size changed
+    // since prepare fails the write with errSourceChanged.
+    void write(SectorSink& sink, const std::atomic<bool>* stopRequested = nullptr,
+               const std::function<void(uint64_t done, uint64_t total)>& progress = {});
+
+private:
+    Project& project_;
+    BuildOptions options_;
+    FileOrder order_;
+    std::vector<std::unique_ptr<NameSpaceWriter>> writers_;
+    std::vector<const Node*> nodes_;
+    std::vector<const Node*> dataOrder_;
+    std::unique_ptr<ImageLayout> layout_;
+};
+
+// A sink writing into a file (used by the image device and the tests).
+class FileSectorSink : public SectorSink {
+public:
+    explicit FileSectorSink(const std::filesystem::path& file);
+    ~FileSectorSink() override;
+    void write(const uint8_t* data, uint32_t count) override;
+    void close(); // flushes and closes; throws FsError(errWriteFailed)
+
+private:
+    int fd_ = -1;
+    std::filesystem::path file_;
+};
+
+} // namespace pyrovane::fs
