@@ -44,6 +44,11 @@ public:
     void write(SectorSink& sink, const std::atomic<bool>* stopRequested = nullptr,
                const std::function<void(uint64_t done, uint64_t total)>& progress = {});
 
+    // Number of sectors of the head copy for overwritable media (from sector
+    // 0), and the stream of those sectors; see NameSpaceWriter::fillHead.
+    static constexpr uint32_t kHeadSectors = 272;
+    void writeHead(SectorSink& sink);
+
 private:
     Project& project_;
     BuildOptions options_;

@@ -41,6 +41,14 @@ public:
     virtual void reserveDescriptors(LayoutContext&) {}
     virtual void reserveMetadata(LayoutContext&) {}
     virtual void reserveTail(LayoutContext&) {}
+
+    // Overwritable media (DVD+RW, BD-RE, formatted DVD-RW) have no sessions:
+    // a later session is written after the earlier data and the start of the
+    // medium is then rewritten so that readers looking at sector 16 and 256
+    // find the new volume. This fills one sector of that head copy at absolute
+    // `sector` (below the session start) with the writer's fixed-place
+    // structures as they must read at that address; the default leaves it.
+    virtual void fillHead(uint32_t sector, uint8_t* out) { (void)sector; (void)out; }
 };
 
 } // namespace pyrovane::fs
