@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pyrovane::shell {
+
+// INI text in memory. Section and key names compare ignoring case; values are
+// trimmed and one pair of enclosing double quotes is dropped; there are no
+// escapes. Lines that are not sections or pairs (comments, blanks) and the
+// order of everything are kept when the text is written back.
+class IniDocument {
+public:
+    IniDocument() = default;
+    static IniDocument parse(const QString& text);
+    QString toText() const;
+
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    // Changes a key in place or appends it to its section (made when missing).
+    void setValue(const QString& section, const QString& key, const QString& value);
+    bool hasSection(const QString& section) const;
+
+    // Typed readers: a missing key or a value that does not convert gives the
+    // default. Integers are decimal, or hexadecimal after "$" or "0x".
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    long long readInteger(const QString& section, const QString& key, long long def) const;
+    bool readBool(const QString& section, const QString& key, bool def) const;
+    QDateTime readDateTime(const QString& section, const QString& key, const QDateTime& def) const;
+
+    void writeInteger(const QString& section, const QString& key, long long value);
+    void writeBool(const QString& section, const QString& key, bool value);
+    void writeDateTime(const QString& section, const QString& key, const QDateTime& value);
+
+private:
+    struct Line {
+        QString raw;     // the line as read, for lines kept unchanged
+        QString section; // section this line belongs to (or opens)
+        QString key;     // empty for a section header or other line
+        QString value;
+        bool isHeader = false;
+    };
+    std::vector<Line> lines_;
+};
+
+// Converts integer text as the settings file holds it; nullopt when it is
+// not a number.
+std::optional<long long> parseIniInteger(const QString& text);
+
+// The settings file on disk, shared by every program. Nothing is cached:
+// read() reads the file as it is now. update() changes only the keys the
+// caller sets: under an exclusive lock file it re-reads the file, applies the
+// change, writes a temporary file beside it and renames it over the old one,
+// so a concurrent writer's keys survive and a crash never leaves a truncated
+// file. The folder is created when missing.
+class IniFile {
+public:
+    explicit IniFile(std::filesystem::path path);
+    const std::filesystem::path& path() const { return path_; }
+
+    // The file's content now; a missing or unreadable file reads as empty.
+    IniDocument read() const;
+    // Returns false (and leaves the file as it was) when it cannot be written;
+    // error() then tells why.
+    bool update(const std::function<void(IniDocument&)>& change);
+    QString error() const { return error_; }
+
+private:
+    std::filesystem::path path_;
+    QString error_;
+};
+
+// Decodes the bytes of a UTF-8 settings file (a byte-order mark is accepted).
+QString decodeUtf8Text(const QByteArray& bytes);
+
+} // namespace pyrovane::shell

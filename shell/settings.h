@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace pyrovane::shell {
+
+class IniDocument;
+
+// The option fields of a tool window. LoadOptions fills them when the window
+// is shown, the options dialog edits them, the engine-options step reads them.
+struct ToolOptions {
+    // Keys the launcher owns; the tools only read them.
+    bool bool_OptimalSpeed = false; // Optimal
+    bool Sleep = true;
+    bool SaveLog = true;
+    bool Confirm = true;
+
+    int int_Date = 0; // 0 source times, 1 compilation time, 2 custom times
+    QDateTime date_CustomCreated;
+    QDateTime date_CustomModified;
+    QDateTime date_CustomAccessed;
+    QDateTime date_Compilation;
+    bool MultiLabel = false;
+    bool LogFile = false;
+    bool Finalize = false;
+    bool Verify = false;
+    bool OPC = true;
+    bool BurnProof = true;
+    bool Eject = true;
+    std::uint32_t Buffer = 128; // engine cache, MiB
+    bool bool_LowSpeed = false;
+    QString BootImage;
+    bool AutoBoot = true;
+    std::int16_t Emulation = 2;
+    std::int16_t Bootplatform = 0;
+    QString Sectors = QStringLiteral("1");
+    QString Segment = QStringLiteral("1984");
+    QString Bootmessage = QStringLiteral("Pyrovane Boot Loader");
+    bool AutoISO = true;
+    std::int16_t ISOFileSystem = 1;
+    std::int16_t FileLength = 2;
+    bool Depth = true;
+    bool Ext = true;
+    bool AutoUDF = true;
+    std::int16_t UDFVersion = 3;
+    std::int16_t UDFPartition = 0;
+    QString Abstr;
+    QString App = QStringLiteral("Pyrovane");
+    QString Bibl;
+    QString Copyr;
+    QString DataPrep;
+    QString Publisher;
+    QString VolumeSet;
+    QString SystemID;
+    QString str_DiscTitle = QStringLiteral("%time%_%dd%%mm%%yyyy%");
+    int int_Copies = 1; // never stored
+    int int_Copy = 0;
+};
+
+} // namespace pyrovane::shell
+
+namespace pyrovane::shell {
+
+// How the option keys differ between tools.
+struct OptionsProfile {
+    QString labelKey = QStringLiteral("FilbrookLabel"); // key of the disc-label template
+    bool replaceEmptyBootImage = true;  // empty BootImage -> program folder + "Dos622.img"
+    bool hasMultiLabel = true;          // MultiLabel is read and written
+    bool hasLogFile = false;            // LogFile is read and written
+    bool blurayUdfKeys = false;         // UDF choice written as BDUDFVersion / BDUDFPartition
+};
+
+} // namespace pyrovane::shell
+
+namespace pyrovane::shell {
+
+inline const QString kMainSection = QStringLiteral("Pyrovane");
+
+// Reads the option keys of [Pyrovane] and the launcher's Optimal, Sleep,
+// SaveLog and Confirm. Every missing or unparsable value gives its default;
+// custom times default to now. int_Copies goes back to 1.
+void readOptions(const IniDocument& ini, const OptionsProfile& profile, const QDateTime& now,
+                 const QString& programFolder, ToolOptions& options);
+
+// Writes every option key of the tool (the options dialog's OK). The custom
+// times are written only when int_Date is 2.
+void writeOptions(IniDocument& ini, const OptionsProfile& profile, const ToolOptions& options);
+
+// Window keys kept between runs.
+struct WindowSettings {
+    std::array<std::optional<int>, 4> columns; // Column1..4, applied only when present
+    std::optional<int> height;
+    std::optional<int> width;
+    bool maximized = false;
+    int device = 0;
+    bool lowSpeed = false;
+    int fs = 0;
+    std::uint32_t discColor = 0x00ABA601;
+    QString theme;
+    int icons = 0;
+};
+
+WindowSettings readWindowSettings(const IniDocument& ini, const QString& windowSection);
+// Writes the window keys; the normal size only when the window is not
+// maximized. fs is written only when the tool has a file-system choice.
+void writeWindowSettings(IniDocument& ini, const QString& windowSection,
+                         const WindowSettings& settings, int columnCount, bool hasFileSystem);
+
+// The colour as stored: "$" and eight upper-case hexadecimal digits.
+QString colorText(std::uint32_t color);
+
+} // namespace pyrovane::shell

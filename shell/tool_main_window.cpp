@@ -1,0 +1,528 @@
+#include "shell/tool_main_window.h"
+
+#include "platform/dbus_power.h"
+#include "platform/desktop_open.h"
+#include "platform/launcher_socket.h"
+#include "platform/volumes.h"
+#include "shell/ini_file.h"
+#include "shell/theme.h"
+#include "shell/translation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+
+#include <filesystem>
+
+namespace pyrovane::shell {
+
+namespace {
+
+QString settingsFilePath()
+{
+    return QString::fromStdString((platform::settingsFolder() / "pyrovane.ini").string());
+}
+
+QTimer* makeTimer(QObject* parent, int interval, bool singleShot)
+{
+    auto* timer = new QTimer(parent);
+    timer->setInterval(interval);
+    timer->setSingleShot(singleShot);
+    return timer;
+}
+
+} // namespace
+
+ToolMainWindow::ToolMainWindow(QWidget* parent)
+    : QMainWindow(parent), tempFolder_(std::make_unique<platform::ProcessTempFolder>())
+{
+    GetTranslation();
+
+    kitHolder_ = new QWidget(this);
+    kitHolder_->hide();
+    cb_Drive = new QComboBox(kitHolder_);
+    cb_Drive->setObjectName(QStringLiteral("cb_Drive"));
+    mem_MainLog = new QTextEdit(kitHolder_);
+    mem_MainLog->setObjectName(QStringLiteral("mem_MainLog"));
+    mem_MainLog->setReadOnly(true);
+    mem_MainLog->setFrameShape(QFrame::NoFrame);
+    mem_MainLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    prg_Buffer = new QProgressBar(kitHolder_);
+    prg_Buffer->setRange(0, 100);
+    prg_Buffer->setValue(0);
+    lbl_UsageValue = new QLabel(kitHolder_);
+    prg_Disc = new QProgressBar(kitHolder_);
+    prg_Disc->setRange(0, 100);
+    prg_Disc->setValue(0);
+    pnl_Action = new QLabel(kitHolder_);
+    lbl_Written = new QLabel(kitHolder_);
+    lbl_TimeRemainingValue = new QLabel(kitHolder_);
+    btn_Cancel = new QPushButton(Translate(QStringLiteral("Buttons"), QStringLiteral("Cancel"),
+                                           QStringLiteral("Cancel")), kitHolder_);
+    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    btn_Cancel->setEnabled(false);
+    cb_WriteSpeed = new QComboBox(kitHolder_);
+    cb_WriteSpeed->setObjectName(QStringLiteral("cb_WriteSpeed"));
+    btn_Burn = new QPushButton(kitHolder_);
+    btn_Burn->setObjectName(QStringLiteral("btn_Burn"));
+
+    tmr_Start = makeTimer(this, 10, true);
+    tmr_Main = makeTimer(this, 1000, false);
+    tmr_Progress = makeTimer(this, 100, false);
+    tmr_100 = makeTimer(this, 100, true);
+    connect(tmr_Start, &QTimer::timeout, this, &ToolMainWindow::tmr_StartTimer);
+    connect(tmr_Main, &QTimer::timeout, this, &ToolMainWindow::tmr_MainTimer);
+    connect(tmr_Progress, &QTimer::timeout, this, &ToolMainWindow::UpdateProgress);
+    connect(tmr_100, &QTimer::timeout, this, &ToolMainWindow::tmr_100Timer);
+    connect(cb_WriteSpeed, &QComboBox::activated, this, [this] { cb_WriteSpeedChange(); });
+    connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
+    connect(this, &ToolMainWindow::logLineQueued, this,
+            [this](const QString& line, quint32 color) { appendLogLine(line, color); },
+            Qt::QueuedConnection);
+}
+
+ToolMainWindow::~ToolMainWindow() = default;
+
+QString ToolMainWindow::programFolderPath() const
+{
+    return QString::fromStdString(platform::programFolder().string());
+}
+
+OptionsProfile ToolMainWindow::optionsProfile() const
+{
+    return {};
+}
+
+void ToolMainWindow::FormCreate()
+{
+    LoadWindowSettings();
+}
+
+void ToolMainWindow::ReadCommandLine(const QStringList& arguments)
+{
+    static_cast<CommandLine&>(*this) = CommandLine::parse(arguments);
+}
+
+// --- start-up road ---------------------------------------------------------
+
+void ToolMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    LoadOptions();
+    FormShowTool();
+    tmr_Start->start();
+}
+
+void ToolMainWindow::tmr_StartTimer()
+{
+    tmr_Start->stop();
+    InitializeRecorders();
+}
+
+void ToolMainWindow::runRecorderScan() {}
+
+void ToolMainWindow::showStartupFailure()
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Pyrovane"), str_InitMessage,
+                    QMessageBox::Close, this);
+    box.exec();
+}
+
+void ToolMainWindow::InitializeRecorders()
+{
+    str_InitMessage.clear();
+    runRecorderScan();
+    QCoreApplication::processEvents();
+    if (!str_InitMessage.isEmpty()) {
+        showStartupFailure();
+        close();
+        return;
+    }
+    bool_SkipDriveRefresh = true;
+    int index = std::max(0, int_RememberedDevice);
+    if (index > cb_Drive->count() - 1)
+        index = 0;
+    cb_Drive->setCurrentIndex(cb_Drive->count() > 0 ? index : -1);
+    if (ParamPath.isEmpty()) {
+        cb_DriveChange();
+        NewCompilation();
+        return;
+    }
+    StartWithPath();
+}
+
+bool ToolMainWindow::selectDriveByArgument(const QString& argument)
+{
+    for (int i = 0; i < cb_Drive->count(); ++i)
+        if (driveArgumentMatches(cb_Drive->itemText(i), argument)) {
+            cb_Drive->setCurrentIndex(i);
+            return true;
+        }
+    return false;
+}
+
+QStringList ToolMainWindow::LoadTempList()
+{
+    const QString path = QString::fromStdString((platform::settingsFolder() / "templist.tmp").string());
+    QStringList paths;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return paths;
+    const QString text = decodeUtf8Text(file.readAll());
+    file.close();
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        // A blank line names nothing; taken as a path it would add the
+        // current folder.
+        if (!line.trimmed().isEmpty())
+            paths << line;
+    }
+    QFile::remove(path);
+    return paths;
+}
+
+// --- closing -----------------------------------------------------------------
+
+void ToolMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+bool ToolMainWindow::FormCloseQuery()
+{
+    // While a job writes, closing never frees the window under the engine:
+    // it asks the job to stop (once), and the window stays.
+    if (bool_Burning) {
+        if (btn_Cancel->isEnabled())
+            btn_CancelClick();
+        return false;
+    }
+    if (ParamExit != QStringLiteral("-X") && Confirm && hasCompilationRows()) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Pyrovane"),
+                        Translate(QStringLiteral("v9.4"), QStringLiteral("Confirm"),
+                                  QStringLiteral("Do you want to save your compilation?")),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Cancel)
+            return false;
+        // A save dialog cancelled after Yes keeps the window and the compilation.
+        if (answer == QMessageBox::Yes && !SaveFileList1Click())
+            return false;
+    }
+    tempFolder_->remove();
+    SaveSettings();
+    return true;
+}
+
+// --- settings ------------------------------------------------------------------
+
+void ToolMainWindow::LoadOptions()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(platform::settingsFolder(), ec);
+    std::filesystem::create_directories(platform::tempBaseFolder(), ec);
+    readOptions(IniFile(settingsFilePath().toStdString()).read(), optionsProfile(),
+                QDateTime::currentDateTime(), programFolderPath(), *this);
+    PrepareDiscLabel();
+}
+
+void ToolMainWindow::LoadWindowSettings()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(platform::settingsFolder(), ec);
+    const WindowSettings w =
+        readWindowSettings(IniFile(settingsFilePath().toStdString()).read(), windowSection());
+    if (lw_Files != nullptr)
+        for (int i = 0; i < 4 && i < lw_Files->header()->count(); ++i)
+            if (w.columns[size_t(i)])
+                lw_Files->header()->resizeSection(i, *w.columns[size_t(i)]);
+    if (w.height)
+        resize(width(), *w.height);
+    if (w.width)
+        resize(*w.width, height());
+    if (w.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    int_RememberedDevice = w.device;
+    bool_LowSpeed = w.lowSpeed;
+    if (cb_FS != nullptr) {
+        cb_FS->setCurrentIndex(w.fs < cb_FS->count() ? w.fs : 0);
+        if (cb_FS->currentIndex() < 0 && cb_FS->count() > 0)
+            cb_FS->setCurrentIndex(0);
+    }
+    DiscColor = w.discColor;
+    ApplyDiscColor();
+    Theme = w.theme;
+    if (!Theme.isEmpty())
+        ApplyTheme(Theme);
+    Icons = w.icons;
+    ApplyIconSet(Icons);
+}
+
+void ToolMainWindow::SaveSettings()
+{
+    WindowSettings w;
+    w.maximized = isMaximized();
+    w.height = height();
+    w.width = width();
+    int columns = 0;
+    if (lw_Files != nullptr) {
+        columns = lw_Files->header()->count();
+        for (int i = 0; i < 4 && i < columns; ++i)
+            w.columns[size_t(i)] = lw_Files->header()->sectionSize(i);
+    }
+    w.device = cb_Drive->currentIndex();
+    w.fs = cb_FS != nullptr ? cb_FS->currentIndex() : 0;
+    w.discColor = DiscColor;
+    IniFile file(settingsFilePath().toStdString());
+    if (!file.update([&](IniDocument& doc) {
+            writeWindowSettings(doc, windowSection(), w, columns, cb_FS != nullptr);
+        }))
+        qWarning("settings not saved: %s", qPrintable(file.error()));
+}
+
+void ToolMainWindow::GetTranslation()
+{
+    const LanguageFile language =
+        findLanguageFile(QString::fromStdString(platform::programFolder().string()));
+    setCurrentLanguage(language);
+    str_LangFile = language.path;
+    int_CodePage = language.codePage;
+}
+
+bool ToolMainWindow::ApplyTheme(const QString& name)
+{
+    const auto path = themeFilePath(programFolderPath(), name);
+    if (!path)
+        return false;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString sheet = QString::fromUtf8(file.readAll());
+    bool_DarkStyle = parseThemeHeader(sheet).dark;
+    qApp->setStyleSheet(sheet);
+    return true;
+}
+
+// --- log -------------------------------------------------------------------
+
+void ToolMainWindow::AddToLog(const QString& Line, TColor Color)
+{
+    if (QThread::currentThread() != thread()) {
+        emit logLineQueued(Line, Color);
+        return;
+    }
+    try {
+        appendLogLine(Line, Color);
+        QCoreApplication::processEvents();
+    } catch (...) {
+        // The log never fails its caller.
+    }
+}
+
+void ToolMainWindow::appendLogLine(const QString& line, TColor color)
+{
+    const QColor darkNormal = btn_Burn->palette().color(QPalette::ButtonText);
+    QTextCharFormat format = mem_MainLog->currentCharFormat();
+    format.setForeground(logLineColor(color, bool_DarkStyle, darkNormal));
+    QTextCursor cursor(mem_MainLog->document());
+    cursor.movePosition(QTextCursor::End);
+    if (logLines_ > 0)
+        cursor.insertBlock();
+    cursor.insertText(line, format);
+    ++logLines_;
+    mem_MainLog->verticalScrollBar()->setValue(mem_MainLog->verticalScrollBar()->maximum());
+}
+
+void ToolMainWindow::ClearLog()
+{
+    mem_MainLog->clear();
+    logLines_ = 0;
+}
+
+bool ToolMainWindow::SaveLogFile()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(platform::settingsFolder(), ec);
+    QSaveFile file(QString::fromStdString((platform::settingsFolder() / "log.txt").string()));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QString text = mem_MainLog->toPlainText();
+    if (logLines_ > 0)
+        text += QLatin1Char('\n');
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+// --- progress ----------------------------------------------------------------
+
+void ToolMainWindow::UpdateProgress()
+{
+    const ProgressView view = renderProgress(*this, prg_Disc->value());
+    if (view.buffer) {
+        prg_Buffer->setValue(*view.buffer);
+        lbl_UsageValue->setText(QString::number(*view.buffer) + QLatin1Char('%'));
+    }
+    if (view.disc) {
+        prg_Disc->setValue(*view.disc);
+        pnl_Action->setText(*view.action);
+        taskBarProgress(*view.disc);
+    }
+    if (view.caption && *view.caption != windowTitle())
+        setWindowTitle(*view.caption);
+    if (view.written && *view.written != lbl_Written->text())
+        lbl_Written->setText(*view.written);
+}
+
+void ToolMainWindow::tmr_MainTimer()
+{
+    const SpeedView view = speedTick(*this);
+    if (view.remaining)
+        lbl_TimeRemainingValue->setText(*view.remaining);
+}
+
+void ToolMainWindow::tmr_100Timer()
+{
+    tmr_100->stop();
+    setWindowTitle(QStringLiteral("100% ") + str_Title);
+}
+
+void ToolMainWindow::ResetAfterCancel()
+{
+    tmr_Main->stop();
+    tmr_Progress->stop();
+    btn_Cancel->setEnabled(false);
+    lbl_TimeRemainingValue->setText(QStringLiteral("..."));
+    prg_Disc->setValue(100);
+    lbl_Written->clear();
+    pnl_Action->setText(str_Writing + QLatin1Char(' ') + QString::number(prg_Disc->value())
+                        + QLatin1Char('%'));
+    QCoreApplication::processEvents();
+}
+
+void ToolMainWindow::cb_WriteSpeedChange()
+{
+    QStringList items;
+    for (int i = 0; i < cb_WriteSpeed->count(); ++i)
+        items << cb_WriteSpeed->itemText(i);
+    const auto speed = burnSpeedRequest(bool_LowSpeed, items, cb_WriteSpeed->currentIndex(),
+                                        WriteSpeedUnit);
+    if (speed)
+        applyBurnSpeed(*speed);
+}
+
+void ToolMainWindow::applyBurnSpeed(int speed)
+{
+    (void)speed;
+}
+
+void ToolMainWindow::thr_BurnExecute() {}
+
+// --- menu services -------------------------------------------------------------
+
+void ToolMainWindow::Options1Click() {}
+
+void ToolMainWindow::About1Click() {}
+
+void ToolMainWindow::Help2Click()
+{
+    const QString help = QDir(programFolderPath()).filePath(QStringLiteral("help/index.html"));
+    if (QFileInfo(help).isFile()) {
+        platform::openLocalFile(help);
+    } else {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
+                        Translate(QStringLiteral("Trial"), QStringLiteral("Chm"),
+                                  QStringLiteral("The compiled help (.chm) file could not be found."))
+                            + QLatin1Char('\n')
+                            + Translate(QStringLiteral("Trial"), QStringLiteral("Reinstalled"),
+                                        QStringLiteral("The program must be reinstalled in order to access the help.")),
+                        QMessageBox::Ok, this);
+        box.exec();
+    }
+    QCoreApplication::processEvents();
+}
+
+void ToolMainWindow::ReturntoWelcomeScreen1Click()
+{
+    if (!platform::sendToLauncher(QStringLiteral("show"))) {
+        const QString launcher = QDir(programFolderPath()).filePath(QStringLiteral("pyrovane"));
+        const QFileInfo info(launcher);
+        if (!(info.isFile() && info.isExecutable() && QProcess::startDetached(launcher, {}))) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
+                            Translate(QStringLiteral("Messages"), QStringLiteral("Welcome"),
+                                      QStringLiteral("Unable to launch the Welcome Screen.")),
+                            QMessageBox::Ok, this);
+            box.exec();
+        }
+    }
+    QCoreApplication::processEvents();
+    close();
+}
+
+void ToolMainWindow::sdk_BurnerEraseDone(const QString& Error)
+{
+    EraseError = Error;
+    emit eraseDone(Error);
+}
+
+QString ToolMainWindow::selectedDriveName() const
+{
+    if (cb_Drive->currentIndex() < 0)
+        return {};
+    return driveNameOfItem(cb_Drive->currentText());
+}
+
+bool ToolMainWindow::DismountVolume(bool lockAndEject)
+{
+    const QString name = selectedDriveName();
+    if (name.isEmpty())
+        return false;
+    return platform::dismountVolume(name.toStdString(), lockAndEject).ok;
+}
+
+bool ToolMainWindow::ShutDownComputer()
+{
+    const platform::PowerOffResult result = platform::requestPowerOff();
+    if (!result.ok)
+        AddToLog(timedLogLine(Translate(QStringLiteral("Messages"), QStringLiteral("ShutdownRefused"),
+                                        QStringLiteral("The computer could not be switched off:"))
+                              + QLatin1Char(' ') + result.error),
+                 clLogRed);
+    return result.ok;
+}
+
+void ToolMainWindow::ShowSortArrow(QHeaderView* header, int column, bool descending)
+{
+    if (header == nullptr)
+        return;
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+} // namespace pyrovane::shell

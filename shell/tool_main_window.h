@@ -1,0 +1,261 @@
+#pragma once
+
+// The main-window base of every tool. Each tool's Tfrm_Main derives from
+// ToolMainWindow, builds its own controls and overrides only the routines it
+// supplies itself (drive change, list filling, capacity display, new
+// compilation, burn start, the start-up's command-line action). Everything the
+// tools share is here once: the start-up road, closing, the process log, the
+// progress display, the settings routines and the small services of the menus.
+//
+// What the shared dialogs (scan window, failure report, disc-reading wait,
+// insert prompt, erase window, medium details) may use of this class:
+//   read:  sdk_Burner, cb_Drive (items "name: vendor product", device number =
+//          item index + 1), CompilationType, the Param fields, str_LangFile,
+//          int_CodePage, bool_DarkStyle, the option fields (ToolOptions)
+//   set:   str_InitMessage (scan: failure text, left empty on success),
+//          cb_Drive items (scan), IsItDVD and sdk_NoDisc (disc-reading wait),
+//          ModalOK (insert prompt), EraseError (erase-done handler)
+//   call:  AddToLog (any thread), sdk_BurnerEraseDone, DiscType,
+//          selectedDriveName, Translate (translation.h)
+// Nothing else of the window is touched from a dialog; a dialog's worker
+// thread reaches the window only through queued signals or AddToLog.
+
+#include "platform/app_paths.h"
+#include "shell/command_line.h"
+#include "shell/log_view.h"
+#include "shell/progress_display.h"
+#include "shell/settings.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QComboBox;
+class QHeaderView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class QTreeView;
+
+namespace pyrovane::engine {
+class TFoxBurnerSDK;
+}
+
+namespace pyrovane::shell {
+
+struct OptionsProfile;
+
+class ToolMainWindow : public QMainWindow,
+                       public CommandLine,
+                       public ToolOptions,
+                       public ProgressState {
+    Q_OBJECT
+public:
+    explicit ToolMainWindow(QWidget* parent = nullptr);
+    ~ToolMainWindow() override;
+
+    // --- Fields the shared dialogs and the tools use --------------------
+    engine::TFoxBurnerSDK* sdk_Burner = nullptr; // owned by the window
+    QComboBox* cb_Drive = nullptr;               // made by this class; the tool lays it out
+    QString str_InitMessage;                     // start-up failure text, empty when ready
+    QString str_LangFile;                        // language file, empty when none
+    int int_CodePage = 0;                        // its code page, 0 = by byte-order mark
+    int IsItDVD = 1;                             // 1 CD, 2 DVD class, 3 Blu-ray / HD DVD class
+    bool sdk_NoDisc = true;                      // no readable medium in the selected recorder
+    bool ModalOK = false;                        // the insert prompt ended with OK
+    QString EraseError;                          // text of the last erase-done event, empty = success
+
+    bool bool_Burning = false;          // a job writes; closing then cancels it
+    bool bool_SkipDriveRefresh = false; // set once the start-up scan has succeeded
+    int int_RememberedDevice = 0;       // Device setting, applied after the scan
+    bool bool_DarkStyle = false;        // the applied theme is a dark one
+    TColor DiscColor = 0x00ABA601;      // filled part of the capacity wheel
+    int Icons = 0;                      // toolbar icon set: 0 standard, 1 classic, 2 modern
+    QString Theme;                      // bare theme name from the settings
+
+    // The process log, made by this class; the tool places it on its panel.
+    QTextEdit* mem_MainLog = nullptr;
+
+    // Progress panel controls, made by this class (hidden until the tool
+    // places them); the kit routines below render into them.
+    QProgressBar* prg_Buffer = nullptr;
+    QLabel* lbl_UsageValue = nullptr;
+    QProgressBar* prg_Disc = nullptr;
+    QLabel* pnl_Action = nullptr;
+    QLabel* lbl_Written = nullptr;
+    QLabel* lbl_TimeRemainingValue = nullptr;
+    QPushButton* btn_Cancel = nullptr;
+    QComboBox* cb_WriteSpeed = nullptr;
+    // The main action button; under a dark style normal log lines take its
+    // text colour. Made by this class; a tool may replace it before showing.
+    QAbstractButton* btn_Burn = nullptr;
+
+    // Controls that only some tools have; left null by tools without them.
+    QComboBox* cb_FS = nullptr;     // file system: 0 UDF, 1 ISO, 2 ISO+UDF
+    QTreeView* lw_Files = nullptr;  // file list whose column widths are kept
+
+    QTimer* tmr_Start = nullptr;    // one shot, 10 ms, started by the first show
+    QTimer* tmr_Main = nullptr;     // 1 s: speed and remaining time
+    QTimer* tmr_Progress = nullptr; // 100 ms: UpdateProgress
+    QTimer* tmr_100 = nullptr;      // one shot, 100 ms: the "100%" caption
+
+    // --- Program entry -----------------------------------------------
+    // The part of the create handler that needs the tool's controls: reads
+    // the window settings. Called once after construction and before the
+    // command line is copied in (runToolProgram does it).
+    virtual void FormCreate();
+    // Copies the command line (arguments after the program name) into the
+    // Param fields. Tools with other arguments override it.
+    virtual void ReadCommandLine(const QStringList& arguments);
+
+    // --- Kit ---------------------------------------------------------
+    // Appends one line in a colour (clLog*); callable from any thread: lines
+    // of other threads are appended on the GUI thread in the order written.
+    void AddToLog(const QString& Line, TColor Color = clLogNormal);
+    // Writes the log as plain text to log.txt in the settings folder,
+    // replacing the file as a whole. Returns false when it could not.
+    bool SaveLogFile();
+
+    void UpdateProgress();
+    void tmr_MainTimer();
+    void tmr_100Timer();
+    void ResetAfterCancel();
+    // Passes the chosen write speed to the engine.
+    void cb_WriteSpeedChange();
+    // Body of the burn worker: one call of the engine's Burn.
+    void thr_BurnExecute();
+
+    // Finds the language file of the program folder (once per window).
+    void GetTranslation();
+    void LoadOptions();
+    void LoadWindowSettings();
+    virtual void SaveSettings();
+
+    // Menu services.
+    virtual void Options1Click();
+    void About1Click();
+    void Help2Click();
+    void ReturntoWelcomeScreen1Click();
+    void btn_RefreshClick() { cb_DriveChange(); }
+    // Erase-done event: keeps the error text; the erase window closes on it.
+    void sdk_BurnerEraseDone(const QString& Error);
+
+    // Name of the recorder selected in cb_Drive (empty when none).
+    QString selectedDriveName() const;
+    // Dismounts the file systems of the selected recorder's disc; with
+    // lockAndEject it also locks the door and ejects. Only normal unmounts.
+    bool DismountVolume(bool lockAndEject);
+    // Asks the session manager for a normal power-off; a refusal is logged
+    // in red and false is returned.
+    bool ShutDownComputer();
+    // Up arrow on the column when not descending, down arrow when
+    // descending; no other column of the header shows an arrow.
+    static void ShowSortArrow(QHeaderView* header, int column, bool descending);
+
+    // Applies themes/<name>.qss of the program folder. Only a bare file name
+    // present in "themes" is accepted; anything else leaves the plain look.
+    bool ApplyTheme(const QString& name);
+
+    // This process's own folder under the shared temporary folder; deleted
+    // when the window closes, other programs' folders are never touched.
+    platform::ProcessTempFolder& tempFolder() { return *tempFolder_; }
+
+    // --- Per-tool routines ---------------------------------------------
+    virtual void cb_DriveChange() {}
+    virtual void FillList(const QString& folder) { (void)folder; }
+    virtual void ShowCapacity() {}
+    virtual void NewCompilation() {}
+    virtual void BeforeBurn() {}
+    virtual void btn_CancelClick() {}
+    // Expands str_DiscTitle into the disc-name field (options dialog OK).
+    virtual void PrepareDiscLabel() {}
+    // The start-up's action on a source path (ParamPath not empty), after the
+    // recorder has been selected.
+    virtual void StartWithPath() {}
+    // Whether the compilation list shows rows (closing then asks to save).
+    virtual bool hasCompilationRows() const { return false; }
+    // Saves the compilation; false when the user cancelled the save dialog
+    // (the close is then cancelled so nothing is lost).
+    virtual bool SaveFileList1Click() { return true; }
+    // Window section of the settings file ([DataCD] for the data tools).
+    virtual QString windowSection() const { return QStringLiteral("DataCD"); }
+    // Which option keys the tool reads and writes.
+    virtual OptionsProfile optionsProfile() const;
+    // Tool captions and lists set when the window is shown, after LoadOptions.
+    virtual void FormShowTool() {}
+    // Scan and failure report of the start-up; the defaults show the shared
+    // scan window and failure report modally.
+    virtual void runRecorderScan();
+    virtual void showStartupFailure();
+    // Applies DiscColor / Icons to the tool's controls.
+    virtual void ApplyDiscColor() {}
+    virtual void ApplyIconSet(int set) { (void)set; }
+
+    // The start-up road, run by tmr_Start after the first show.
+    void InitializeRecorders();
+    // Selects the recorder the drive argument names; no match keeps the
+    // current selection. Returns whether one matched.
+    bool selectDriveByArgument(const QString& argument);
+    // Reads templist.tmp of the settings folder (one path per line), deletes
+    // it and returns its lines; a missing list gives nothing.
+    static QStringList LoadTempList();
+
+    // Empties the log (the next line starts the first paragraph).
+    void ClearLog();
+
+    // Folder of the program's files (help, themes, the launcher, boot image).
+    virtual QString programFolderPath() const;
+
+signals:
+    // Emitted by sdk_BurnerEraseDone; the erase window closes on it.
+    void eraseDone(const QString& error);
+    void logLineQueued(const QString& line, quint32 color);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Shows a job's per cent on the task-bar button.
+    virtual void taskBarProgress(int percent) { (void)percent; }
+    // Hands the write speed (KB/s; -1 highest, 1 lowest) to the engine.
+    virtual void applyBurnSpeed(int speed);
+
+private:
+    void appendLogLine(const QString& line, TColor color);
+    void tmr_StartTimer();
+    // The close query: false keeps the window open.
+    bool FormCloseQuery();
+
+    std::unique_ptr<platform::ProcessTempFolder> tempFolder_;
+    QWidget* kitHolder_ = nullptr; // hidden parent of kit controls no tool placed
+    int logLines_ = 0;
+    bool shownOnce_ = false;
+    bool closing_ = false;
+};
+
+// The program entry of a tool: application, main window, command line,
+// message loop.
+template <class Window>
+int runToolProgram(int argc, char** argv, const QString& programName);
+
+} // namespace pyrovane::shell
+
+#include "shell/tool_application.h"
+
+template <class Window>
+int pyrovane::shell::runToolProgram(int argc, char** argv, const QString& programName)
+{
+    ToolApplication app(argc, argv, programName);
+    auto* window = new Window;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->FormCreate();
+    window->ReadCommandLine(app.arguments().mid(1));
+    window->show();
+    return app.exec();
+}
