@@ -1,0 +1,39 @@
+#pragma once
+
+// Builds UDF images for the tests the way the image builder does: planning
+// by the writer, file data laid out between metadata and tail, then
+// streaming into an image file.
+
+#include "engine/fs/fs_options.h"
+#include "engine/fs/image_layout.h"
+#include "engine/fs/project.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pyrovane::test {
+
+struct BuiltImage {
+    uint32_t sessionStart = 0;
+    uint32_t end = 0; // one past the last sector of the session
+};
+
+// Builds the project's UDF session into `image`. The file is written from
+// the session's first sector on; with `append` the existing content before
+// the session start is kept (and zero-filled up to it), as on a medium that
+// receives a further session. Sectors that hold only zeros are skipped, so
+// images with huge empty files stay sparse. With `headCopy` the head of an
+// overwritable medium (sectors 0..271) is then rewritten as the writer
+// gives it, so readers starting at sector 256 find this session.
+BuiltImage buildUdfImage(fs::Project& project, const fs::BuildOptions& options,
+                         const std::filesystem::path& image, bool append = false, bool headCopy = false);
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string output; // stdout and stderr together
+};
+// Runs a program with arguments (no shell) and collects its output.
+ProcessResult runTool(const std::vector<std::string>& args);
+
+} // namespace pyrovane::test
