@@ -1,9 +1,12 @@
 #include "shell/tool_main_window.h"
 
+#include "engine/foxburner_sdk.h"
 #include "platform/dbus_power.h"
 #include "platform/desktop_open.h"
 #include "platform/launcher_socket.h"
 #include "platform/volumes.h"
+#include "shell/frm_about.h"
+#include "shell/frm_options.h"
 #include "shell/ini_file.h"
 #include "shell/theme.h"
 #include "shell/translation.h"
@@ -54,6 +57,11 @@ ToolMainWindow::ToolMainWindow(QWidget* parent)
     : QMainWindow(parent), tempFolder_(std::make_unique<platform::ProcessTempFolder>())
 {
     GetTranslation();
+
+    sdk_Burner = new engine::TFoxBurnerSDK(this);
+    sdk_Burner->OnEraseDone = [this](engine::TFoxBurnerSDK*, const QString& error) {
+        sdk_BurnerEraseDone(error);
+    };
 
     kitHolder_ = new QWidget(this);
     kitHolder_->hide();
@@ -248,6 +256,7 @@ void ToolMainWindow::LoadOptions()
     std::error_code ec;
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     std::filesystem::create_directories(platform::tempBaseFolder(), ec);
+    sdk_Burner->SetTempPath(QString::fromStdString(platform::settingsFolder().string()));
     readOptions(IniFile(settingsFilePath().toStdString()).read(), optionsProfile(),
                 QDateTime::currentDateTime(), programFolderPath(), *this);
     PrepareDiscLabel();
@@ -439,16 +448,40 @@ void ToolMainWindow::cb_WriteSpeedChange()
 
 void ToolMainWindow::applyBurnSpeed(int speed)
 {
-    (void)speed;
+    sdk_Burner->SetBurnSpeed(speed);
 }
 
-void ToolMainWindow::thr_BurnExecute() {}
+void ToolMainWindow::thr_BurnExecute()
+{
+    // The outcome arrives as the engine's burn-done event.
+    sdk_Burner->Burn();
+}
+
+QString ToolMainWindow::DiscType() const
+{
+    const engine::TMediumInfo& info = sdk_Burner->MediumInformation();
+    if (info.MediumTypeCode == engine::mtcDVD_RW_RO || info.MediumTypeCode == engine::mtcDVD_RW_SR)
+        return QStringLiteral("DVD-RW");
+    return info.MediumType;
+}
 
 // --- menu services -------------------------------------------------------------
 
-void ToolMainWindow::Options1Click() {}
+void ToolMainWindow::Options1Click()
+{
+    {
+        Tfrm_Options dialog(*this);
+        dialog.exec();
+    }
+    // The engine options are applied however the dialog was closed.
+    ApplyBurnOptions();
+}
 
-void ToolMainWindow::About1Click() {}
+void ToolMainWindow::About1Click()
+{
+    Tfrm_About about(this);
+    about.exec();
+}
 
 void ToolMainWindow::Help2Click()
 {

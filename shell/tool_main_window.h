@@ -147,6 +147,10 @@ public:
     // Erase-done event: keeps the error text; the erase window closes on it.
     void sdk_BurnerEraseDone(const QString& Error);
 
+    // Name of the medium read last: the engine's type text, except "DVD-RW"
+    // for the DVD-RW modes (restricted overwrite, sequential after a quick blank).
+    QString DiscType() const;
+
     // Name of the recorder selected in cb_Drive (empty when none).
     QString selectedDriveName() const;
     // Dismounts the file systems of the selected recorder's disc; with
@@ -174,6 +178,8 @@ public:
     virtual void NewCompilation() {}
     virtual void BeforeBurn() {}
     virtual void btn_CancelClick() {}
+    // Hands the option fields to the engine (after the options dialog).
+    virtual void ApplyBurnOptions() {}
     // Expands str_DiscTitle into the disc-name field (options dialog OK).
     virtual void PrepareDiscLabel() {}
     // The start-up's action on a source path (ParamPath not empty), after the
