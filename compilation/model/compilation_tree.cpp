@@ -1,0 +1,292 @@
+#include "compilation/model/compilation_tree.h"
+
+#include "compilation/model/item_date.h"
+#include "compilation/model/item_names.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace pyrovane::compilation {
+
+namespace {
+
+QByteArray utf8(const QString& s) { return s.toUtf8(); }
+
+bool isDecimalSize(const char* text)
+{
+    const std::size_t n = std::strlen(text);
+    if (n == 0 || n > 18) // 18 digits always fit a signed 64-bit number
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+CompilationTree::CompilationTree() { NewCompilation(); }
+
+void CompilationTree::NewCompilation()
+{
+    doc_.reset();
+    doc_.append_child("compilation").append_attribute("name") = "MyISO";
+    ResetTotals();
+}
+
+QString CompilationTree::attr(pugi::xml_node node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
+void CompilationTree::setAttr(pugi::xml_node node, const char* name, const QString& value)
+{
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a)
+        a = node.append_attribute(name);
+    a.set_value(utf8(value).constData());
+}
+
+std::int64_t CompilationTree::sizeOf(pugi::xml_node node)
+{
+    return node.attribute("size").as_llong(0);
+}
+
+bool CompilationTree::isDir(pugi::xml_node node) { return std::strcmp(node.name(), "dir") == 0; }
+
+QString CompilationTree::NodePath(pugi::xml_node node)
+{
+    QString path;
+    for (pugi::xml_node n = node; n && n.parent() && n.parent().type() == pugi::node_element;
+         n = n.parent())
+        path.prepend(QLatin1Char('\\') + attr(n, "name"));
+    return path;
+}
+
+pugi::xml_node CompilationTree::GetNode(const QString& name, pugi::xml_node inNode)
+{
+    for (pugi::xml_node child = inNode.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && namesMatch(attr(child, "name"), name))
+            return child;
+    }
+    return {};
+}
+
+pugi::xml_node CompilationTree::FindGlobalNode(pugi::xml_node node, const QString& dir)
+{
+    // A folder path names at most one folder per level, so each level is
+    // searched for the one child whose name is that path component.
+    if (!dir.startsWith(QLatin1Char('\\')))
+        return {};
+    const QStringList parts = dir.mid(1).split(QLatin1Char('\\'));
+    pugi::xml_node current = node;
+    for (const QString& part : parts) {
+        const QByteArray wanted = utf8(part);
+        pugi::xml_node next;
+        for (pugi::xml_node child = current.child("dir"); child;
+             child = child.next_sibling("dir")) {
+            if (std::strcmp(child.attribute("name").value(), wanted.constData()) == 0) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            return {};
+        current = next;
+    }
+    return current == node ? pugi::xml_node() : current;
+}
+
+void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums)
+{
+    std::vector<pugi::xml_node> pending{node};
+    while (!pending.empty()) {
+        const pugi::xml_node folder = pending.back();
+        pending.pop_back();
+        for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (*child.attribute("parameter").value() == '\0')
+                sums.bytes += sizeOf(child);
+            if (isDir(child)) {
+                ++sums.folders;
+                pending.push_back(child);
+            } else {
+                ++sums.files;
+            }
+        }
+    }
+}
+
+FolderSums CompilationTree::ItemTotals(pugi::xml_node element)
+{
+    FolderSums sums;
+    if (isDir(element)) {
+        sums.folders = 1;
+        SumFolderNode(element, sums);
+    } else {
+        sums.files = 1;
+        if (*element.attribute("parameter").value() == '\0')
+            sums.bytes = sizeOf(element);
+    }
+    return sums;
+}
+
+void CompilationTree::CountCompilation(pugi::xml_node node)
+{
+    FolderSums sums;
+    SumFolderNode(node, sums);
+    AddTotals(sums);
+}
+
+void CompilationTree::AddTotals(const FolderSums& sums)
+{
+    int_TotalSize += sums.bytes;
+    int_TotalFolders += sums.folders;
+    int_TotalFiles += sums.files;
+}
+
+void CompilationTree::SubtractTotals(const FolderSums& sums)
+{
+    int_TotalSize -= sums.bytes;
+    int_TotalFolders -= sums.folders;
+    int_TotalFiles -= sums.files;
+}
+
+namespace {
+
+// Every element gets its attributes in the order of the file format.
+pugi::xml_node appendItem(pugi::xml_node parent, const char* tag, const QString& name,
+                          const QDateTime& date, bool hidden, std::int64_t size,
+                          const QString& parameter)
+{
+    pugi::xml_node e = parent.append_child(tag);
+    e.append_attribute("name") = utf8(name).constData();
+    e.append_attribute("date") = utf8(formatItemDate(date)).constData();
+    e.append_attribute("parameter") = utf8(parameter).constData();
+    e.append_attribute("priority") = "0";
+    e.append_attribute("hidden") = hidden ? "1" : "0";
+    e.append_attribute("size") = static_cast<long long>(size);
+    return e;
+}
+
+} // namespace
+
+pugi::xml_node CompilationTree::AppendDir(pugi::xml_node parent, const QString& name,
+                                          const QDateTime& date, bool hidden,
+                                          const QString& parameter)
+{
+    return appendItem(parent, "dir", name, date, hidden, 0, parameter);
+}
+
+pugi::xml_node CompilationTree::AppendFile(pugi::xml_node parent, const QString& name,
+                                           const QDateTime& date, bool hidden,
+                                           std::int64_t size, const QString& source,
+                                           const QString& parameter)
+{
+    pugi::xml_node e = appendItem(parent, "file", name, date, hidden, size, parameter);
+    e.append_attribute("source") = utf8(source).constData();
+    return e;
+}
+
+std::optional<QString> validateCompilationDocument(const pugi::xml_document& doc)
+{
+    pugi::xml_node root;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element)
+            continue;
+        if (root)
+            return QStringLiteral("The file holds more than one top element.");
+        root = n;
+    }
+    if (!root || std::strcmp(root.name(), "compilation") != 0)
+        return QStringLiteral("The file is not a Pyrovane file list.");
+    if (!root.attribute("name"))
+        return QStringLiteral("The compilation has no name.");
+
+    static const char* const common[] = {"name", "date", "parameter", "priority", "hidden", "size"};
+    // Iterative walk: a hostile file may nest elements deeper than any stack.
+    std::vector<pugi::xml_node> pending{root};
+    while (!pending.empty()) {
+        const pugi::xml_node folder = pending.back();
+        pending.pop_back();
+        for (pugi::xml_node e = folder.first_child(); e; e = e.next_sibling()) {
+            if (e.type() != pugi::node_element)
+                continue;
+            const bool dir = std::strcmp(e.name(), "dir") == 0;
+            const bool file = std::strcmp(e.name(), "file") == 0;
+            if (!dir && !file)
+                return QStringLiteral("Unknown element \"%1\".").arg(QString::fromUtf8(e.name()));
+            if (file && e.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }))
+                return QStringLiteral("A file element holds other elements.");
+            for (const char* a : common)
+                if (!e.attribute(a))
+                    return QStringLiteral("An element lacks the attribute \"%1\".")
+                        .arg(QLatin1String(a));
+            if (file && !e.attribute("source"))
+                return QStringLiteral("A file element lacks the attribute \"source\".");
+            const QString name = QString::fromUtf8(e.attribute("name").value());
+            if (!isStorableName(name))
+                return QStringLiteral("The item name \"%1\" is not a valid name.").arg(name);
+            if (!isDecimalSize(e.attribute("size").value()))
+                return QStringLiteral("The size of \"%1\" is not a number of bytes.").arg(name);
+            if (dir)
+                pending.push_back(e);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CompilationTree::LoadCompilation(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Unable to read the file: %1").arg(file.errorString());
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Unable to read the file: %1").arg(file.errorString());
+
+    pugi::xml_document loaded;
+    const pugi::xml_parse_result parsed = loaded.load_buffer(
+        content.constData(), static_cast<std::size_t>(content.size()), pugi::parse_default,
+        pugi::encoding_auto);
+    if (!parsed)
+        return QStringLiteral("The file is not well-formed XML (%1 at offset %2).")
+            .arg(QString::fromUtf8(parsed.description()))
+            .arg(parsed.offset);
+    if (auto problem = validateCompilationDocument(loaded))
+        return problem;
+
+    doc_.reset();
+    doc_.append_copy(loaded.document_element());
+    ResetTotals();
+    CountCompilation(RootElement());
+    return std::nullopt;
+}
+
+std::optional<QString> CompilationTree::SaveCompilation(const QString& fileName,
+                                                        const QString& discName)
+{
+    setAttr(RootElement(), "name", discName);
+    std::ostringstream out;
+    doc_.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    const std::string text = out.str();
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size())) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace pyrovane::compilation
