@@ -6,6 +6,13 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <udfread/udfread.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <memory>
+#include <sstream>
 
 #include <string>
 
@@ -69,6 +76,13 @@ TEST_P(UdfImage, IndependentReadersSeeTheWholeTree)
     EXPECT_EQ(udfinfoValue(info.output, "numfiles"), std::to_string(expected.files.size()));
     EXPECT_EQ(udfinfoValue(info.output, "numdirs"), std::to_string(expected.folders.size() + 1));
 
+    // The partition maps a reader must meet for this partition type.
+    const std::string bytes = readFile(image);
+    const bool metadata = GetParam().version >= uv250 && effective != upVirtual;
+    EXPECT_EQ(bytes.find("*UDF Metadata Partition") != std::string::npos, metadata);
+    EXPECT_EQ(bytes.find("*UDF Virtual Partition") != std::string::npos, effective == upVirtual);
+    EXPECT_EQ(bytes.find("*UDF Sparable Partition") != std::string::npos, effective == upSparable);
+
     if (effective != upPhysical)
         return;
     std::string label;
@@ -92,3 +106,211 @@ INSTANTIATE_TEST_SUITE_P(AllRevisions, UdfImage,
                                          ImageCase{uv250, upSparable}, ImageCase{uv260, upPhysical},
                                          ImageCase{uv260, upVirtual}, ImageCase{uv260, upSparable}),
                          caseName);
+
+namespace {
+
+BuildOptions udfOptions(TUDFVersion version, TUDFPartitionType partition = upPhysical)
+{
+    BuildOptions options;
+    options.kind = FileSystemKind::Udf;
+    options.volumeLabel = "TEST";
+    options.udfVersion = version;
+    options.udfPartition = partition;
+    return options;
+}
+
+std::string repeat(const std::string& unit, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
+} // namespace
+
+// A file identifier holds at most 255 bytes of d-characters including the
+// compression id: 254 narrow or 127 wide characters. Longer names, and
+// bytes that are not UTF-8, fail the layout instead of being cut.
+TEST(UdfNames, NamesBeyondWhatUdfHoldsAreRefused)
+{
+    struct Case {
+        std::string name;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {std::string(254, 'a'), true},
+        {std::string(255, 'a'), false},
+        {repeat("\xC3\xA9", 254), true},        // é: narrow, 254 characters
+        {repeat("\xC3\xA9", 255), false},
+        {repeat("\xE6\x97\xA5", 127), true},    // wide: 1 + 2 * 127 = 255 bytes
+        {repeat("\xE6\x97\xA5", 128), false},
+        {"bad \xFF\xFE name", false},
+        {"cut \xE6\x97", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir("udf-names");
+        writeFile(dir / "source", "content");
+        Project project;
+        project.addFile("\\", c.name, dir / "source");
+        const auto image = dir / "image.udf";
+        if (!c.fits) {
+            try {
+                buildUdfImage(project, udfOptions(uv201), image);
+                ADD_FAILURE() << "accepted a name of " << c.name.size() << " bytes";
+            } catch (const FsError& e) {
+                EXPECT_EQ(e.code(), errInvalidName);
+            }
+            continue;
+        }
+        buildUdfImage(project, udfOptions(uv201), image);
+        TreeContent expected;
+        expected.files[c.name] = "content";
+        EXPECT_EQ(readWithLibudfread(image), expected) << c.name.size() << " bytes";
+    }
+}
+
+// Times are recorded as local time with the zone offset they were taken in:
+// a reader converting to UTC must get the original moment back.
+TEST(UdfTimes, ReadersRecoverTheMomentFromLocalTimeAndOffset)
+{
+    TempDir dir("udf-times");
+    writeFile(dir / "source", "x");
+    Project project;
+    Node& file = project.addFile("\\", "dated.txt", dir / "source");
+    // 2024-02-29 23:30:15 UTC, recorded two hours east and five hours west.
+    file.modified = FileTime{1709249415, 0, 120};
+    file.accessed = FileTime{1709249415 - 86400, 0, -300};
+    const auto image = dir / "image.udf";
+    buildUdfImage(project, udfOptions(uv102), image);
+
+    setenv("TZ", "UTC", 1);
+    const auto listing = runTool({"7z", "l", "-slt", image.string()});
+    ASSERT_EQ(listing.exitCode, 0) << listing.output;
+    EXPECT_NE(listing.output.find("Modified = 2024-02-29 23:30:15"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("Accessed = 2024-02-28 23:30:15"), std::string::npos) << listing.output;
+}
+
+// A file above 4 GB: the 64-bit length is recorded and the data is split into
+// extents of at most 1 GB - 2048 bytes that follow one another exactly.
+TEST(UdfLargeFile, FileAboveFourGigabytesReadsBackAcrossExtentBoundaries)
+{
+    TempDir dir("udf-large");
+    const uint64_t size = (uint64_t{4} << 30) + 12345;
+    const uint64_t extent = (uint64_t{1} << 30) - 2048;
+    const std::vector<uint64_t> marks = {0, extent - 8, 2 * extent - 8, 4 * extent - 8, size - 16};
+    {
+        writeFile(dir / "big", "");
+        std::filesystem::resize_file(dir / "big", size);
+        std::fstream f(dir / "big", std::ios::in | std::ios::out | std::ios::binary);
+        for (uint64_t m : marks) {
+            f.seekp(static_cast<std::streamoff>(m));
+            f << "MARK" << std::setw(12) << std::setfill('0') << m;
+        }
+    }
+    Project project;
+    project.addFile("\\", "huge.bin", dir / "big");
+    const auto image = dir / "image.udf";
+    buildUdfImage(project, udfOptions(uv250), image);
+
+    std::unique_ptr<udfread, void (*)(udfread*)> udf(udfread_init(), udfread_close);
+    ASSERT_GE(udfread_open(udf.get(), image.c_str()), 0);
+    UDFFILE* f = udfread_file_open(udf.get(), "/huge.bin");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(static_cast<uint64_t>(udfread_file_size(f)), size);
+    for (uint64_t m : marks) {
+        char buffer[16];
+        ASSERT_EQ(udfread_file_seek(f, static_cast<int64_t>(m), UDF_SEEK_SET), static_cast<int64_t>(m));
+        ASSERT_EQ(udfread_file_read(f, buffer, sizeof buffer), 16);
+        std::ostringstream expected;
+        expected << "MARK" << std::setw(12) << std::setfill('0') << m;
+        EXPECT_EQ(std::string(buffer, 16), expected.str());
+    }
+    udfread_file_close(f);
+
+    const auto listing = runTool({"7z", "l", "-slt", image.string()});
+    EXPECT_NE(listing.output.find("Size = " + std::to_string(size)), std::string::npos) << listing.output;
+}
+
+namespace {
+
+// A first session on its own, then a second session after it that keeps
+// some of the first session's files where they are (one renamed, one made
+// of two extents), drops one, and adds a new file.
+struct TwoSessions {
+    TempDir dir{"udf-multi"};
+    std::filesystem::path image = dir / "disc.img";
+    TreeContent expected;
+    uint32_t secondStart = 0;
+    uint32_t secondEnd = 0;
+
+    TwoSessions(const BuildOptions& base, bool headCopy)
+    {
+        const std::string first(4096, 'A'); // a whole number of sectors
+        const std::string second = "second part of a file in two extents";
+        writeFile(dir / "a", first);
+        writeFile(dir / "b", second);
+        writeFile(dir / "keep", "kept from session one");
+        writeFile(dir / "drop", "removed in session two");
+        writeFile(dir / "new", "new in session two");
+
+        Project one;
+        one.createDir("\\folder");
+        Node& a = one.addFile("\\", "a.bin", dir / "a");
+        Node& b = one.addFile("\\", "b.bin", dir / "b");
+        Node& keep = one.addFile("\\folder", "keep.txt", dir / "keep");
+        one.addFile("\\", "drop.txt", dir / "drop");
+        BuildOptions options = base;
+        const BuiltImage s1 = buildUdfImage(one, options, image);
+
+        Project two;
+        two.createDir("\\folder");
+        two.addImportedFile("\\folder", "kept and renamed.txt", keep.size, {{keep.dataLba, keep.size}});
+        two.addImportedFile("\\", "joined.bin", a.size + b.size, {{a.dataLba, a.size}, {b.dataLba, b.size}});
+        two.addImportedFile("\\", "b.bin", b.size, {{b.dataLba, b.size}});
+        two.addFile("\\folder", "new.txt", dir / "new");
+        options.sessionStart = secondStart = s1.end + 150;
+        const BuiltImage s2 = buildUdfImage(two, options, image, true, headCopy);
+        secondEnd = s2.end;
+
+        expected.folders = {"folder"};
+        expected.files = {{"folder/kept and renamed.txt", "kept from session one"},
+                          {"joined.bin", first + second},
+                          {"b.bin", second},
+                          {"folder/new.txt", "new in session two"}};
+    }
+};
+
+} // namespace
+
+// Overwritable media: the new session with the rewritten head is what every
+// reader finds, and the imported files read from the first session's sectors.
+TEST(UdfMultisession, NextSessionHoldsImportedAndNewFiles)
+{
+    for (TUDFVersion version : {uv102, uv201, uv250}) {
+        TwoSessions discs(udfOptions(version), true);
+        EXPECT_EQ(readWithLibudfread(discs.image), discs.expected) << revisionText(version);
+        const auto out = discs.dir / "x";
+        const auto x = runTool({"7z", "x", "-y", "-o" + out.string(), discs.image.string()});
+        ASSERT_EQ(x.exitCode, 0) << x.output;
+        EXPECT_EQ(readFolder(out), discs.expected) << revisionText(version);
+        const auto info = runTool({"udfinfo", discs.image.string()});
+        EXPECT_EQ(udfinfoValue(info.output, "numfiles"), "4") << info.output;
+    }
+}
+
+// Write-once media: the session ends in its virtual allocation table, which
+// a reader starting at the session finds in the last sector.
+TEST(UdfMultisession, WriteOnceSessionEndsInItsAllocationTable)
+{
+    for (TUDFVersion version : {uv150, uv201, uv260}) {
+        TwoSessions discs(udfOptions(version, upVirtual), false);
+        const auto info = runTool({"udfinfo", "--startblock=" + std::to_string(discs.secondStart),
+                                   discs.image.string()});
+        ASSERT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(udfinfoValue(info.output, "vatblock"), std::to_string(discs.secondEnd - 1)) << info.output;
+        EXPECT_EQ(udfinfoValue(info.output, "numfiles"), "4") << info.output;
+        EXPECT_EQ(udfinfoValue(info.output, "numdirs"), "2") << info.output;
+        EXPECT_EQ(udfinfoValue(info.output, "accesstype"), "writeonce") << info.output;
+    }
+}

@@ -4,6 +4,7 @@
 #include <udfread/udfread.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -138,6 +139,16 @@ TreeContent readWithLibudfread(const std::filesystem::path& image, std::string* 
         udfread_closedir(dir);
     }
     return content;
+}
+
+void PrintTo(const TreeContent& content, std::ostream* out)
+{
+    *out << "{";
+    for (const auto& folder : content.folders)
+        *out << " [" << folder << "]";
+    for (const auto& [path, bytes] : content.files)
+        *out << " " << path << " (" << bytes.size() << " bytes, " << std::hash<std::string>{}(bytes) % 100000 << ")";
+    *out << " }";
 }
 
 TreeContent readFolder(const std::filesystem::path& folder)

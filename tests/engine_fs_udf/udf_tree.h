@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -19,6 +20,8 @@ struct TreeContent {
     std::set<std::string> folders;
     bool operator==(const TreeContent&) const = default;
 };
+// Lists folders and files with sizes, so a failed comparison shows the difference.
+void PrintTo(const TreeContent& content, std::ostream* out);
 
 // Writes the source tree under `root` (unicode and long names, deep folders,
 // an empty file and folder, a file of several MB, a folder of many entries,

@@ -315,12 +315,13 @@ void UdfWriter::reserveMetadata(LayoutContext& ctx)
     }
 
     // Imported files keep their extents from earlier sessions: the partition
-    // starts low enough to cover them.
+    // starts low enough to cover them, one block before the lowest, since
+    // some readers take data at block 0 of a partition for a hole.
     for (const Node* n : nodes)
         if (n->imported)
             for (const Extent& e : n->importedExtents)
-                if (e.length > 0)
-                    start = std::min(start, e.lba);
+                if (e.length > 0 && e.lba > 0)
+                    start = std::min(start, e.lba - 1);
     if (partition_ == upSparable || metadataPartition_)
         start = start / kPacket * kPacket;
     partStart_ = start;
