@@ -4,7 +4,9 @@
 // Ridge preferred when present, multi-extent files) and UDF 1.02 to 2.60
 // (physical, virtual, sparable and metadata partitions). Hostile input ends
 // in FsError(errCorruptImage), never in a crash or an endless walk, and no
-// name it returns contains a path separator or is "." or "..".
+// name it returns contains a path separator or is "." or "..": such names
+// are escaped (see safeName in engine/fs/reader/disc_text.h: separators and
+// control characters become "_", "", "." and ".." become "_", "_." and "_..").
 
 #include "engine/fs/project.h"
 #include "engine/fs/sector_source.h"
@@ -31,6 +33,33 @@ struct DirEntry {
     uint32_t mode = 0;           // POSIX mode when Rock Ridge or UDF gives one
     std::vector<Extent> extents; // absolute sectors of the data on the medium
     bool embedded = false;       // UDF data embedded in the file entry
+    std::vector<uint8_t> embeddedData; // the data when `embedded`
+
+    // An extent with this address is allocated but not recorded (a sparse
+    // UDF extent): it reads as zeros.
+    static constexpr uint32_t kUnrecordedLba = 0xFFFFFFFF;
+    // The sector that identifies the item on the medium (ISO 9660: the first
+    // data sector; UDF: its file entry); used to notice directory cycles.
+    uint64_t node = 0;
+};
+
+// The El Torito boot catalog's default entry.
+struct BootCatalogInfo {
+    uint32_t catalogLba = 0;
+    uint8_t platform = 0;     // 0 80x86, 1 PowerPC, 2 Mac, 0xEF EFI
+    bool bootable = false;    // boot indicator 0x88
+    uint8_t emulation = 0;    // 0 none, 1 1.2 MB, 2 1.44 MB, 3 2.88 MB floppy, 4 hard disk
+    uint16_t loadSegment = 0; // 0 means the default 0x7C0
+    uint8_t systemType = 0;
+    uint16_t sectorCount = 0; // 512-byte sectors loaded
+    uint32_t imageLba = 0;
+    std::string developerId;  // ID string of the validation entry
+};
+
+// An item of the whole tree with its full disc path ("\a\b").
+struct TreeEntry {
+    std::string discPath;
+    DirEntry entry;
 };
 
 struct VolumeInfo {
@@ -41,6 +70,8 @@ struct VolumeInfo {
     std::string udfLabel;   // logical volume identifier
     uint16_t udfRevision = 0; // 0x0102 .. 0x0260
     uint32_t isoVolumeSpaceSize = 0; // sectors, from the primary descriptor
+    BootCatalogInfo boot;            // valid when hasElTorito
+    uint32_t sessionStart = 0;
 };
 
 class VolumeReader {
@@ -53,15 +84,25 @@ public:
     const VolumeInfo& info() const;
 
     // Which name space listings and reads use; the default prefers UDF, then
-    // Rock Ridge, then Joliet, then plain ISO 9660.
+    // Rock Ridge, then Joliet, then plain ISO 9660. A kind the medium does
+    // not hold is FsError errNoFileSystem.
     void use(VolumeKind kind);
+    bool has(VolumeKind kind) const;
     VolumeKind inUse() const;
 
     // Lists a folder by disc path ("\" root, "\"-joined, letter case ignored).
     std::vector<DirEntry> list(std::string_view discPath);
     // The entry at a disc path, or nothing.
     std::optional<DirEntry> stat(std::string_view discPath);
-    // Reads a file's bytes in order, `chunk` at a time, into the consumer.
+    // Every item below the root, depth first, each folder before its
+    // contents. A folder met twice (a cycle) or a tree deeper than
+    // kMaxTreeDepth is FsError errCorruptImage.
+    std::vector<TreeEntry> listTree();
+    static constexpr int kMaxTreeDepth = 1000;
+
+    // Reads a file's bytes in order, at most 64 KiB at a time, into the
+    // consumer. The entry's extents are checked against the medium, so an
+    // entry built by the caller is safe too. A consumer may throw to stop.
     void readFile(const DirEntry& entry,
                   const std::function<void(const uint8_t* data, size_t size)>& consumer);
 
