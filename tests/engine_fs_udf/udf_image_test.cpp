@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include <string>
+#include <unistd.h>
 
 using namespace pyrovane;
 using namespace pyrovane::fs;
@@ -199,17 +200,25 @@ TEST(UdfLargeFile, FileAboveFourGigabytesReadsBackAcrossExtentBoundaries)
     const uint64_t size = (uint64_t{4} << 30) + 12345;
     const uint64_t extent = (uint64_t{1} << 30) - 2048;
     const std::vector<uint64_t> marks = {0, extent - 8, 2 * extent - 8, 4 * extent - 8, size - 16};
+    // The sparse source goes to memory when it can: reading holes of a
+    // tmpfs file costs nothing, on a disk file system seconds.
+    const bool shm = std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0;
+    const auto source = shm ? std::filesystem::path("/dev/shm") / dir.path().filename() : dir / "big";
+    struct Remove {
+        std::filesystem::path file;
+        ~Remove() { std::error_code ec; std::filesystem::remove(file, ec); }
+    } removeSource{source};
     {
-        writeFile(dir / "big", "");
-        std::filesystem::resize_file(dir / "big", size);
-        std::fstream f(dir / "big", std::ios::in | std::ios::out | std::ios::binary);
+        writeFile(source, "");
+        std::filesystem::resize_file(source, size);
+        std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
         for (uint64_t m : marks) {
             f.seekp(static_cast<std::streamoff>(m));
             f << "MARK" << std::setw(12) << std::setfill('0') << m;
         }
     }
     Project project;
-    project.addFile("\\", "huge.bin", dir / "big");
+    project.addFile("\\", "huge.bin", source);
     const auto image = dir / "image.udf";
     buildUdfImage(project, udfOptions(uv250), image);
 
@@ -312,5 +321,87 @@ TEST(UdfMultisession, WriteOnceSessionEndsInItsAllocationTable)
         EXPECT_EQ(udfinfoValue(info.output, "numfiles"), "4") << info.output;
         EXPECT_EQ(udfinfoValue(info.output, "numdirs"), "2") << info.output;
         EXPECT_EQ(udfinfoValue(info.output, "accesstype"), "writeonce") << info.output;
+    }
+}
+
+namespace {
+
+// The first sector of every file's data as libudfread finds it.
+std::map<std::string, uint32_t> udfDataSectors(const std::filesystem::path& image, const TreeContent& tree)
+{
+    std::map<std::string, uint32_t> sectors;
+    std::unique_ptr<udfread, void (*)(udfread*)> udf(udfread_init(), udfread_close);
+    if (udfread_open(udf.get(), image.c_str()) < 0)
+        return sectors;
+    for (const auto& [path, bytes] : tree.files) {
+        if (bytes.empty())
+            continue;
+        UDFFILE* f = udfread_file_open(udf.get(), ("/" + path).c_str());
+        if (f == nullptr)
+            continue;
+        sectors[path] = udfread_file_lba(f, 0);
+        udfread_file_close(f);
+    }
+    return sectors;
+}
+
+// The same from xorriso's ISO 9660 (Rock Ridge) tree; empty files have no data.
+std::map<std::string, uint32_t> isoDataSectors(const std::filesystem::path& image, const TreeContent& tree)
+{
+    std::map<std::string, uint32_t> sectors;
+    const auto report = runTool({"xorriso", "-indev", image.string(), "-find", "/", "-type", "f", "-exec",
+                                 "report_lba", "--"});
+    std::istringstream lines(report.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("File data lba:", 0) != 0)
+            continue;
+        // File data lba:  0 ,   300 ,   2 ,   4096 , '/a.bin'
+        std::istringstream fields(line.substr(14));
+        std::string extentNo, comma;
+        uint32_t lba = 0;
+        fields >> extentNo >> comma >> lba;
+        const auto quote = line.find('\'');
+        if (quote == std::string::npos || extentNo != "0")
+            continue;
+        const std::string path = line.substr(quote + 2, line.size() - quote - 3);
+        if (auto it = tree.files.find(path); it == tree.files.end() || !it->second.empty())
+            sectors[path] = lba;
+    }
+    return sectors;
+}
+
+} // namespace
+
+// ISO 9660 and UDF in one image describe the same file extents: both name
+// spaces read back the whole tree and point every file at the same sectors.
+TEST(UdfBridge, IsoAndUdfShareEveryFileExtent)
+{
+    for (TUDFVersion version : {uv102, uv250}) {
+        TempDir dir("udf-bridge");
+        Project project;
+        const TreeContent expected = makeSampleTree(dir / "src", project, true);
+        BuildOptions options = udfOptions(version);
+        options.kind = FileSystemKind::IsoUdf;
+        options.joliet = true;
+        options.rockRidge = true;
+        options.level = ilLevel3;
+        const auto image = dir / "bridge.iso";
+        buildUdfImage(project, options, image);
+
+        EXPECT_EQ(readWithLibudfread(image), expected) << revisionText(version);
+        const auto out = dir / "iso";
+        const auto x = runTool({"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract", "/", out.string()});
+        ASSERT_EQ(x.exitCode, 0) << x.output;
+        EXPECT_EQ(readFolder(out), expected) << revisionText(version);
+
+        const auto udf = udfDataSectors(image, expected);
+        const auto iso = isoDataSectors(image, expected);
+        EXPECT_EQ(udf.size(), expected.files.size() - 1); // all but the empty file
+        EXPECT_EQ(udf, iso) << revisionText(version);
+
+        const auto info = runTool({"udfinfo", image.string()});
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(udfinfoValue(info.output, "udfwriterev"), revisionText(version));
     }
 }

@@ -1,10 +1,10 @@
 #include "udf_test_driver.h"
 
 #include "engine/fs/fs_error.h"
-#include "engine/fs/source_reader.h"
-#include "engine/fs/udf/udf_writer.h"
+#include "engine/fs/image_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@ namespace {
 
 class SparseFileSink : public fs::SectorSink {
 public:
-    SparseFileSink(const std::filesystem::path& file, uint64_t offset, bool keep)
+    SparseFileSink(const std::filesystem::path& file, uint64_t offset, bool keep, bool sparse) : sparse_(sparse)
     {
         fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | (keep ? 0 : O_TRUNC), 0644);
         if (fd_ < 0)
@@ -32,7 +32,8 @@ public:
     {
         for (uint32_t k = 0; k < count; ++k) {
             const uint8_t* sector = data + size_t{k} * fs::kSectorSize;
-            if (std::any_of(sector, sector + fs::kSectorSize, [](uint8_t b) { return b != 0; }))
+            static const uint8_t zeros[fs::kSectorSize] = {};
+            if (!sparse_ || std::memcmp(sector, zeros, fs::kSectorSize) != 0)
                 if (::pwrite(fd_, sector, fs::kSectorSize, static_cast<off_t>(pos_)) != fs::kSectorSize)
                     throw fs::FsError(fs::errWriteFailed, "short write");
             pos_ += fs::kSectorSize;
@@ -47,6 +48,7 @@ public:
 private:
     int fd_ = -1;
     uint64_t pos_ = 0;
+    bool sparse_;
 };
 
 } // namespace
@@ -54,54 +56,19 @@ private:
 BuiltImage buildUdfImage(fs::Project& project, const fs::BuildOptions& options, const std::filesystem::path& image,
                          bool append, bool headCopy)
 {
-    std::vector<const fs::Node*> nodes;
-    std::vector<const fs::Node*> files;
-    uint32_t id = 0;
-    project.forEach([&](fs::Node& n) {
-        n.id = id++;
-        nodes.push_back(&n);
-        if (!n.isDir && !n.imported)
-            files.push_back(&n);
-    });
-    std::stable_sort(files.begin(), files.end(),
-                     [](const fs::Node* a, const fs::Node* b) { return a->userParam > b->userParam; });
-
-    fs::ImageLayout layout(options.sessionStart);
-    fs::LayoutContext ctx{project, options, layout, nodes, files};
-    auto writer = fs::makeUdfWriter(options);
-    writer->reserveDescriptors(ctx);
-    writer->reserveMetadata(ctx);
-    fs::SourceReader reader;
-    for (const fs::Node* f : files) {
-        auto* node = const_cast<fs::Node*>(f);
-        const auto blocks = static_cast<uint32_t>((f->size + fs::kSectorSize - 1) / fs::kSectorSize);
-        node->dataLba = layout.next();
-        layout.reserve(blocks, "file " + f->discPath(), [&reader, f](uint32_t first, uint32_t count, uint8_t* out) {
-            const uint64_t offset = uint64_t{first - f->dataLba} * fs::kSectorSize;
-            const uint64_t bytes = std::min<uint64_t>(uint64_t{count} * fs::kSectorSize, f->size - offset);
-            reader.read(f->source, f->size, offset, out, bytes);
-        });
+    fs::ImageBuilder builder(project, options);
+    builder.prepare();
+    {
+        SparseFileSink sink(image, uint64_t{options.sessionStart} * fs::kSectorSize, append, true);
+        builder.write(sink);
+        sink.finish();
     }
-    writer->reserveTail(ctx);
-
-    SparseFileSink sink(image, uint64_t{options.sessionStart} * fs::kSectorSize, append);
-    layout.stream(sink);
-    sink.finish();
-
     if (headCopy) {
-        const int fd = ::open(image.c_str(), O_RDWR);
-        std::vector<uint8_t> sector(fs::kSectorSize);
-        for (uint32_t s = 0; s < 272; ++s) {
-            std::fill(sector.begin(), sector.end(), 0);
-            if (::pread(fd, sector.data(), fs::kSectorSize, off_t{s} * fs::kSectorSize) < 0)
-                break;
-            writer->fillHead(s, sector.data());
-            if (::pwrite(fd, sector.data(), fs::kSectorSize, off_t{s} * fs::kSectorSize) != fs::kSectorSize)
-                throw std::runtime_error("head write failed");
-        }
-        ::close(fd);
+        // The head replaces sectors 0..271 as a whole, zeros included.
+        SparseFileSink head(image, 0, true, false);
+        builder.writeHead(head);
     }
-    return BuiltImage{options.sessionStart, layout.end()};
+    return BuiltImage{options.sessionStart, builder.layout().end()};
 }
 
 ProcessResult runTool(const std::vector<std::string>& args)

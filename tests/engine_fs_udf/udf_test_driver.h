@@ -1,8 +1,7 @@
 #pragma once
 
-// Builds UDF images for the tests the way the image builder does: planning
-// by the writer, file data laid out between metadata and tail, then
-// streaming into an image file.
+// Builds images for the tests through the image builder and streams them
+// into an image file at the session's place.
 
 #include "engine/fs/fs_options.h"
 #include "engine/fs/image_layout.h"

@@ -41,7 +41,7 @@ std::string discPathOf(const std::string& slashPath)
 
 } // namespace
 
-TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& project)
+TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& project, bool isoToo)
 {
     TreeContent content;
     auto addFolder = [&](const std::string& path) {
@@ -66,17 +66,17 @@ TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& proje
     addFile("\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.bin",
             pseudoRandomBytes(5000, 1));
     // 254 characters: with the compression id exactly the 255 bytes UDF allows.
-    addFile("", std::string(250, 'L') + ".txt", "long 8-bit name");
+    addFile("", std::string(isoToo ? 60 : 250, 'L') + ".txt", "long 8-bit name");
     std::string longWide;
-    for (int i = 0; i < 84; ++i)
+    for (int i = 0; i < (isoToo ? 64 : 84); ++i)
         longWide += "\xE9\x95\xB7"; // 長: 169 bytes on the disc, 252 as a UTF-8 file name
     addFile("", longWide, "long 16-bit name");
     std::string deep;
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= (isoToo ? 7 : 12); ++i) {
         deep += (deep.empty() ? "" : "/") + ("level" + std::to_string(i));
         addFolder(deep);
     }
-    addFile(deep, "deep.txt", "twelve folders down");
+    addFile(deep, "deep.txt", "many folders down");
     addFile("", "empty.txt", "");
     addFolder("empty folder");
     addFile("", "big.bin", pseudoRandomBytes(3 * 1024 * 1024 + 123, 2));

@@ -26,7 +26,9 @@ void PrintTo(const TreeContent& content, std::ostream* out);
 // Writes the source tree under `root` (unicode and long names, deep folders,
 // an empty file and folder, a file of several MB, a folder of many entries,
 // hidden items) and adds it to the project; returns what the disc must show.
-TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& project);
+// `isoToo` keeps names within the 64 characters of Joliet and folders within
+// the 8 levels of ISO 9660, for images that carry both name spaces.
+TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& project, bool isoToo = false);
 
 // The content as libudfread sees it (label through `label`); throws with a
 // message when the image cannot be opened or read.

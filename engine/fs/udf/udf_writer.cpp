@@ -1,6 +1,7 @@
 #include "engine/fs/udf/udf_writer.h"
 
 #include "engine/fs/fs_error.h"
+#include "engine/fs/image_builder.h"
 #include "engine/fs/local_time.h"
 #include "engine/fs/udf/udf_encoding.h"
 
@@ -325,6 +326,10 @@ void UdfWriter::reserveMetadata(LayoutContext& ctx)
     if (partition_ == upSparable || metadataPartition_)
         start = start / kPacket * kPacket;
     partStart_ = start;
+
+    // File data stays clear of the head that a later session on an
+    // overwritable medium rewrites, so those files can be kept.
+    layout.padTo(ImageBuilder::kHeadSectors);
 }
 
 void UdfWriter::reserveTail(LayoutContext& ctx)
