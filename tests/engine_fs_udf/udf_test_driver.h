@@ -6,10 +6,9 @@
 #include "engine/fs/fs_options.h"
 #include "engine/fs/image_layout.h"
 #include "engine/fs/project.h"
+#include "tests/engine_fs_iso/iso_test_support.h" // runTool: the independent readers
 
 #include <filesystem>
-#include <string>
-#include <vector>
 
 namespace pyrovane::test {
 
@@ -27,12 +26,5 @@ struct BuiltImage {
 // gives it, so readers starting at sector 256 find this session.
 BuiltImage buildUdfImage(fs::Project& project, const fs::BuildOptions& options,
                          const std::filesystem::path& image, bool append = false, bool headCopy = false);
-
-struct ProcessResult {
-    int exitCode = -1;
-    std::string output; // stdout and stderr together
-};
-// Runs a program with arguments (no shell) and collects its output.
-ProcessResult runTool(const std::vector<std::string>& args);
 
 } // namespace pyrovane::test
