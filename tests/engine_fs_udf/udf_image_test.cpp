@@ -84,6 +84,12 @@ TEST_P(UdfImage, IndependentReadersSeeTheWholeTree)
     EXPECT_EQ(bytes.find("*UDF Virtual Partition") != std::string::npos, effective == upVirtual);
     EXPECT_EQ(bytes.find("*UDF Sparable Partition") != std::string::npos, effective == upSparable);
 
+    // The engine's reader knows every partition type; it also reports the
+    // hidden characteristic, which no reader above shows.
+    std::set<std::string> hidden;
+    EXPECT_EQ(readWithVolumeReader(image, &hidden), expected);
+    EXPECT_EQ(hidden, (std::set<std::string>{"hidden.txt", "hidden folder"}));
+
     if (effective != upPhysical)
         return;
     std::string label;

@@ -1,8 +1,12 @@
 #include "udf_tree.h"
 
 
+#include "engine/fs/sector_source.h"
+#include "engine/fs/volume_reader.h"
+
 #include <udfread/udfread.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -137,6 +141,30 @@ TreeContent readWithLibudfread(const std::filesystem::path& image, std::string* 
             content.files[path] = std::move(bytes);
         }
         udfread_closedir(dir);
+    }
+    return content;
+}
+
+TreeContent readWithVolumeReader(const std::filesystem::path& image, std::set<std::string>* hidden)
+{
+    auto source = fs::openImageFile(image);
+    fs::VolumeReader reader(*source);
+    reader.use(fs::VolumeKind::Udf);
+    TreeContent content;
+    for (const auto& item : reader.listTree()) {
+        std::string path = item.discPath.substr(1);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (hidden != nullptr && item.entry.hidden)
+            hidden->insert(path);
+        if (item.entry.isDir) {
+            content.folders.insert(path);
+            continue;
+        }
+        std::string bytes;
+        reader.readFile(item.entry, [&bytes](const uint8_t* data, size_t size) {
+            bytes.append(reinterpret_cast<const char*>(data), size);
+        });
+        content.files[path] = std::move(bytes);
     }
     return content;
 }

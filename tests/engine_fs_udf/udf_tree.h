@@ -34,6 +34,10 @@ TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& proje
 // message when the image cannot be opened or read.
 TreeContent readWithLibudfread(const std::filesystem::path& image, std::string* label = nullptr);
 
+// The content as the engine's own volume reader sees it through UDF, with
+// the disc paths of the items it reports hidden.
+TreeContent readWithVolumeReader(const std::filesystem::path& image, std::set<std::string>* hidden = nullptr);
+
 // The content of a folder on disk (e.g. what 7-Zip extracted).
 TreeContent readFolder(const std::filesystem::path& folder);
 
