@@ -17,6 +17,7 @@
 namespace pyrovane::fs {
 
 class NameSpaceWriter;
+class SourceReader;
 
 // Decides the order of file data: negative when a goes before b. The default
 // puts a higher userParam first; equal files keep tree order.
@@ -57,19 +58,27 @@ private:
     std::vector<const Node*> nodes_;
     std::vector<const Node*> dataOrder_;
     std::unique_ptr<ImageLayout> layout_;
+    std::shared_ptr<SourceReader> reader_; // keeps the file being streamed open across chunks
 };
 
-// A sink writing into a file (used by the image device and the tests).
+// A sink writing into a file (used by the image device and the tests). The
+// sectors go into a temporary file beside the target, which close() renames
+// to the target; a sink destroyed without a successful close() removes the
+// temporary file, so a failed or cancelled write never leaves a partial image
+// under the target's name (and an existing target stays as it was).
 class FileSectorSink : public SectorSink {
 public:
-    explicit FileSectorSink(const std::filesystem::path& file);
+    explicit FileSectorSink(const std::filesystem::path& file); // throws FsError(errWriteFailed)
     ~FileSectorSink() override;
+    FileSectorSink(const FileSectorSink&) = delete;
+    FileSectorSink& operator=(const FileSectorSink&) = delete;
     void write(const uint8_t* data, uint32_t count) override;
-    void close(); // flushes and closes; throws FsError(errWriteFailed)
+    void close(); // flushes, closes and renames; throws FsError(errWriteFailed)
 
 private:
     int fd_ = -1;
     std::filesystem::path file_;
+    std::filesystem::path temp_;
 };
 
 } // namespace pyrovane::fs

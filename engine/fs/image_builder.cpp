@@ -1,0 +1,252 @@
+#include "engine/fs/image_builder.h"
+
+#include "engine/fs/fs_error.h"
+#include "engine/fs/iso/iso_writer.h"
+#include "engine/fs/name_space_writer.h"
+#include "engine/fs/source_reader.h"
+#ifdef PYROVANE_HAVE_UDF_WRITER
+#include "engine/fs/udf/udf_writer.h"
+#endif
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace pyrovane::fs {
+
+namespace {
+
+// ISO 9660 keeps sizes in 32 bits and many readers take them as signed.
+constexpr uint64_t kIsoFileLimit = 0x7FFFFFFFull;
+
+int byUserParam(const Node& a, const Node& b)
+{
+    if (a.userParam != b.userParam)
+        return a.userParam > b.userParam ? -1 : 1;
+    return 0;
+}
+
+// A stable merge sort that stays well-defined for any comparison: the order
+// comes from a caller's callback that need not be consistent, and the
+// standard sorts have undefined behaviour then.
+void mergeSortFiles(std::vector<const Node*>& items, const FileOrder& order)
+{
+    std::vector<const Node*> buffer(items.size());
+    for (size_t width = 1; width < items.size(); width *= 2) {
+        for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
+            size_t mid = std::min(lo + width, items.size());
+            size_t hi = std::min(lo + 2 * width, items.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                buffer[k++] = order(*items[j], *items[i]) < 0 ? items[j++] : items[i++];
+            while (i < mid)
+                buffer[k++] = items[i++];
+            while (j < hi)
+                buffer[k++] = items[j++];
+        }
+        items.swap(buffer);
+    }
+}
+
+uint32_t sectorsFor(uint64_t bytes)
+{
+    return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize);
+}
+
+} // namespace
+
+ImageBuilder::ImageBuilder(Project& project, BuildOptions options)
+    : project_(project), options_(std::move(options)), order_(byUserParam)
+{
+}
+
+ImageBuilder::~ImageBuilder() = default;
+
+void ImageBuilder::setFileOrder(FileOrder order)
+{
+    order_ = order ? std::move(order) : FileOrder(byUserParam);
+}
+
+void ImageBuilder::prepare()
+{
+    layout_.reset();
+    writers_.clear();
+    nodes_.clear();
+    dataOrder_.clear();
+    reader_ = std::make_shared<SourceReader>();
+
+    const bool hasIso = options_.kind != FileSystemKind::Udf;
+    std::vector<const Node*> files;
+    project_.forEach([&](Node& n) {
+        n.id = static_cast<uint32_t>(nodes_.size());
+        nodes_.push_back(&n);
+        if (n.isDir)
+            return;
+        if (!n.imported) {
+            struct stat st {};
+            if (::stat(n.source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                throw FsError(errSourceMissing, "The source file \"" + n.source.string() + "\" of " + n.discPath() +
+                                                    " cannot be found.");
+            // The layout is planned with the size the file has now; writing
+            // checks that it still has it.
+            n.size = static_cast<uint64_t>(st.st_size);
+            files.push_back(&n);
+        }
+        if (hasIso && n.size > kIsoFileLimit)
+            throw FsError(errFileTooLargeForIso, "ISO file system cannot handle any file with size more than 2GB. "
+                                                 "Switch to UDF only (without ISO9660).");
+    });
+    mergeSortFiles(files, order_);
+    dataOrder_ = std::move(files);
+
+    if (hasIso)
+        writers_.push_back(makeIsoWriter(options_));
+    if (options_.kind != FileSystemKind::Iso) {
+#ifdef PYROVANE_HAVE_UDF_WRITER
+        writers_.push_back(makeUdfWriter(options_));
+#else
+        throw FsError(errNoFileSystem, "UDF images cannot be written by this build.");
+#endif
+    }
+
+    auto layout = std::make_unique<ImageLayout>(options_.sessionStart);
+    layout->padTo(options_.sessionStart + 16); // the system area stays zero
+    LayoutContext ctx{project_, options_, *layout, nodes_, dataOrder_};
+    for (auto& w : writers_)
+        w->reserveDescriptors(ctx);
+    for (auto& w : writers_)
+        w->reserveMetadata(ctx);
+    for (const Node* f : dataOrder_) {
+        Node* file = const_cast<Node*>(f); // our own project's node
+        auto reader = reader_;
+        file->dataLba = layout->reserve(sectorsFor(file->size), "file " + file->discPath(),
+                                        [reader, file](uint32_t first, uint32_t count, uint8_t* out) {
+                                            uint64_t offset = uint64_t{first - file->dataLba} * kSectorSize;
+                                            uint64_t bytes = std::min<uint64_t>(uint64_t{count} * kSectorSize,
+                                                                                file->size - offset);
+                                            reader->read(file->source, file->size, offset, out, bytes);
+                                        });
+    }
+    for (auto& w : writers_)
+        w->reserveTail(ctx);
+
+    if (options_.freeSectors && layout->sectorCount() > *options_.freeSectors)
+        throw FsError(errNotEnoughSpace, "There is not enough space on the disc (" +
+                                             std::to_string(layout->sectorCount()) + " sectors needed, " +
+                                             std::to_string(*options_.freeSectors) + " free).");
+    layout_ = std::move(layout);
+}
+
+uint32_t ImageBuilder::sectorCount() const
+{
+    return layout().sectorCount();
+}
+
+const ImageLayout& ImageBuilder::layout() const
+{
+    if (!layout_)
+        throw FsError(errNotPrepared, "The image has not been prepared.");
+    return *layout_;
+}
+
+void ImageBuilder::write(SectorSink& sink, const std::atomic<bool>* stopRequested,
+                         const std::function<void(uint64_t, uint64_t)>& progress)
+{
+    const ImageLayout& plan = layout();
+    struct CloseSources {
+        SourceReader& reader;
+        ~CloseSources() { reader.close(); }
+    } closeSources{*reader_};
+    // 4 MiB chunks: large reads and writes keep streaming close to the speed
+    // of a plain copy.
+    plan.stream(sink, stopRequested, progress, 2048);
+}
+
+void ImageBuilder::writeHead(SectorSink& sink)
+{
+    const ImageLayout& plan = layout();
+    // The head replaces sectors 0..kHeadSectors-1 of the medium. That is only
+    // sound when this session lies beyond them and no data the new volume
+    // still points at lies inside them; anything else would overwrite files.
+    if (plan.sessionStart() < kHeadSectors)
+        throw FsError(errWriteFailed, "The head copy needs a session starting at sector " +
+                                          std::to_string(kHeadSectors) + " or later.");
+    for (const Node* n : nodes_)
+        for (const Extent& x : n->importedExtents)
+            if (x.lba < kHeadSectors && x.length > 0)
+                throw FsError(errWriteFailed, "The head copy would overwrite the data of " + n->discPath() + ".");
+    std::vector<uint8_t> head(size_t{kHeadSectors} * kSectorSize, 0);
+    for (uint32_t sector = 0; sector < kHeadSectors; ++sector)
+        for (auto& w : writers_)
+            w->fillHead(sector, head.data() + size_t{sector} * kSectorSize);
+    sink.write(head.data(), kHeadSectors);
+}
+
+// ---------------------------------------------------------------------------
+
+FileSectorSink::FileSectorSink(const std::filesystem::path& file) : file_(file)
+{
+    std::string pattern = file.string() + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        throw FsError(errWriteFailed, "The image file \"" + file.string() + "\" cannot be created: " +
+                                          std::strerror(errno) + ".");
+    temp_ = name.data();
+    ::fchmod(fd_, 0644);
+}
+
+FileSectorSink::~FileSectorSink()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+    }
+}
+
+void FileSectorSink::write(const uint8_t* data, uint32_t count)
+{
+    if (fd_ < 0)
+        throw FsError(errWriteFailed, "The image file \"" + file_.string() + "\" is already closed.");
+    size_t left = size_t{count} * kSectorSize;
+    while (left > 0) {
+        ssize_t n = ::write(fd_, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int e = n < 0 ? errno : ENOSPC;
+            throw FsError(errWriteFailed, "The image file \"" + file_.string() + "\" cannot be written: " +
+                                              std::strerror(e) + ".");
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void FileSectorSink::close()
+{
+    if (fd_ < 0)
+        return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(temp_.c_str());
+        throw FsError(errWriteFailed, "The image file \"" + file_.string() + "\" cannot be completed: " +
+                                          std::strerror(e) + ".");
+    }
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) {
+        int e = errno;
+        ::unlink(temp_.c_str());
+        throw FsError(errWriteFailed, "The image file \"" + file_.string() + "\" cannot be saved: " +
+                                          std::strerror(e) + ".");
+    }
+}
+
+} // namespace pyrovane::fs

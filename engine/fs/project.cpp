@@ -1,0 +1,352 @@
+#include "engine/fs/project.h"
+
+#include "engine/fs/fs_error.h"
+#include "engine/fs/local_time.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pyrovane::fs {
+
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; an invalid byte is returned as itself
+// (so folding never loses or merges malformed bytes).
+char32_t decodeAt(std::string_view s, size_t& i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+    if (b0 < 0x80) {
+        i += 1;
+        return b0;
+    }
+    if ((b0 & 0xE0) == 0xC0 && cont(1)) {
+        char32_t c = ((b0 & 0x1F) << 6) | (s[i + 1] & 0x3F);
+        if (c >= 0x80) {
+            i += 2;
+            return c;
+        }
+    } else if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+        char32_t c = ((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+            i += 3;
+            return c;
+        }
+    } else if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+        char32_t c = ((b0 & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            i += 4;
+            return c;
+        }
+    }
+    i += 1;
+    return 0xDC00 | b0; // marks a raw byte; never produced by valid UTF-8
+}
+
+void encode(char32_t c, std::string& out)
+{
+    if ((c & 0xFFFFFF00) == 0xDC00 && (c & 0xFF) >= 0x80) {
+        out += static_cast<char>(c & 0xFF);
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Simple case folding for the scripts users name files in: Latin, Greek,
+// Cyrillic and the full-width forms. Everything else compares exactly.
+char32_t foldChar(char32_t c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c + 32;
+    if (c < 0x80)
+        return c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return c + 32;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x178)
+            return 0xFF;
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+            return (c & 1) ? c + 1 : c;
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
+            return c;
+        return (c & 1) ? c : c + 1;
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
+        return c + 32;
+    if (c == 0x386)
+        return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A)
+        return c + 37;
+    if (c == 0x38C)
+        return 0x3CC;
+    if (c == 0x38E || c == 0x38F)
+        return c + 63;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 32;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x1E00 && c <= 0x1E95) ||
+        (c >= 0x1EA0 && c <= 0x1EFF))
+        return (c & 1) ? c : c + 1;
+    if (c >= 0xFF21 && c <= 0xFF3A)
+        return c + 32;
+    return c;
+}
+
+// Splits "\a\b" into its names; empty parts (doubled or trailing "\") are skipped.
+std::vector<std::string_view> splitPath(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = path.find('\\', pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > pos)
+            parts.push_back(path.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return parts;
+}
+
+void checkName(std::string_view name)
+{
+    bool bad = name.empty() || name == "." || name == "..";
+    for (char ch : name) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == '/')
+            bad = true;
+    }
+    if (bad)
+        throw FsError(errInvalidName, "The name \"" + std::string(name) + "\" cannot be used on a disc.");
+}
+
+FileTime fromTimespec(const timespec& ts)
+{
+    FileTime t;
+    t.seconds = ts.tv_sec;
+    t.nanoseconds = static_cast<int32_t>(ts.tv_nsec);
+    t.utcOffsetMinutes = localUtcOffsetMinutes(ts.tv_sec);
+    return t;
+}
+
+std::unique_ptr<Node> makeNode(std::string_view name, bool isDir, Node* parent)
+{
+    auto node = std::make_unique<Node>();
+    node->name = std::string(name);
+    node->isDir = isDir;
+    node->parent = parent;
+    node->created = node->modified = node->accessed = currentTime();
+    return node;
+}
+
+} // namespace
+
+std::string foldName(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    size_t i = 0;
+    while (i < name.size())
+        encode(foldChar(decodeAt(name, i)), out);
+    return out;
+}
+
+Node* Node::child(std::string_view name) const
+{
+    auto it = index_.find(foldName(name));
+    return it == index_.end() ? nullptr : it->second;
+}
+
+std::string Node::discPath() const
+{
+    if (parent == nullptr)
+        return "\\";
+    std::vector<const Node*> chain;
+    for (const Node* n = this; n->parent != nullptr; n = n->parent)
+        chain.push_back(n);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path += "\\" + (*it)->name;
+    return path;
+}
+
+Project::Project() : root_(makeNode("", true, nullptr)) {}
+
+Node* Project::find(std::string_view discPath) const
+{
+    Node* node = root_.get();
+    for (auto part : splitPath(discPath)) {
+        if (!node->isDir)
+            return nullptr;
+        node = node->child(part);
+        if (node == nullptr)
+            return nullptr;
+    }
+    return node;
+}
+
+namespace {
+
+Node& folderAt(const Project& project, std::string_view path)
+{
+    Node* folder = project.find(path);
+    if (folder == nullptr || !folder->isDir)
+        throw FsError(errPathNotFound, "The folder \"" + std::string(path) + "\" is not in the project.");
+    return *folder;
+}
+
+} // namespace
+
+Node& Project::createDir(std::string_view discPath)
+{
+    auto parts = splitPath(discPath);
+    if (parts.empty())
+        return *root_;
+    std::string_view name = parts.back();
+    std::string parentPath;
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        parentPath += "\\" + std::string(parts[i]);
+    Node& parent = folderAt(*this, parentPath);
+    checkName(name);
+    if (Node* existing = parent.child(name)) {
+        if (existing->isDir)
+            return *existing;
+        throw FsError(errAlreadyExists, "A file named \"" + std::string(name) + "\" is already in " + parent.discPath() + ".");
+    }
+    parent.children.push_back(makeNode(name, true, &parent));
+    Node& node = *parent.children.back();
+    parent.index_[foldName(name)] = &node;
+    return node;
+}
+
+namespace {
+
+// Puts a new file item into the folder; a file of that name is replaced in
+// its place so tree order stays as the caller built it.
+Node& placeFile(Node& folder, std::unordered_map<std::string, Node*>& index, std::unique_ptr<Node> node)
+{
+    auto key = foldName(node->name);
+    if (Node* existing = folder.child(node->name)) {
+        if (existing->isDir)
+            throw FsError(errAlreadyExists, "A folder named \"" + node->name + "\" is already in " + folder.discPath() + ".");
+        for (auto& slot : folder.children) {
+            if (slot.get() == existing) {
+                slot = std::move(node);
+                index[key] = slot.get();
+                return *slot;
+            }
+        }
+    }
+    folder.children.push_back(std::move(node));
+    index[key] = folder.children.back().get();
+    return *folder.children.back();
+}
+
+} // namespace
+
+Node& Project::addFile(std::string_view folderPath, std::string_view name, const std::filesystem::path& source)
+{
+    Node& folder = folderAt(*this, folderPath);
+    checkName(name);
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw FsError(errSourceMissing, "The source file \"" + source.string() + "\" cannot be found or is not a file.");
+    auto node = makeNode(name, false, &folder);
+    node->source = source;
+    node->size = static_cast<uint64_t>(st.st_size);
+    node->modified = fromTimespec(st.st_mtim);
+    node->accessed = fromTimespec(st.st_atim);
+    // Linux keeps no portable birth time in stat; the change time is the
+    // oldest moment the system can vouch for, but the modification time is
+    // what users recognise as the file's date.
+    node->created = node->modified;
+    return placeFile(folder, folder.index_, std::move(node));
+}
+
+Node& Project::addImportedFile(std::string_view folderPath, std::string_view name, uint64_t size,
+                               std::vector<Extent> extents)
+{
+    Node& folder = folderAt(*this, folderPath);
+    checkName(name);
+    auto node = makeNode(name, false, &folder);
+    node->size = size;
+    node->imported = true;
+    node->importedExtents = std::move(extents);
+    return placeFile(folder, folder.index_, std::move(node));
+}
+
+void Project::remove(std::string_view discPath)
+{
+    Node* node = find(discPath);
+    if (node == nullptr)
+        throw FsError(errPathNotFound, "\"" + std::string(discPath) + "\" is not in the project.");
+    if (node->parent == nullptr) {
+        clear();
+        return;
+    }
+    Node& parent = *node->parent;
+    parent.index_.erase(foldName(node->name));
+    std::erase_if(parent.children, [node](const std::unique_ptr<Node>& c) { return c.get() == node; });
+}
+
+void Project::rename(std::string_view discPath, std::string_view newName)
+{
+    Node* node = find(discPath);
+    if (node == nullptr || node->parent == nullptr)
+        throw FsError(errPathNotFound, "\"" + std::string(discPath) + "\" is not in the project.");
+    checkName(newName);
+    Node& parent = *node->parent;
+    Node* other = parent.child(newName);
+    if (other != nullptr && other != node)
+        throw FsError(errAlreadyExists, "An item named \"" + std::string(newName) + "\" is already in " + parent.discPath() + ".");
+    parent.index_.erase(foldName(node->name));
+    node->name = std::string(newName);
+    parent.index_[foldName(node->name)] = node;
+}
+
+void Project::clear()
+{
+    root_->children.clear();
+    root_->index_.clear();
+}
+
+void Project::forEach(const std::function<void(Node&)>& visit)
+{
+    std::vector<Node*> stack{root_.get()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        visit(*n);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+}
+
+void Project::forEach(const std::function<void(const Node&)>& visit) const
+{
+    std::vector<const Node*> stack{root_.get()};
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        visit(*n);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+}
+
+} // namespace pyrovane::fs

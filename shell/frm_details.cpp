@@ -1,0 +1,252 @@
+#include "shell/frm_details.h"
+
+#include "engine/foxburner_sdk.h"
+#include "shell/frm_readdisc.h"
+#include "shell/medium_class.h"
+#include "shell/tool_main_window.h"
+#include "shell/translation.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pyrovane::shell {
+
+namespace {
+
+constexpr double megabyte = 1048576.0;
+constexpr std::int64_t dataSector = 2048;
+constexpr std::int64_t audioSector = 2352;
+
+QString lookup(const char* section, const char* key, const char* def)
+{
+    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
+}
+
+// Rounds half away from zero, as the number formats of the log and the
+// capacity texts do.
+qint64 roundedMegabytes(double bytes) { return static_cast<qint64>(std::llround(bytes / megabyte)); }
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+QIcon detailsIcon(int image, const QStyle* style)
+{
+    switch (image) {
+    case imgSession:
+        return QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon));
+    case imgDataTrack:
+        return QIcon::fromTheme(QStringLiteral("text-x-generic"),
+                                style->standardIcon(QStyle::SP_FileIcon));
+    case imgAudioTrack:
+        return QIcon::fromTheme(QStringLiteral("audio-x-generic"),
+                                style->standardIcon(QStyle::SP_MediaVolume));
+    case imgAudioDisc:
+        return QIcon::fromTheme(QStringLiteral("media-optical-audio"),
+                                style->standardIcon(QStyle::SP_MediaPlay));
+    default:
+        return QIcon::fromTheme(QStringLiteral("media-optical"),
+                                style->standardIcon(QStyle::SP_DriveCDIcon));
+    }
+}
+
+QTreeWidgetItem* addNode(const DetailsNode& node, const QStyle* style)
+{
+    auto* item = new QTreeWidgetItem(QStringList{node.text});
+    item->setIcon(0, detailsIcon(node.image, style));
+    for (const DetailsNode& child : node.children)
+        item->addChild(addNode(child, style));
+    return item;
+}
+
+} // namespace
+
+QString wholeMegabytes(double bytes) { return QString::number(roundedMegabytes(bytes)); }
+
+QString groupedMegabytes(double bytes)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(roundedMegabytes(bytes));
+}
+
+std::int64_t trackBytes(std::int64_t sectors, bool audio)
+{
+    return sectors * (audio ? audioSector : dataSector);
+}
+
+MediumDetails collectMediumDetails(engine::TFoxBurnerSDK& sdk, bool noDisc, const QString& discType)
+{
+    MediumDetails d;
+    if (noDisc) {
+        d.rows.append({lookup("Captions3", "NoDisc", "No disc"), QString()});
+        return d;
+    }
+    const engine::TMediumInfo info = sdk.MediumInformation();
+    const QString mb = lookup("Strings2", "MB", "MB");
+
+    DetailsNode root;
+    root.text = discType;
+    root.image = imgDisc;
+    if (info.ExtendedMediumType == engine::emtCD_Audio) {
+        root.text = QStringLiteral("Sonarel");
+        root.image = imgAudioDisc;
+    }
+
+    double used = 0;
+    bool track1HasFileSystem = false;
+    if (info.LastSession > 0) {
+        for (int s = info.FirstSession; s <= info.LastSession; ++s) {
+            sdk.GetSessionInformation(0, s);
+            const engine::TSessionInfo session = sdk.SessionInformation();
+            DetailsNode sessionNode;
+            sessionNode.image = imgSession;
+            // The session's sectors count 2048 bytes, except those of its
+            // audio tracks, which hold 2352.
+            std::int64_t audioExtra = 0;
+            for (int t = session.FirstTrack; t <= session.LastTrack; ++t) {
+                sdk.GetTrackInformation(0, t);
+                const engine::TTrackInfo track = sdk.TrackInformation();
+                const bool audio = track.Format == engine::tftAudio;
+                if (audio)
+                    audioExtra += track.Size * (audioSector - dataSector);
+                if (t == 1)
+                    track1HasFileSystem = track.FileSystem.contains(engine::fstISO9660)
+                                          || track.FileSystem.contains(engine::fstJoliet)
+                                          || track.FileSystem.contains(engine::fstUDF);
+                QString fs;
+                if (track.FileSystem.contains(engine::fstUDF))
+                    fs = QStringLiteral("UDF");
+                if (track.FileSystem.contains(engine::fstISO9660))
+                    fs += (fs.isEmpty() ? QString() : QStringLiteral("/")) + QStringLiteral("ISO9660");
+                if (track.FileSystem.contains(engine::fstBootable))
+                    fs += QStringLiteral("/") + lookup("v3.0", "Bootable", "Bootable");
+                if (track.Size == 0)
+                    fs = lookup("Captions3", "Empty", "Empty");
+                DetailsNode trackNode;
+                trackNode.image = audio ? imgAudioTrack : imgDataTrack;
+                trackNode.text = lookup("v2.3.0", "Track", "Track") + QLatin1Char(' ') + twoDigits(t)
+                                 + QStringLiteral(": ")
+                                 + wholeMegabytes(double(trackBytes(track.Size, audio)))
+                                 + QLatin1Char(' ') + mb;
+                if (!fs.isEmpty())
+                    trackNode.text += QStringLiteral(", ") + fs;
+                sessionNode.children.append(trackNode);
+            }
+            const double bytes = double(session.SessionSize * dataSector + audioExtra);
+            used += bytes;
+            sessionNode.text = lookup("v2.3.0", "Session", "Session") + QLatin1Char(' ') + twoDigits(s)
+                               + QStringLiteral(" (") + wholeMegabytes(bytes) + QLatin1Char(' ') + mb
+                               + QLatin1Char(')');
+            root.children.append(sessionNode);
+        }
+    }
+    d.root = root;
+
+    if (isOverwritable(info.MediumTypeCode) && info.FirstTrack != 1) {
+        // Track 1 was not among the listed tracks; look at it on its own.
+        if (sdk.GetTrackInformation(0, 1)) {
+            const engine::TFileSystems fsSet = sdk.TrackInformation().FileSystem;
+            track1HasFileSystem = fsSet.contains(engine::fstISO9660) || fsSet.contains(engine::fstJoliet)
+                                  || fsSet.contains(engine::fstUDF);
+        }
+    }
+    const bool blank = isBlankDisc({info.MediumTypeCode, info.MediumStatus == engine::mtEmptyDisk,
+                                    static_cast<std::uint64_t>(std::max(0.0, info.MediumUsedSize)),
+                                    track1HasFileSystem});
+    QString status;
+    if (blank)
+        status = lookup("v3.0", "EmptyDisc", "Empty disc");
+    else if (info.MediumStatus == engine::mtIncompleteDisk)
+        status = lookup("v3.0", "IncompleteDisc", "Incomplete disc");
+    else if (info.MediumStatus == engine::mtCompleteDisk)
+        status = lookup("v3.0", "CompleteDisc", "Complete disc");
+    else if (info.MediumStatus == engine::mtOther)
+        status = lookup("Captions3", "Unknown", "Unknown");
+
+    const QString space = QLatin1Char(' ') + mb;
+    d.rows.append({lookup("v3.0", "DiscType", "Disc type"), discType});
+    d.rows.append({lookup("v3.0", "DiscStatus", "Disc status"), status});
+    d.rows.append({lookup("v3.0", "DiscSpace", "Disc space"), groupedMegabytes(info.MediumSize) + space});
+    d.rows.append({lookup("v3.0", "UsedSpace", "Used space"),
+                   groupedMegabytes(used > 0 ? used : info.MediumUsedSize) + space});
+    d.rows.append({lookup("v3.0", "FreeSpace", "Free space"),
+                   info.MediumStatus == engine::mtCompleteDisk
+                       ? QStringLiteral("0") + space
+                       : groupedMegabytes(info.MediumFreeSize) + space});
+    d.rows.append({lookup("v3.0", "Sessions", "Sessions"), QString::number(info.LastSession)});
+    return d;
+}
+
+Tfrm_Surveon::Tfrm_Surveon(ToolMainWindow* main) : QDialog(main), main_(main)
+{
+    setObjectName(QStringLiteral("frm_Surveon"));
+    setWindowTitle(lookup("v2.3.0", "Surveon", "Surveon"));
+    resize(402, 357);
+
+    lw_Info = new QTreeWidget(this);
+    lw_Info->setObjectName(QStringLiteral("lw_Info"));
+    lw_Info->setColumnCount(2);
+    lw_Info->setHeaderHidden(true);
+    lw_Info->setRootIsDecorated(false);
+    lw_Info->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lw_Info->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lw_Info->header()->setStretchLastSection(true);
+    lw_Info->setColumnWidth(0, 85);
+
+    tv_Disc = new QTreeWidget(this);
+    tv_Disc->setObjectName(QStringLiteral("tv_Disc"));
+    tv_Disc->setHeaderHidden(true);
+    tv_Disc->setIndentation(27);
+    tv_Disc->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const bool highDpi = screen() != nullptr && screen()->logicalDotsPerInch() > 150;
+    tv_Disc->setIconSize(highDpi ? QSize(32, 32) : QSize(16, 16));
+
+    auto* buttons = new QDialogButtonBox(this);
+    btn_Ok = buttons->addButton(lookup("Buttons", "OK", "OK"), QDialogButtonBox::AcceptRole);
+    btn_Ok->setObjectName(QStringLiteral("btn_Ok"));
+    btn_Ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lw_Info);
+    layout->addWidget(tv_Disc, 1);
+    layout->addWidget(buttons);
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const MediumDetails details =
+        collectMediumDetails(*main_->sdk_Burner, main_->sdk_NoDisc, main_->DiscType());
+    QApplication::restoreOverrideCursor();
+    for (const auto& [name, value] : details.rows)
+        lw_Info->addTopLevelItem(new QTreeWidgetItem(QStringList{name, value}));
+    lw_Info->setFixedHeight(lw_Info->sizeHintForRow(0) * 6 + 2 * lw_Info->frameWidth() + 4);
+    if (details.root) {
+        tv_Disc->addTopLevelItem(addNode(*details.root, style()));
+        tv_Disc->expandAll();
+    }
+}
+
+void Tfrm_Surveon::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    move(main_->frameGeometry().center() - rect().center());
+}
+
+void showMediumDetails(ToolMainWindow* main)
+{
+    {
+        Tfrm_ReadDisc wait(main);
+        wait.exec();
+    }
+    Tfrm_Surveon details(main);
+    details.exec();
+}
+
+} // namespace pyrovane::shell

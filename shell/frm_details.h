@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QTreeWidget;
+class QPushButton;
+
+namespace pyrovane::engine {
+class TFoxBurnerSDK;
+}
+
+namespace pyrovane::shell {
+
+class ToolMainWindow;
+
+// Image indexes of the tree.
+enum DetailsImage { imgDisc = 0, imgSession = 1, imgDataTrack = 2, imgAudioTrack = 3, imgAudioDisc = 4 };
+
+struct DetailsNode {
+    QString text;
+    int image = imgDisc;
+    QList<DetailsNode> children;
+};
+
+// What the dialog shows: the fact rows (name, value) and the session tree.
+struct MediumDetails {
+    QList<QPair<QString, QString>> rows;
+    std::optional<DetailsNode> root; // none without a disc
+};
+
+// Bytes as whole megabytes ("#0": rounded, no grouping) and as "#,0"
+// (rounded, thousands grouped by the locale).
+QString wholeMegabytes(double bytes);
+QString groupedMegabytes(double bytes);
+
+// Bytes of a track: audio sectors hold 2352 bytes, data sectors 2048.
+std::int64_t trackBytes(std::int64_t sectors, bool audio);
+
+// Reads the sessions and tracks of the medium read last and builds the
+// details. discType is the main window's name of the medium.
+MediumDetails collectMediumDetails(engine::TFoxBurnerSDK& sdk, bool noDisc, const QString& discType);
+
+// The medium details dialog: the facts of the disc read last and a tree of
+// its sessions and tracks. Built completely when created; changes nothing.
+class Tfrm_Surveon : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrm_Surveon(ToolMainWindow* main);
+
+    QTreeWidget* lw_Info = nullptr;
+    QTreeWidget* tv_Disc = nullptr;
+    QPushButton* btn_Ok = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ToolMainWindow* main_;
+};
+
+// The information command of the main windows: reads the disc, then shows
+// the details dialog, both modally.
+void showMediumDetails(ToolMainWindow* main);
+
+} // namespace pyrovane::shell

@@ -1,0 +1,83 @@
+#include "engine/fs/fs_error.h"
+#include "engine/fs/iso/iso_names.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = pyrovane::fs;
+namespace iso = pyrovane::fs::iso;
+
+namespace {
+
+TEST(IsoNames, PrimaryNamesFollowTheLevel)
+{
+    struct Row {
+        const char* name;
+        bool dir;
+        fs::TISOLevel level;
+        const char* expected;
+    } rows[] = {
+        {"my file.name.txt", false, fs::ilLevel1, "MY_FILE_.TXT"},
+        {"readme", false, fs::ilLevel1, "README"},
+        {"archive.tar.gz", false, fs::ilLevel1, "ARCHIVE_.GZ"},
+        {"photo.jpeg", false, fs::ilLevel1, "PHOTO.JPE"},
+        {"My Docs.old", true, fs::ilLevel1, "MY_DOCS_"},
+        {"Ünïcödé файл.txt", false, fs::ilLevel1, "_N_C_D__.TXT"},
+        {".bashrc", false, fs::ilLevel1, "_BASHRC"},
+        {"trailing.", false, fs::ilLevel2, "TRAILING_"},
+        {"a rather long file name beyond thirty-one characters.txt", false, fs::ilLevel2,
+         "A_RATHER_LONG_FILE_NAME_BEY.TXT"},
+        {"a rather long folder name beyond thirty-one", true, fs::ilLevel3, "A_RATHER_LONG_FOLDER_NAME_BEYON"},
+        {"Mixed Case; odd.name.txt", false, fs::ilLevelRomeo, "Mixed Case_ odd.name.txt"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(iso::primaryName(r.name, r.dir, r.level).joined(), r.expected) << r.name;
+    std::string longName(200, 'x');
+    EXPECT_EQ(iso::primaryName(longName + ".txt", false, fs::ilLevelRomeo).joined(), std::string(124, 'x') + ".txt");
+}
+
+TEST(IsoNames, CollisionsGetNumbersThatNoOtherItemHolds)
+{
+    // The third item already is "REPORT_2.TXT", so the renamed second one
+    // must skip that number.
+    std::vector<iso::NameParts<std::string>> names = {
+        iso::primaryName("report.final.txt", false, fs::ilLevel1),
+        iso::primaryName("report_final.txt", false, fs::ilLevel1),
+        iso::primaryName("report_2.txt", false, fs::ilLevel1),
+        iso::primaryName("report final.txt", false, fs::ilLevel1),
+    };
+    std::vector<iso::NameParts<std::string>*> ptrs;
+    for (auto& n : names)
+        ptrs.push_back(&n);
+    iso::makeUnique(ptrs, [](const std::string& s) { return s; });
+    EXPECT_EQ(names[0].joined(), "REPORT_F.TXT");
+    EXPECT_EQ(names[1].joined(), "REPORT_3.TXT");
+    EXPECT_EQ(names[2].joined(), "REPORT_2.TXT");
+    EXPECT_EQ(names[3].joined(), "REPORT_4.TXT");
+}
+
+TEST(IsoNames, JolietLengthLimit)
+{
+    std::string n64(60, 'j');
+    n64 += ".txt";
+    EXPECT_EQ(iso::jolietName(n64, false, false).joined().size(), 64u);
+    EXPECT_THROW(iso::jolietName(n64 + "x", false, false), fs::FsError);
+    try {
+        iso::jolietName(std::string(65, 'd'), true, false);
+        FAIL();
+    } catch (const fs::FsError& e) {
+        EXPECT_EQ(e.code(), fs::errInvalidName);
+    }
+    // With UDF beside it the Joliet name is shortened, keeping the extension
+    // and never splitting a surrogate pair.
+    auto shortened = iso::jolietName(std::string(70, 'k') + ".text", false, true);
+    EXPECT_EQ(shortened.joined(), iso::utf16(std::string(59, 'k') + ".text"));
+    std::string emoji = "a";
+    for (int i = 0; i < 40; ++i)
+        emoji += "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units each
+    auto cut = iso::jolietName(emoji, true, true).joined();
+    EXPECT_EQ(cut.size(), 63u);
+    EXPECT_TRUE(cut.back() >= 0xDC00 && cut.back() < 0xE000);
+    EXPECT_EQ(iso::jolietName("a:b?c*.txt", false, false).joined(), u"a_b_c_.txt");
+}
+
+} // namespace

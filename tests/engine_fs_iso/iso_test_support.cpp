@@ -1,0 +1,144 @@
+#include "tests/engine_fs_iso/iso_test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace pyrovane::test {
+
+ToolResult runTool(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFd[1], 1);
+        ::dup2(pipeFd[1], 2);
+        ::close(pipeFd[0]);
+        ::close(pipeFd[1]);
+        for (const auto& e : env)
+            ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFd[1]);
+    ToolResult result;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(pipeFd[0], buf, sizeof buf)) > 0)
+        result.output.append(buf, static_cast<size_t>(n));
+    ::close(pipeFd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+SampleTree makeSampleTree(const std::filesystem::path& root, bool deep)
+{
+    SampleTree t;
+    t.root = root;
+    std::mt19937 rng(7);
+    std::string big(3 * 1024 * 1024 + 123, '\0');
+    for (auto& c : big)
+        c = static_cast<char>(rng());
+    t.files = {
+        {"readme.txt", "hello, disc\n"},
+        {"empty.dat", ""},
+        {"big.bin", big},
+        {"Ünïcödé файл.txt", "unicode name\n"},
+        {"a rather long file name beyond thirty-one characters.txt", "long name\n"},
+        {"report.final.txt", "first\n"},
+        {"report_final.txt", "second\n"},
+        {"secret.txt", "hidden\n"},
+        {"docs/Notes 2024.md", "# notes\n"},
+    };
+    t.folders = {"docs", "empty folder"};
+    if (deep) {
+        std::string path = "deep";
+        t.folders.push_back(path);
+        for (int level = 2; level <= 9; ++level) {
+            path += "/d" + std::to_string(level);
+            t.folders.push_back(path);
+        }
+        t.files[path + "/leaf.txt"] = "ten levels down\n";
+    }
+    for (const auto& f : t.folders)
+        std::filesystem::create_directories(root / f);
+    for (const auto& [rel, bytes] : t.files)
+        writeFile(root / rel, bytes);
+    return t;
+}
+
+namespace {
+
+std::string discPath(const std::string& rel)
+{
+    std::string p = "\\" + rel;
+    for (auto& c : p)
+        if (c == '/')
+            c = '\\';
+    return p;
+}
+
+} // namespace
+
+void addTree(fs::Project& project, const SampleTree& tree)
+{
+    for (const auto& f : tree.folders)
+        project.createDir(discPath(f));
+    for (const auto& [rel, bytes] : tree.files) {
+        auto slash = rel.rfind('/');
+        std::string folder = slash == std::string::npos ? "\\" : discPath(rel.substr(0, slash));
+        std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+        fs::Node& n = project.addFile(folder, name, tree.root / rel);
+        n.hidden = rel == tree.hiddenFile;
+    }
+}
+
+void buildImage(fs::Project& project, const fs::BuildOptions& options, const std::filesystem::path& image)
+{
+    fs::ImageBuilder builder(project, options);
+    builder.prepare();
+    fs::FileSectorSink sink(image);
+    builder.write(sink);
+    sink.close();
+}
+
+std::map<std::string, std::string> readTree(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            out[std::filesystem::relative(e.path(), dir).string()] = readFile(e.path());
+    return out;
+}
+
+std::string treeDifference(const std::map<std::string, std::string>& got,
+                           const std::map<std::string, std::string>& want)
+{
+    std::string diff;
+    for (const auto& [name, bytes] : want) {
+        auto it = got.find(name);
+        if (it == got.end())
+            diff += "missing: " + name + "\n";
+        else if (it->second != bytes)
+            diff += "differs: " + name + " (" + std::to_string(it->second.size()) + " bytes, want " +
+                    std::to_string(bytes.size()) + ")\n";
+    }
+    for (const auto& [name, bytes] : got)
+        if (!want.contains(name))
+            diff += "unexpected: " + name + "\n";
+    return diff;
+}
+
+} // namespace pyrovane::test

@@ -1,0 +1,186 @@
+// Continuing a disc: a second session at a start address whose tree holds
+// the imported items of the first, and the head copy of overwritable media.
+
+#include "engine/fs/fs_error.h"
+#include "engine/fs/image_builder.h"
+#include "tests/engine_fs_iso/iso_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = pyrovane::fs;
+using namespace pyrovane::test;
+
+namespace {
+
+// Places the bytes of `part` at sector `lba` of `image`, growing it as needed.
+void placeAt(const std::filesystem::path& image, uint32_t lba, const std::filesystem::path& part)
+{
+    std::string bytes = readFile(part);
+    std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+    if (!f) {
+        std::ofstream create(image, std::ios::binary);
+        create.close();
+        f.open(image, std::ios::in | std::ios::out | std::ios::binary);
+    }
+    f.seekp(std::streamoff(lba) * 2048);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeFile(tmp / "s1/keep.txt", "kept from the first session\n");
+        writeFile(tmp / "s1/old name.txt", "renamed later\n");
+        writeFile(tmp / "s1/gone.txt", "removed later\n");
+        writeFile(tmp / "s1/sub/deep.bin", std::string(100000, 'q'));
+        writeFile(tmp / "s2/new.txt", "added in the second session\n");
+        options.kind = fs::FileSystemKind::Iso;
+        options.joliet = true;
+        options.rockRidge = true;
+        options.level = fs::ilLevel2;
+    }
+
+    // Builds the first session at `start` into `part`; returns its end.
+    uint32_t firstSession(uint32_t start, const std::filesystem::path& part)
+    {
+        first.createDir("\\sub");
+        first.addFile("\\", "keep.txt", tmp / "s1/keep.txt");
+        first.addFile("\\", "old name.txt", tmp / "s1/old name.txt");
+        first.addFile("\\", "gone.txt", tmp / "s1/gone.txt");
+        first.addFile("\\sub", "deep.bin", tmp / "s1/sub/deep.bin");
+        auto o = options;
+        o.sessionStart = start;
+        fs::ImageBuilder b(first, o);
+        b.prepare();
+        fs::FileSectorSink sink(part);
+        b.write(sink);
+        sink.close();
+        return b.layout().end();
+    }
+
+    // The second session's project: the first session's items imported as a
+    // reader would give them, then the changes.
+    void secondProject(fs::Project& p)
+    {
+        auto import = [&](const char* folder, const char* name, const char* oldPath) {
+            const fs::Node* old = first.find(oldPath);
+            p.addImportedFile(folder, name, old->size, {{old->dataLba, old->size}});
+        };
+        p.createDir("\\sub");
+        import("\\", "keep.txt", "\\keep.txt");
+        import("\\", "new name.txt", "\\old name.txt");
+        import("\\sub", "deep.bin", "\\sub\\deep.bin");
+        p.addFile("\\", "new.txt", tmp / "s2/new.txt");
+    }
+
+    void expectBothSessionsInTree(const std::filesystem::path& image, const std::vector<std::string>& load)
+    {
+        auto out = tmp / "out";
+        std::filesystem::remove_all(out);
+        std::vector<std::string> args = {"xorriso", "-osirrox", "on", "-indev", image.string()};
+        args.insert(args.begin() + 1, load.begin(), load.end());
+        args.insert(args.end(), {"-extract", "/", out.string()});
+        auto r = runTool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::map<std::string, std::string> want = {
+            {"keep.txt", "kept from the first session\n"},
+            {"new name.txt", "renamed later\n"},
+            {"sub/deep.bin", std::string(100000, 'q')},
+            {"new.txt", "added in the second session\n"},
+        };
+        EXPECT_EQ(treeDifference(readTree(out), want), "");
+    }
+
+    TempDir tmp;
+    fs::BuildOptions options;
+    fs::Project first;
+};
+
+TEST_F(SessionTest, SecondSessionShowsOldAndNewFiles)
+{
+    auto image = tmp / "disc.iso";
+    uint32_t end1 = firstSession(0, tmp / "s1.part");
+    placeAt(image, 0, tmp / "s1.part");
+    const uint32_t start = end1 + 150; // a gap, as between sessions of a CD
+    fs::Project second;
+    secondProject(second);
+    auto o = options;
+    o.sessionStart = start;
+    fs::ImageBuilder b(second, o);
+    b.prepare();
+    fs::FileSectorSink sink(tmp / "s2.part");
+    b.write(sink);
+    sink.close();
+    placeAt(image, start, tmp / "s2.part");
+
+    expectBothSessionsInTree(image, {"-load", "sbsector", std::to_string(start)});
+    // The first session is untouched and still reads as it was.
+    auto old = runTool({"xorriso", "-indev", image.string(), "-find", "/", "-type", "f"});
+    EXPECT_NE(old.output.find("'/gone.txt'"), std::string::npos) << old.output;
+    EXPECT_EQ(old.output.find("'/new.txt'"), std::string::npos);
+    // Joliet of the new session points at the same old extents.
+    auto j = runTool({"xorriso", "-read_fs", "norock", "-load", "sbsector", std::to_string(start), "-indev",
+                      image.string(), "-find", "/", "-type", "f"});
+    EXPECT_NE(j.output.find("'/new name.txt'"), std::string::npos) << j.output;
+}
+
+TEST_F(SessionTest, HeadCopyMakesTheNewSessionTheVolumeOfOverwritableMedia)
+{
+    auto image = tmp / "rw.img";
+    const uint32_t start1 = fs::ImageBuilder::kHeadSectors;
+    uint32_t end1 = firstSession(start1, tmp / "s1.part");
+    placeAt(image, start1, tmp / "s1.part");
+    {
+        auto o = options;
+        o.sessionStart = start1;
+        // The head of the first session: written the same way as later ones.
+        fs::ImageBuilder b(first, o);
+        b.prepare();
+        fs::FileSectorSink head(tmp / "h1.part");
+        b.writeHead(head);
+        head.close();
+        placeAt(image, 0, tmp / "h1.part");
+    }
+    auto one = runTool({"xorriso", "-indev", image.string(), "-find", "/", "-type", "f"});
+    EXPECT_NE(one.output.find("'/gone.txt'"), std::string::npos) << one.output;
+
+    fs::Project second;
+    secondProject(second);
+    auto o = options;
+    o.sessionStart = end1 + 16;
+    fs::ImageBuilder b(second, o);
+    b.prepare();
+    fs::FileSectorSink sink(tmp / "s2.part");
+    b.write(sink);
+    sink.close();
+    fs::FileSectorSink head(tmp / "h2.part");
+    b.writeHead(head);
+    head.close();
+    EXPECT_EQ(std::filesystem::file_size(tmp / "h2.part"), uint64_t{fs::ImageBuilder::kHeadSectors} * 2048);
+    placeAt(image, o.sessionStart, tmp / "s2.part");
+    placeAt(image, 0, tmp / "h2.part");
+    expectBothSessionsInTree(image, {});
+}
+
+TEST_F(SessionTest, HeadCopyRefusesToOverwriteImportedData)
+{
+    uint32_t end1 = firstSession(0, tmp / "s1.part"); // data lies below the head's end
+    fs::Project second;
+    secondProject(second);
+    auto o = options;
+    o.sessionStart = end1 + 300;
+    fs::ImageBuilder b(second, o);
+    b.prepare();
+    fs::FileSectorSink head(tmp / "h.part");
+    try {
+        b.writeHead(head);
+        FAIL() << "the head copy would have destroyed imported files";
+    } catch (const fs::FsError& e) {
+        EXPECT_EQ(e.code(), fs::errWriteFailed);
+    }
+}
+
+} // namespace
