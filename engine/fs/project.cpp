@@ -2,6 +2,7 @@
 
 #include "engine/fs/fs_error.h"
 #include "engine/fs/local_time.h"
+#include "engine/fs/utf8.h"
 
 #include <sys/stat.h>
 
@@ -11,60 +12,6 @@
 namespace pyrovane::fs {
 
 namespace {
-
-// Decodes one UTF-8 sequence at s[i]; an invalid byte is returned as itself
-// (so folding never loses or merges malformed bytes).
-char32_t decodeAt(std::string_view s, size_t& i)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-    if (b0 < 0x80) {
-        i += 1;
-        return b0;
-    }
-    if ((b0 & 0xE0) == 0xC0 && cont(1)) {
-        char32_t c = ((b0 & 0x1F) << 6) | (s[i + 1] & 0x3F);
-        if (c >= 0x80) {
-            i += 2;
-            return c;
-        }
-    } else if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-        char32_t c = ((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
-            i += 3;
-            return c;
-        }
-    } else if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-        char32_t c = ((b0 & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            i += 4;
-            return c;
-        }
-    }
-    i += 1;
-    return 0xDC00 | b0; // marks a raw byte; never produced by valid UTF-8
-}
-
-void encode(char32_t c, std::string& out)
-{
-    if ((c & 0xFFFFFF00) == 0xDC00 && (c & 0xFF) >= 0x80) {
-        out += static_cast<char>(c & 0xFF);
-    } else if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Simple case folding for the scripts users name files in: Latin, Greek,
 // Cyrillic and the full-width forms. Everything else compares exactly.
@@ -161,8 +108,14 @@ std::string foldName(std::string_view name)
     std::string out;
     out.reserve(name.size());
     size_t i = 0;
-    while (i < name.size())
-        encode(foldChar(decodeAt(name, i)), out);
+    while (i < name.size()) {
+        size_t start = i;
+        char32_t c = decodeUtf8(name, i);
+        if (c == kInvalidUtf8)
+            out += name[start]; // malformed bytes compare as they are
+        else
+            appendUtf8(foldChar(c), out);
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/fs/iso/iso_names.h"
 
 #include "engine/fs/fs_error.h"
+#include "engine/fs/utf8.h"
 
 namespace pyrovane::fs::iso {
 
@@ -94,23 +95,8 @@ std::u16string utf16(std::string_view s)
 {
     std::u16string out;
     for (size_t i = 0; i < s.size();) {
-        auto b0 = static_cast<unsigned char>(s[i]);
-        char32_t c = 0xFFFD;
-        size_t len = 1;
-        auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-        if (b0 < 0x80) {
-            c = b0;
-        } else if ((b0 & 0xE0) == 0xC0 && cont(1)) {
-            c = ((b0 & 0x1F) << 6) | (s[i + 1] & 0x3F);
-            len = 2;
-        } else if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-            c = ((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-            len = 3;
-        } else if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-            c = ((b0 & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-            len = 4;
-        }
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        char32_t c = decodeUtf8(s, i);
+        if (c == kInvalidUtf8)
             c = 0xFFFD;
         if (c >= 0x10000) {
             c -= 0x10000;
@@ -119,7 +105,6 @@ std::u16string utf16(std::string_view s)
         } else {
             out.push_back(static_cast<char16_t>(c));
         }
-        i += len;
     }
     return out;
 }
@@ -135,21 +120,7 @@ std::string utf8(std::u16string_view s)
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(c, out);
     }
     return out;
 }
