@@ -1,0 +1,463 @@
+#include "compilation/burn/burn_road.h"
+
+#include "compilation/burn/engine_targets.h"
+#include "compilation/burn/frm_import.h"
+#include "compilation/burn/frm_prepare.h"
+#include "shell/progress_display.h"
+#include "shell/system_critical.h"
+#include "shell/tool_main_window.h"
+#include "shell/translation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+
+namespace pyrovane::compilation {
+
+using namespace pyrovane::engine;
+using shell::Translate;
+
+namespace {
+
+QString tr3(const char* section, const char* key, const char* text)
+{
+    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(text));
+}
+
+QString cancelledText()
+{
+    return tr3("Captions4", "Cancelled", "Operation cancelled by user");
+}
+
+} // namespace
+
+QString imageSizeLine(int64_t files, double imageSize, const QString& filesText, const QString& mb,
+                      const QString& gb)
+{
+    const QLocale locale;
+    QString size;
+    if (imageSize > 1073741824.0)
+        size = locale.toString(imageSize / 1073741824.0, 'f', 2) + QLatin1Char(' ') + gb;
+    else
+        size = shell::formatThousands(std::floor(imageSize / 1048576.0 + 0.5)) + QLatin1Char(' ') + mb;
+    return QStringLiteral("%1 %2 (%3)").arg(files).arg(filesText, size);
+}
+
+QString prepareFailureDetail(int code, const QString& engineText)
+{
+    if (code == eeFileTooLargeForIso)
+        return tr3("v17.7", "BigSize",
+                   "ISO file system cannot handle any file with size more than 2GB. Switch to UDF "
+                   "only (without ISO9660).");
+    if (code == eeNotEnoughSpace)
+        return tr3("Messages", "NotEnough", "There is not enough space on the disc");
+    return QString::number(code) + QLatin1Char(' ') + engineText;
+}
+
+BurnRoad::~BurnRoad()
+{
+    if (thr_Burn != nullptr)
+        thr_Burn->wait();
+}
+
+void BurnRoad::stopProgressTimers()
+{
+    tmr_Elapsed->stop();
+    w_.tmr_Main->stop();
+    w_.tmr_Progress->stop();
+}
+
+void BurnRoad::failCopy(const QString& line)
+{
+    stopProgressTimers();
+    logEvent(line, shell::clLogRed);
+    w_.pnl_Action->setText(line);
+    w_.int_Copy = w_.int_Copies;
+    FinishBurn();
+}
+
+void BurnRoad::StartBurn()
+{
+    TFoxBurnerSDK& sdk = *w_.sdk_Burner;
+    const bool boot = w_.CompilationType == QLatin1String("BOOT");
+    const TProjectType type = projectTypeFor(boot, host_.fileSystem());
+    sdk.SetProjectType(type);
+    bool_CancelPrepare = false;
+    bool_BurnFailed = false;
+    ApplyBurnOptions();
+
+    const EngineOptionSet options = EngineOptionSet::of(sdk);
+    if (w_.mem_MainLog->document()->isEmpty()) {
+        w_.AddToLog(w_.windowTitle());
+        w_.AddToLog(w_.cb_Drive->currentText());
+        w_.AddToLog(QStringLiteral("%1, %2, %3 %4")
+                        .arg(w_.DiscType(), fileSystemText(type, options))
+                        .arg(sdk.GetBurnSpeed())
+                        .arg(w_.str_KBS));
+    }
+    w_.str_AverageSpeed = sdk.SpeedToText(sdk.GetBurnSpeed());
+    w_.int_ElapsedSeconds = 0;
+    tmr_Elapsed->start();
+
+    w_.AddToLog(QString());
+    w_.AddToLog(QStringLiteral("%1 #%2 %3 %4")
+                    .arg(tr3("Menus", "Disc", "Disc"))
+                    .arg(w_.int_Copy + 1)
+                    .arg(w_.str_OF)
+                    .arg(w_.int_Copies));
+    logEvent(tr3("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
+    QApplication::processEvents();
+
+    w_.bool_Burning = true;
+    w_.bool_Finalizing = false;
+    sdk.ClearAll();
+
+    if (continuation.SuccessImport) {
+        logEvent(tr3("Captions2", "LoadSession", "Loading session"), shell::clLogNormal);
+        Tfrm_Import import(&w_, sdk, {});
+        import.int_SessionNumber = continuation.SessionToImport;
+        import.bool_ImportOnly = true;
+        import.exec();
+        if (import.result.typeAccepted) {
+            host_.setFileSystem(import.result.fs);
+            SdkSessionEditTarget edits(sdk);
+            replayChangeList(host_.changeList(), edits);
+        } else {
+            // The session cannot be continued any more: write nothing that
+            // would leave its files out.
+            failCopy(tr3("v3.0", "PrepareFailed", "Prepare process failed") + QStringLiteral(" (")
+                     + QString::number(sdk.LastError()) + QLatin1Char(' ') + sdk.GetLastErrorText()
+                     + QLatin1Char(')'));
+            return;
+        }
+    }
+
+    SdkProjectTarget target(sdk);
+    PrepareJob job;
+    job.target = &target;
+    job.root = host_.compilationRoot();
+    job.settings.maxChars = int_MaxChars;
+    job.settings.dates = w_.int_Date;
+    job.settings.compilationTime = w_.date_Compilation;
+    job.settings.customCreated = w_.date_CustomCreated;
+    job.settings.customModified = w_.date_CustomModified;
+    job.settings.customAccessed = w_.date_CustomAccessed;
+    job.settings.startTime = QDateTime::currentDateTime();
+    job.settings.sessionImported = continuation.SuccessImport;
+    job.totalFiles = host_.totalFiles();
+    job.prepare = [&sdk] {
+        sdk.Prepare();
+        return sdk.LastError();
+    };
+    job.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
+    {
+        Tfrm_Prepare prepare(&w_, std::move(job));
+        prepare.b_AddData = true;
+        prepare.exec();
+        bool_CancelPrepare = prepare.bool_CancelPrepare;
+        int_PrepareErrors = prepare.int_PrepareErrors;
+    }
+    QApplication::processEvents();
+
+    const QString prepareFailed = tr3("v3.0", "PrepareFailed", "Prepare process failed");
+    if (bool_CancelPrepare) {
+        failCopy(cancelledText());
+        return;
+    }
+    if (int_PrepareErrors > 0) {
+        failCopy(prepareFailed);
+        return;
+    }
+    if (const int code = sdk.LastError(); code != 0) {
+        bool_BurnFailed = true;
+        stopProgressTimers();
+        logEvent(prepareFailed + QStringLiteral(" (") + prepareFailureDetail(code, sdk.GetLastErrorText())
+                     + QLatin1Char(')'),
+                 shell::clLogRed);
+        w_.pnl_Action->setText(prepareFailed);
+        w_.int_Copy = w_.int_Copies;
+        FinishBurn();
+        return;
+    }
+
+    w_.ImageSize = w_.BytesWritten = 0;
+    w_.Percent = w_.DeviceBuffer = 0;
+    w_.tmr_Progress->start();
+    if (w_.Sleep) {
+        logEvent(tr3("v10.5", "NoSleep", "Anti-sleep mode activated"), shell::clLogNormal);
+        shell::SystemCritical().setIsCritical(true);
+    }
+    if (w_.OPC)
+        logEvent(tr3("v17.7", "OPCActive", "OPC activated"), shell::clLogNormal);
+    logEvent(tr3("Captions4", "Preparing", "Preparing recorder..."), shell::clLogNormal);
+    const BurnPanel p = host_.burnPanel();
+    if (p.chk_Verify)
+        p.chk_Verify->setChecked(w_.Verify);
+    if (w_.btn_Cancel->isEnabled())
+        w_.btn_Cancel->setFocus();
+    QApplication::processEvents();
+
+    if (thr_Burn != nullptr) {
+        thr_Burn->wait();
+        delete thr_Burn;
+    }
+    thr_Burn = QThread::create([this] { w_.thr_BurnExecute(); });
+    thr_Burn->start();
+}
+
+void BurnRoad::sdk_BurnerProcess(float percent, float deviceBuffer, double bytesWritten,
+                                 double imageSize)
+{
+    w_.ImageSize = imageSize;
+    w_.BytesWritten = bytesWritten;
+    if (w_.bool_Burning && !bool_ProgressSeen) {
+        bool_ProgressSeen = true;
+        logEvent(imageSizeLine(host_.totalFiles(), w_.ImageSize, tr3("v8.0", "files", "files"),
+                               tr3("Strings2", "MB", "MB"), tr3("Strings2", "GB", "GB")),
+                 shell::clLogNormal);
+        w_.ImageSize = 0;
+        w_.BytesWritten = 0;
+        w_.int_SpeedTicks = 0;
+        w_.tmr_Main->start();
+        w_.lbl_Written->show();
+        logEvent(tr3("Strings", "BurnStart", "Burn process started"), shell::clLogNormal);
+        QApplication::processEvents();
+        return;
+    }
+    if (w_.bool_Burning && !w_.bool_Finalizing) {
+        w_.Percent = percent;
+        w_.DeviceBuffer = deviceBuffer;
+    }
+}
+
+void BurnRoad::sdk_BurnerFinalize()
+{
+    w_.Percent = 100;
+    w_.bool_Finalizing = true;
+    w_.tmr_Main->stop();
+    w_.tmr_Progress->stop();
+    w_.tmr_100->start();
+    const QString closing = tr3("Messages", "ClosingTrack", "Closing track");
+    logEvent(closing, shell::clLogNormal);
+    w_.pnl_Action->setText(closing + QStringLiteral("..."));
+    w_.prg_Disc->setValue(100);
+    w_.prg_Buffer->setValue(0);
+    w_.lbl_UsageValue->setText(QStringLiteral("0%"));
+    w_.lbl_TimeRemainingValue->setText(QStringLiteral("..."));
+    w_.lbl_Written->clear();
+    QApplication::processEvents();
+}
+
+void BurnRoad::sdk_BurnerBurnDone(const QString& error)
+{
+    if (!w_.bool_Burning)
+        return;
+    w_.bool_Burning = false;
+    // A failure can come without a finalize event: the progress routines
+    // must not go on writing the last percentage into the caption.
+    w_.tmr_Main->stop();
+    w_.tmr_Progress->stop();
+    w_.tmr_100->start();
+    const BurnPanel p = host_.burnPanel();
+    if (p.chk_Verify)
+        w_.Verify = p.chk_Verify->isChecked();
+    QApplication::processEvents();
+    if (!error.isEmpty()) {
+        bool_BurnFailed = true;
+        w_.int_Copy = w_.int_Copies;
+        logEvent(tr3("Messages", "BurnFailed", "Burn process failed") + QStringLiteral(" (") + error
+                     + QLatin1Char(')'),
+                 shell::clLogRed);
+        w_.pnl_Action->setText(tr3("Messages", "Failed", "Process failed"));
+        QApplication::beep();
+    } else {
+        bool_BurnFailed = false;
+        w_.pnl_Action->setText(tr3("Messages", "Success", "Process completed successfully"));
+        logEvent(tr3("Messages", "BurnSuccess", "Burn process completed successfully"),
+                 shell::clLogGreen);
+    }
+    QApplication::processEvents();
+    if (w_.Verify && !bool_BurnFailed)
+        tmr_Verify->start();
+    else
+        tmr_WriteDone->start();
+}
+
+void BurnRoad::tmr_ElapsedTimer()
+{
+    ++w_.int_ElapsedSeconds;
+    const BurnPanel p = host_.burnPanel();
+    if (p.lbl_TimeElapsedValue)
+        p.lbl_TimeElapsedValue->setText(shell::formatClock(w_.int_ElapsedSeconds));
+}
+
+void BurnRoad::FinishBurn()
+{
+    tmr_WriteDone->stop();
+    if (thr_Burn != nullptr) {
+        thr_Burn->wait();
+        delete thr_Burn;
+        thr_Burn = nullptr;
+    }
+    w_.sdk_Burner->ClearAll();
+    QApplication::processEvents();
+    w_.DismountVolume(false);
+    tmr_Elapsed->stop();
+    const BurnPanel p = host_.burnPanel();
+    if (w_.mem_MainLog->document()->blockCount() > 7) {
+        w_.AddToLog(QString());
+        w_.AddToLog(tr3("Strings", "TotalTime", "Total time:") + QLatin1Char(' ')
+                        + (p.lbl_TimeElapsedValue ? p.lbl_TimeElapsedValue->text() : QString()),
+                    shell::clLogBlue);
+        w_.AddToLog(tr3("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ')
+                        + w_.str_AverageSpeed,
+                    shell::clLogBlue);
+        w_.AddToLog(QString());
+    }
+    w_.btn_Cancel->setEnabled(false);
+    w_.bool_Burning = false;
+    bool_ProgressSeen = false;
+    ResetProgressPanel();
+    if (!bool_CancelPrepare) {
+        QApplication::processEvents();
+        w_.sdk_Burner->UnlockDevice(device());
+        if (w_.Eject)
+            w_.sdk_Burner->EjectDevice(device());
+    }
+    QApplication::processEvents();
+    if (w_.Sleep)
+        shell::SystemCritical().setIsCritical(false);
+    if (w_.SaveLog)
+        w_.SaveLogFile();
+    if (p.pnl_Options)
+        p.pnl_Options->hide();
+    w_.btn_Cancel->hide();
+    if (p.btn_Advance) {
+        p.btn_Advance->show();
+        p.btn_Advance->setFocus();
+    }
+
+    ++w_.int_Copy;
+    if (w_.int_Copy < w_.int_Copies) {
+        BeforeBurn();
+        return;
+    }
+    emit jobFinished();
+    if (p.chk_ShutDown && p.chk_ShutDown->isChecked()) {
+        w_.SaveLogFile();
+        w_.ShutDownComputer();
+        w_.close();
+    } else if (w_.ParamExit == QLatin1String("-X")) {
+        w_.SaveLogFile();
+        w_.close();
+    }
+}
+
+void BurnRoad::btn_CancelClick()
+{
+    if (bool_Verifying) {
+        bool_StopVerify = true;
+        if (verifier_ != nullptr)
+            verifier_->stop();
+        logEvent(cancelledText(), shell::clLogRed);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
+                    tr3("Messages", "StopBurn", "If you stop this disc burn now, your disc will not be readable.")
+                        + QStringLiteral("\n\n")
+                        + tr3("Messages", "SureCancel", "Are you sure you want to cancel?"),
+                    QMessageBox::Yes | QMessageBox::No, &w_);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    w_.btn_Cancel->setEnabled(false);
+    const QString cancelling = tr3("Strings", "Cancelling", "Cancelling");
+    logEvent(cancelling, shell::clLogRed);
+    w_.pnl_Action->setText(cancelling + QStringLiteral("..."));
+    QApplication::processEvents();
+    w_.ResetAfterCancel();
+    w_.sdk_Burner->Abort();
+}
+
+void BurnRoad::tmr_VerifyTimer()
+{
+    tmr_Verify->stop();
+    QApplication::processEvents();
+    w_.DismountVolume(false);
+    w_.tmr_100->start();
+    w_.sdk_Burner->ClearAll();
+    logEvent(tr3("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
+
+    const BurnPanel p = host_.burnPanel();
+    const int64_t total = host_.totalFiles();
+    const QString checkedText = tr3("Strings2", "Checked", "files checked");
+    if (p.lbl_DiscProgress)
+        p.lbl_DiscProgress->setText(tr3("Captions2", "VerifyProgress", "Verify progress:"));
+    w_.prg_Disc->setMaximum(static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
+    w_.prg_Disc->setValue(0);
+    w_.lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(w_.str_OF).arg(total).arg(checkedText));
+    int_CheckedFiles = 0;
+    int_UnreadableFiles = 0;
+    bool_StopVerify = false;
+    bool_Verifying = true;
+    QApplication::processEvents();
+
+    VerifyOutcome outcome;
+    if (auto view = w_.sdk_Burner->OpenFileView(0)) {
+        const QString verifyText = tr3("Strings2", "VerifyFile", "Verifying file:");
+        VerifyDisplay display;
+        display.processEvents = [] { QApplication::processEvents(); };
+        display.currentFile = [&](const QString& name) {
+            if (p.lbl_Buffer)
+                p.lbl_Buffer->setText(verifyText + QLatin1Char(' ') + name);
+        };
+        display.checkedCount = [&](int checked) {
+            int_CheckedFiles = checked;
+            w_.lbl_Written->setText(
+                QStringLiteral("%1 %2 %3 %4").arg(checked).arg(w_.str_OF).arg(total).arg(checkedText));
+            if (w_.prg_Disc->value() < w_.prg_Disc->maximum())
+                w_.prg_Disc->setValue(std::min(checked, w_.prg_Disc->maximum()));
+        };
+        display.filePercent = [&](int percent) {
+            w_.prg_Buffer->setValue(percent);
+            w_.lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
+        };
+        display.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
+        ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display);
+        verifier.textUnableRead = tr3("v7.7", "UnableRead", "Unable to read file");
+        verifier_ = &verifier;
+        if (bool_StopVerify)
+            verifier.stop();
+        outcome = verifier.run();
+        verifier_ = nullptr;
+    }
+    int_CheckedFiles = outcome.checked;
+    int_UnreadableFiles = outcome.unreadable;
+    outcome.cancelled = outcome.cancelled || bool_StopVerify;
+
+    if (p.lbl_Buffer)
+        p.lbl_Buffer->setText(tr3("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
+    w_.prg_Buffer->show();
+    w_.lbl_UsageValue->show();
+
+    VerifyResultTexts texts;
+    texts.failed = tr3("Messages2", "VerifyFailed", "Verify process failed");
+    texts.success = tr3("Messages2", "VerifySuccess", "Verify process completed successfully");
+    texts.cancelled = tr3("Messages2", "VerifyCancelled", "Verify process cancelled");
+    texts.checked = checkedText;
+    const auto [line, colour] = verifyResultLine(outcome, texts);
+    logEvent(line, colour);
+    QApplication::processEvents();
+    bool_Verifying = false;
+    tmr_WriteDone->start();
+}
+
+} // namespace pyrovane::compilation

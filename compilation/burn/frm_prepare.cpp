@@ -1,0 +1,157 @@
+#include "compilation/burn/frm_prepare.h"
+
+#include "shell/translation.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pyrovane::compilation {
+
+using shell::Translate;
+
+Tfrm_Prepare::Tfrm_Prepare(QWidget* owner, PrepareJob job)
+    : WaitWindow(owner, QString()), job_(std::move(job))
+{
+    setObjectName(QStringLiteral("frm_Prepare"));
+    setFixedSize(350, 108);
+
+    str_Checking = Translate(QStringLiteral("v6.7"), QStringLiteral("CheckingFiles"),
+                             QStringLiteral("Checking files"));
+    str_Of = Translate(QStringLiteral("Strings"), QStringLiteral("Of"), QStringLiteral("of"));
+    str_Prepare = Translate(QStringLiteral("Messages"), QStringLiteral("Prepare"),
+                            QStringLiteral("Preparing compilation"));
+    str_PrepareFailed = Translate(QStringLiteral("v3.0"), QStringLiteral("PrepareFailed"),
+                                  QStringLiteral("Prepare process failed"));
+
+    // The white status panel on top, the Cancel strip below it.
+    QWidget* panel = pnl_Scan->parentWidget();
+    delete layout();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    column->addWidget(panel, 1);
+    pnl_Bottom = new QWidget(this);
+    pnl_Bottom->setObjectName(QStringLiteral("pnl_Bottom"));
+    auto* strip = new QHBoxLayout(pnl_Bottom);
+    strip->setContentsMargins(8, 6, 8, 6);
+    strip->addStretch(1);
+    btn_Cancel = new QPushButton(
+        Translate(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")),
+        pnl_Bottom);
+    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    strip->addWidget(btn_Cancel);
+    column->addWidget(pnl_Bottom);
+    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Prepare::btn_CancelClick);
+
+    walk_ = std::make_unique<PrepareWalk>(*job_.target, job_.settings,
+                                          [this](const QString& line, shell::TColor colour) {
+                                              errors_ = walk_->errors();
+                                              job_.log(line, colour);
+                                          });
+    walk_->textCannotFile = Translate(QStringLiteral("Strings"), QStringLiteral("CannotFile"),
+                                      QStringLiteral("Cannot add file"));
+    walk_->textCannotFolder = Translate(QStringLiteral("Strings"), QStringLiteral("CannotFolder"),
+                                        QStringLiteral("Cannot add folder"));
+
+    connect(this, &Tfrm_Prepare::statusChanged, this, &WaitWindow::setStatus);
+
+    tmr_Refresh = new QTimer(this);
+    tmr_Refresh->setInterval(100);
+    connect(tmr_Refresh, &QTimer::timeout, this, &Tfrm_Prepare::tmr_RefreshTimer);
+    tmr_Refresh->start();
+}
+
+Tfrm_Prepare::~Tfrm_Prepare()
+{
+    if (thr_Prepare != nullptr)
+        thr_Prepare->wait();
+}
+
+void Tfrm_Prepare::startWork()
+{
+    thr_Prepare = QThread::create([this] { thr_PrepareExecute(); });
+    thr_Prepare->setParent(this);
+    connect(thr_Prepare, &QThread::finished, this, [this] {
+        tmr_Refresh->stop();
+        int_PrepareErrors = errors_;
+        finished_ = true;
+        accept();
+    });
+    thr_Prepare->start();
+}
+
+void Tfrm_Prepare::thr_PrepareExecute()
+{
+    if (b_AddData) {
+        walking_ = true;
+        job_.log(shell::timedLogLine(str_Checking), shell::clLogNormal);
+        emit statusChanged(QStringLiteral("%1... 0 %2 %3").arg(str_Checking, str_Of).arg(job_.totalFiles));
+        walk_->addTree(job_.root);
+        errors_ = walk_->errors();
+        walking_ = false;
+        b_AddData = false;
+        if (errors_ == 0 && !walk_->cancelled())
+            prepareStep();
+        return;
+    }
+    prepareStep();
+}
+
+void Tfrm_Prepare::prepareStep()
+{
+    job_.log(shell::timedLogLine(str_Prepare), shell::clLogNormal);
+    emit statusChanged(str_Prepare + QStringLiteral("..."));
+    try {
+        const int code = job_.prepare();
+        if (code != 0) {
+            ++errors_;
+            job_.log(QStringLiteral("(Error %1) %2").arg(code).arg(str_PrepareFailed), shell::clLogRed);
+        }
+    } catch (const std::exception& e) {
+        ++errors_;
+        job_.log(shell::timedLogLine(QStringLiteral("Error... ") + QString::fromUtf8(e.what())),
+                 shell::clLogRed);
+    }
+}
+
+void Tfrm_Prepare::tmr_RefreshTimer()
+{
+    if (walking_)
+        setStatus(QStringLiteral("%1... %2 %3 %4")
+                      .arg(str_Checking)
+                      .arg(walk_->filesVisited())
+                      .arg(str_Of)
+                      .arg(job_.totalFiles));
+}
+
+void Tfrm_Prepare::btn_CancelClick()
+{
+    walk_->cancel();
+    bool_CancelPrepare = true;
+    btn_Cancel->setEnabled(false);
+}
+
+void Tfrm_Prepare::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (btn_Cancel->isEnabled())
+            btn_Cancel->click();
+        event->accept();
+        return;
+    }
+    WaitWindow::keyPressEvent(event);
+}
+
+// The window closes only when its worker has ended.
+void Tfrm_Prepare::reject()
+{
+    if (finished_)
+        QDialog::reject();
+}
+
+} // namespace pyrovane::compilation

@@ -1,0 +1,74 @@
+#pragma once
+
+// The prepare window: walks the compilation tree into the engine project on
+// a worker thread, then lets the engine lay the project out. It closes
+// itself when the worker ends; the caller then reads the error count, the
+// cancel flag and (when both are clear) the engine's last error.
+
+#include "compilation/burn/prepare_walk.h"
+#include "shell/frm_init.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QThread;
+class QTimer;
+
+namespace pyrovane::compilation {
+
+// What one prepare run works on.
+struct PrepareJob {
+    ProjectTarget* target = nullptr; // the engine project
+    pugi::xml_node root;             // the "compilation" element
+    PrepareSettings settings;
+    int64_t totalFiles = 0;          // int_TotalFiles
+    // Lays the project out (the engine's Prepare) and returns its LastError;
+    // may throw. Runs on the worker thread.
+    std::function<int()> prepare;
+    // AddToLog of the main window; callable from any thread.
+    std::function<void(const QString& line, shell::TColor colour)> log;
+};
+
+class Tfrm_Prepare : public shell::WaitWindow {
+    Q_OBJECT
+public:
+    Tfrm_Prepare(QWidget* owner, PrepareJob job);
+    ~Tfrm_Prepare() override;
+
+    bool b_AddData = false; // walk the tree first; set by the caller
+
+    // Results for the caller.
+    int int_PrepareErrors = 0;
+    bool bool_CancelPrepare = false;
+
+    QWidget* pnl_Bottom = nullptr;
+    QPushButton* btn_Cancel = nullptr;
+    QTimer* tmr_Refresh = nullptr;
+
+signals:
+    void statusChanged(const QString& text);
+
+protected:
+    void startWork() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    void btn_CancelClick();
+    void thr_PrepareExecute();
+    void prepareStep();
+    void tmr_RefreshTimer();
+
+    PrepareJob job_;
+    std::unique_ptr<PrepareWalk> walk_;
+    QThread* thr_Prepare = nullptr;
+    std::atomic<bool> walking_{false};
+    std::atomic<int> errors_{0};
+    bool finished_ = false;
+
+    QString str_Checking, str_Of, str_Prepare, str_PrepareFailed;
+};
+
+} // namespace pyrovane::compilation

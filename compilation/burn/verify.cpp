@@ -1,0 +1,103 @@
+#include "compilation/burn/verify.h"
+
+#include "compilation/burn/prepare_walk.h"
+
+#include <algorithm>
+
+namespace pyrovane::compilation {
+
+using namespace pyrovane::engine;
+
+ReadBackVerifier::ReadBackVerifier(TMediumFileView& view, QString drivePrefix,
+                                   VerifyDisplay display)
+    : view_(view), drivePrefix_(std::move(drivePrefix)), display_(std::move(display))
+{
+}
+
+void ReadBackVerifier::pump() const
+{
+    if (display_.processEvents)
+        display_.processEvents();
+}
+
+VerifyOutcome ReadBackVerifier::run()
+{
+    VerifyOutcome outcome;
+    QList<TFileEntry> root;
+    if (!view_.List(QStringLiteral("\\"), root)) {
+        outcome.listable = false;
+        return outcome;
+    }
+    verifyFiles(QStringLiteral("\\"), outcome);
+    outcome.cancelled = stopRequested_;
+    return outcome;
+}
+
+void ReadBackVerifier::verifyFiles(const QString& discPath, VerifyOutcome& outcome)
+{
+    QList<TFileEntry> entries;
+    if (!view_.List(discPath, entries))
+        return;
+    for (const TFileEntry& entry : entries) {
+        if (stopRequested_)
+            return;
+        pump();
+        if (stopRequested_)
+            return;
+        if (entry.Name.isEmpty() || entry.Name == QLatin1String(".")
+            || entry.Name == QLatin1String(".."))
+            continue;
+        const QString path = joinDiscPath(discPath, entry.Name);
+        if (entry.Attrib.contains(ftDirectory)) {
+            verifyFiles(path, outcome);
+            continue;
+        }
+        if (display_.currentFile)
+            display_.currentFile(entry.Name);
+        if (!checkFile(path, entry.FileSize)) {
+            ++outcome.unreadable;
+            display_.log(textUnableRead + QLatin1Char(' ') + drivePrefix_ + path, shell::clLogRed);
+        }
+        ++outcome.checked;
+        if (display_.checkedCount)
+            display_.checkedCount(outcome.checked);
+    }
+}
+
+// True when the file was read from its first byte to its last.
+bool ReadBackVerifier::checkFile(const QString& discPath, int64_t size)
+{
+    if (display_.filePercent)
+        display_.filePercent(0);
+    int64_t total = 0;
+    bool stoppedEarly = false;
+    const bool complete = view_.ReadFile(
+        discPath,
+        [&](const uint8_t*, size_t block) {
+            // A Cancel between two blocks leaves the file unfinished; what
+            // the view still delivers afterwards is not counted.
+            if (stoppedEarly)
+                return;
+            total += static_cast<int64_t>(block);
+            if (display_.filePercent && size > 0)
+                display_.filePercent(static_cast<int>(std::min<int64_t>(total, size) * 100 / size));
+            pump();
+            if (stopRequested_ && total < size)
+                stoppedEarly = true;
+        },
+        nullptr);
+    return complete && !stoppedEarly;
+}
+
+std::pair<QString, shell::TColor> verifyResultLine(const VerifyOutcome& o,
+                                                  const VerifyResultTexts& t)
+{
+    if (o.unreadable > 0 || o.checked <= 0)
+        return {t.failed, shell::clLogRed};
+    const QString count = QStringLiteral(" (%1 %2)").arg(o.checked).arg(t.checked);
+    if (o.cancelled)
+        return {t.cancelled + count, shell::clLogRed};
+    return {t.success + count, shell::clLogGreen};
+}
+
+} // namespace pyrovane::compilation

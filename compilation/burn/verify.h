@@ -1,0 +1,68 @@
+#pragma once
+
+// Read-back verification: reads every file of the written medium through the
+// engine's medium file view and reports each one that cannot be read to its
+// end. It checks readability only; nothing is compared with the sources.
+// Runs on the GUI thread and processes pending events between entries and
+// blocks, which is where a Cancel is noticed.
+
+#include "engine/foxburner_sdk.h"
+#include "shell/log_view.h"
+
+#include <QString>
+#include <functional>
+
+namespace pyrovane::compilation {
+
+struct VerifyOutcome {
+    int checked = 0;    // int_CheckedFiles
+    int unreadable = 0; // int_UnreadableFiles
+    bool cancelled = false;
+    bool listable = true; // the root of the medium could be listed
+};
+
+// What the verification shows while it runs.
+struct VerifyDisplay {
+    std::function<void()> processEvents;
+    std::function<void(const QString& name)> currentFile;   // lbl_Buffer
+    std::function<void(int checked)> checkedCount;          // lbl_Written, prg_Disc
+    std::function<void(int percent)> filePercent;           // prg_Buffer, lbl_UsageValue
+    std::function<void(const QString& line, shell::TColor colour)> log;
+};
+
+class ReadBackVerifier {
+public:
+    // `drivePrefix` is put before the disc path in messages ("E:").
+    ReadBackVerifier(engine::TMediumFileView& view, QString drivePrefix, VerifyDisplay display);
+
+    VerifyOutcome run();
+    // Cancel: the current file stops after its block, no further entry is read.
+    void stop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+
+    QString textUnableRead = QStringLiteral("Unable to read file");
+
+private:
+    void verifyFiles(const QString& discPath, VerifyOutcome& outcome);
+    bool checkFile(const QString& discPath, int64_t size);
+    void pump() const;
+
+    engine::TMediumFileView& view_;
+    QString drivePrefix_;
+    VerifyDisplay display_;
+    bool stopRequested_ = false;
+};
+
+// The result line: "Verify process failed" (red) when a file was unreadable
+// or none was checked; a stopped run that found nothing wrong is reported as
+// cancelled, never as a success.
+struct VerifyResultTexts {
+    QString failed = QStringLiteral("Verify process failed");
+    QString success = QStringLiteral("Verify process completed successfully");
+    QString cancelled = QStringLiteral("Verify process cancelled");
+    QString checked = QStringLiteral("files checked");
+};
+std::pair<QString, shell::TColor> verifyResultLine(const VerifyOutcome& outcome,
+                                                  const VerifyResultTexts& texts = {});
+
+} // namespace pyrovane::compilation

@@ -1,0 +1,152 @@
+#include "compilation/burn/verify.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace pyrovane::compilation;
+using namespace pyrovane::engine;
+
+namespace {
+
+// A medium view over an in-memory tree. A file listed in `damaged` delivers
+// its first block and then fails, as a read error in the middle does.
+class FakeView : public TMediumFileView {
+public:
+    struct Item {
+        bool directory = false;
+        int64_t size = 0;
+    };
+    std::map<QString, std::vector<std::pair<QString, Item>>> folders;
+    QStringList damaged;
+    bool listable = true;
+    std::function<void()> onBlock;
+    QStringList read;
+
+    bool List(const QString& path, QList<TFileEntry>& contents) override
+    {
+        if (!listable)
+            return false;
+        contents.clear();
+        for (const auto& [name, item] : folders[path]) {
+            TFileEntry e;
+            e.Name = name;
+            e.FileSize = item.size;
+            if (item.directory)
+                e.Attrib.include(ftDirectory);
+            contents << e;
+        }
+        return true;
+    }
+
+    bool ReadFile(const QString& path, const std::function<void(const uint8_t*, size_t)>& consumer,
+                  QString* error) override
+    {
+        read << path;
+        int64_t size = 0;
+        const QString folder = path.left(std::max<qsizetype>(1, path.lastIndexOf('\\')));
+        const QString name = path.mid(path.lastIndexOf('\\') + 1);
+        for (const auto& [n, item] : folders[folder])
+            if (n == name)
+                size = item.size;
+        const uint8_t block[4096] = {};
+        for (int64_t done = 0; done < size; done += 4096) {
+            if (damaged.contains(path) && done > 0) {
+                if (error)
+                    *error = "read error";
+                return false;
+            }
+            consumer(block, static_cast<size_t>(std::min<int64_t>(4096, size - done)));
+            if (onBlock)
+                onBlock();
+        }
+        return true;
+    }
+};
+
+struct VerifyRun {
+    VerifyOutcome outcome;
+    QStringList log;
+    int lastChecked = 0;
+};
+
+VerifyRun verify(FakeView& view, std::function<void(ReadBackVerifier&)> duringRun = {})
+{
+    VerifyRun run;
+    VerifyDisplay display;
+    display.log = [&](const QString& line, pyrovane::shell::TColor) { run.log << line; };
+    display.checkedCount = [&](int n) { run.lastChecked = n; };
+    ReadBackVerifier verifier(view, "E:", display);
+    if (duringRun)
+        view.onBlock = [&] { duringRun(verifier); };
+    run.outcome = verifier.run();
+    return run;
+}
+
+} // namespace
+
+TEST(ReadBackVerify, WholeMediumIsReadAndDamageIsReported)
+{
+    FakeView view;
+    view.folders["\\"] = {{"photos", {true, 0}}, {"empty.txt", {false, 0}}, {"old.bin", {false, 9000}}};
+    view.folders["\\photos"] = {{"img_0042.jpg", {false, 10000}}, {"img_0043.jpg", {false, 5000}}};
+    view.damaged = {"\\photos\\img_0042.jpg"};
+    const VerifyRun run = verify(view);
+    EXPECT_EQ(run.outcome.checked, 4);
+    EXPECT_EQ(run.outcome.unreadable, 1);
+    EXPECT_EQ(run.lastChecked, 4);
+    EXPECT_EQ(run.log, QStringList({"Unable to read file E:\\photos\\img_0042.jpg"}));
+    EXPECT_EQ(verifyResultLine(run.outcome).first, "Verify process failed");
+
+    view.damaged.clear();
+    const VerifyRun good = verify(view);
+    EXPECT_EQ(verifyResultLine(good.outcome),
+              std::make_pair(QString("Verify process completed successfully (4 files checked)"),
+                             pyrovane::shell::clLogGreen));
+}
+
+TEST(ReadBackVerify, EmptyOrUnlistableMediumFails)
+{
+    FakeView empty;
+    EXPECT_EQ(verifyResultLine(verify(empty).outcome).first, "Verify process failed");
+    FakeView unlistable;
+    unlistable.listable = false;
+    const VerifyRun run = verify(unlistable);
+    EXPECT_FALSE(run.outcome.listable);
+    EXPECT_EQ(verifyResultLine(run.outcome).first, "Verify process failed");
+
+    FakeView onlyEmptyFile;
+    onlyEmptyFile.folders["\\"] = {{"zero", {false, 0}}};
+    EXPECT_EQ(verifyResultLine(verify(onlyEmptyFile).outcome).first,
+              "Verify process completed successfully (1 files checked)");
+}
+
+TEST(ReadBackVerify, CancelIsNeverReportedAsSuccess)
+{
+    FakeView view;
+    view.folders["\\"] = {{"a", {false, 4096}}, {"b", {false, 20000}}, {"c", {false, 10}}};
+
+    // Stopped after the whole of "a" was read: nothing unreadable, but the
+    // result must say cancelled.
+    VerifyRun afterFirst = verify(view, [&](ReadBackVerifier& v) {
+        if (view.read.size() == 1)
+            v.stop();
+    });
+    EXPECT_TRUE(afterFirst.outcome.cancelled);
+    EXPECT_EQ(afterFirst.outcome.checked, 1);
+    EXPECT_EQ(afterFirst.outcome.unreadable, 0);
+    const auto [text, colour] = verifyResultLine(afterFirst.outcome);
+    EXPECT_EQ(text, "Verify process cancelled (1 files checked)");
+    EXPECT_EQ(colour, pyrovane::shell::clLogRed);
+
+    // Stopped in the middle of "b": that file is listed, the rest not read.
+    view.read.clear();
+    VerifyRun midFile = verify(view, [&](ReadBackVerifier& v) {
+        if (view.read.size() == 2)
+            v.stop();
+    });
+    EXPECT_EQ(midFile.outcome.unreadable, 1);
+    EXPECT_EQ(midFile.log, QStringList({"Unable to read file E:\\b"}));
+    EXPECT_FALSE(view.read.contains("\\c"));
+    EXPECT_EQ(verifyResultLine(midFile.outcome).first, "Verify process failed");
+}
