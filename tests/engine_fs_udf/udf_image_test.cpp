@@ -314,6 +314,21 @@ TEST(UdfMultisession, NextSessionHoldsImportedAndNewFiles)
     }
 }
 
+// With ISO 9660 beside UDF both name spaces of the new session show the
+// same tree, and its head copy carries both.
+TEST(UdfMultisession, IsoAndUdfSessionsAgree)
+{
+    BuildOptions options = udfOptions(uv201);
+    options.kind = FileSystemKind::IsoUdf;
+    options.rockRidge = true;
+    TwoSessions discs(options, true);
+    EXPECT_EQ(readWithLibudfread(discs.image), discs.expected);
+    const auto out = discs.dir / "iso";
+    const auto x = runTool({"xorriso", "-osirrox", "on", "-indev", discs.image.string(), "-extract", "/", out.string()});
+    ASSERT_EQ(x.exitCode, 0) << x.output;
+    EXPECT_EQ(readFolder(out), discs.expected);
+}
+
 // Write-once media: the session ends in its virtual allocation table, which
 // a reader starting at the session finds in the last sector.
 TEST(UdfMultisession, WriteOnceSessionEndsInItsAllocationTable)
@@ -409,5 +424,53 @@ TEST(UdfBridge, IsoAndUdfShareEveryFileExtent)
         const auto info = runTool({"udfinfo", image.string()});
         EXPECT_EQ(info.exitCode, 0) << info.output;
         EXPECT_EQ(udfinfoValue(info.output, "udfwriterev"), revisionText(version));
+    }
+}
+
+// A project without items still gives a volume every reader opens.
+TEST(UdfVolume, EmptyProjectGivesAnEmptyVolume)
+{
+    for (TUDFPartitionType partition : {upPhysical, upVirtual, upSparable}) {
+        TempDir dir("udf-empty");
+        Project project;
+        const auto image = dir / "empty.udf";
+        buildUdfImage(project, udfOptions(uv201, partition), image);
+        const auto info = runTool({"udfinfo", image.string()});
+        ASSERT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(udfinfoValue(info.output, "numfiles"), "0");
+        EXPECT_EQ(udfinfoValue(info.output, "numdirs"), "1");
+        EXPECT_EQ(readWithVolumeReader(image), TreeContent{});
+        if (partition == upPhysical)
+            EXPECT_EQ(readWithLibudfread(image), TreeContent{});
+    }
+}
+
+// The label goes whole into the logical volume identifier (126 bytes) and,
+// cut at a character boundary, into the 30 bytes of the volume identifier.
+TEST(UdfVolume, LabelsAreCutToEachFieldAtCharacterBoundaries)
+{
+    struct Case {
+        std::string label, logicalVolume, volume;
+    };
+    const std::string latin = "Urlaubsfotos K\xC3\xB6ln und D\xC3\xBCsseldorf 2024"; // 37 characters, 8-bit
+    const std::string wide = repeat("\xE5\x86\x99\xE7\x9C\x9F", 10);                     // 写真 x 10: 16-bit
+    const std::vector<Case> cases = {
+        {"SHORT", "SHORT", "SHORT"},
+        {latin, latin, latin.substr(0, 32)}, // 30 characters, two of them two bytes in UTF-8
+        {wide, wide, wide.substr(0, 15 * 3)},
+    };
+    for (const auto& c : cases) {
+        TempDir dir("udf-label");
+        Project project;
+        BuildOptions options = udfOptions(uv150);
+        options.volumeLabel = c.label;
+        const auto image = dir / "label.udf";
+        buildUdfImage(project, options, image);
+        const auto info = runTool({"udfinfo", "--utf8", image.string()});
+        EXPECT_EQ(udfinfoValue(info.output, "lvid"), c.logicalVolume) << info.output;
+        EXPECT_EQ(udfinfoValue(info.output, "vid"), c.volume) << info.output;
+        std::string label;
+        readWithLibudfread(image, &label);
+        EXPECT_EQ(label, c.volume);
     }
 }
