@@ -1,4 +1,5 @@
 #include "compilation/burn/burn_road.h"
+#include "compilation/burn/burn_texts.h"
 
 #include "shell/frm_erase.h"
 #include "shell/frm_insert.h"
@@ -20,15 +21,6 @@ namespace pyrovane::compilation {
 
 using namespace pyrovane::engine;
 using shell::Translate;
-
-namespace {
-
-QString tr3(const char* section, const char* key, const char* text)
-{
-    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(text));
-}
-
-} // namespace
 
 BurnRoad::BurnRoad(BurnHost& host, QObject* parent)
     : QObject(parent), host_(host), w_(host.mainWindow())
@@ -102,7 +94,7 @@ void BurnRoad::btn_BurnClick()
     if (!w_.hasCompilationRows()) {
         const auto answer = QMessageBox::question(
             &w_, QStringLiteral("Pyrovane"),
-            tr3("v14.0", "EmptyProject", "Are you sure you want to burn an empty session?"),
+            burnText("v14.0", "EmptyProject", "Are you sure you want to burn an empty session?"),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
@@ -151,11 +143,11 @@ DiscIdentity BurnRoad::currentDiscIdentity()
 bool BurnRoad::askErase()
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
-                    tr3("Messages", "RWErase", "The rewritable disc you inserted is not empty.")
+                    burnText("Messages", "RWErase", "The rewritable disc you inserted is not empty.")
                         + QLatin1Char('\n')
-                        + tr3("v4.1", "EraseBefore", "All data on the disc will be erased.")
+                        + burnText("v4.1", "EraseBefore", "All data on the disc will be erased.")
                         + QStringLiteral("\n\n")
-                        + tr3("v4.1", "ClickOK", "Click OK, to erase the disc and continue recording."),
+                        + burnText("v4.1", "ClickOK", "Click OK, to erase the disc and continue recording."),
                     QMessageBox::Ok | QMessageBox::Cancel, &w_);
     if (box.exec() != QMessageBox::Ok)
         return false;
@@ -183,7 +175,7 @@ void BurnRoad::BeforeBurn()
             w_.PrepareDiscLabel();
             w_.sdk_Burner->Options.VolumeLabel = host_.discName();
         }
-        const QString required = tr3("Messages", "Required", "Disc required for the compilation:")
+        const QString required = burnText("Messages", "Required", "Disc required for the compilation:")
                                  + QLatin1Char(' ') + requiredDiscKind(host_.discSizeIndex());
         readDisc();
         w_.ModalOK = false;
@@ -201,8 +193,8 @@ void BurnRoad::BeforeBurn()
 
         const auto prompt = [&](const char* mkey, const char* mtext, const char* ikey,
                                 const char* itext) {
-            return insertPrompt(tr3("Messages", mkey, mtext),
-                                tr3("v5.2", ikey, itext) + QStringLiteral("\n\n") + required);
+            return insertPrompt(burnText("Messages", mkey, mtext),
+                                burnText("v5.2", ikey, itext) + QStringLiteral("\n\n") + required);
         };
         switch (checkBeforeBurn(in)) {
         case BurnCheck::Start:
@@ -229,7 +221,7 @@ void BurnRoad::BeforeBurn()
             continue;
         case BurnCheck::NoBootImage:
             QMessageBox::warning(&w_, QStringLiteral("Pyrovane"),
-                                 tr3("v3.0", "NoBoot", "Please specify boot image file in Options > Boot."));
+                                 burnText("v3.0", "NoBoot", "Please specify boot image file in Options > Boot."));
             return;
         case BurnCheck::AskErase:
             if (!askErase()) {
@@ -241,7 +233,7 @@ void BurnRoad::BeforeBurn()
         }
         break;
     }
-    w_.str_Writing = tr3("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
+    w_.str_Writing = burnText("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
     ResetProgressPanel();
     bool_ProgressSeen = false;
     ShowProgressPanel();
@@ -258,8 +250,8 @@ void BurnRoad::ShowProgressPanel()
     w_.btn_Cancel->show();
     w_.btn_Cancel->setEnabled(true);
     host_.showProgressPanel(true);
-    w_.pnl_Action->setText(tr3("Messages", "Prepare", "Preparing compilation") + QStringLiteral("..."));
-    w_.lbl_TimeRemainingValue->setText(tr3("v3.0", "Calculation", "calculation") + QStringLiteral("..."));
+    w_.pnl_Action->setText(burnText("Messages", "Prepare", "Preparing compilation") + QStringLiteral("..."));
+    w_.lbl_TimeRemainingValue->setText(burnText("v3.0", "Calculation", "calculation") + QStringLiteral("..."));
     w_.cb_WriteSpeedChange();
     StartBurn();
 }
@@ -276,7 +268,7 @@ void BurnRoad::ResetProgressPanel()
     w_.prg_Disc->setMaximum(100);
     w_.prg_Disc->setValue(0);
     if (p.lbl_DiscProgress)
-        p.lbl_DiscProgress->setText(tr3("Captions", "DiscProgress", "Disc progress:"));
+        p.lbl_DiscProgress->setText(burnText("Captions", "DiscProgress", "Disc progress:"));
     w_.sdk_Burner->ClearAll();
 }
 
@@ -285,28 +277,28 @@ void BurnRoad::btn_EraseClick()
     readDisc();
     if (w_.sdk_NoDisc) {
         QMessageBox::critical(&w_, QStringLiteral("Pyrovane"),
-                              tr3("Messages", "NoDisc", "There is no disc in the drive."));
+                              burnText("Messages", "NoDisc", "There is no disc in the drive."));
         return;
     }
     if (!shell::isErasable(w_.sdk_Burner->MediumInformation().MediumTypeCode)) {
         QMessageBox::critical(&w_, QStringLiteral("Pyrovane"),
-                              tr3("Messages", "NoErase", "The disc is not erasable."));
+                              burnText("Messages", "NoErase", "The disc is not erasable."));
         return;
     }
     QMessageBox box(
         QMessageBox::Warning, QStringLiteral("Pyrovane"),
-        tr3("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"")
+        burnText("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"")
             + w_.selectedDriveName() + QStringLiteral(":\" ")
-            + tr3("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-            + tr3("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
+            + burnText("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
+            + burnText("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
             + QStringLiteral("\n\n")
-            + tr3("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return."),
+            + burnText("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return."),
         QMessageBox::Ok | QMessageBox::Cancel, &w_);
     if (box.exec() != QMessageBox::Ok)
         return;
     if (eraseDisc(true))
         QMessageBox::information(&w_, QStringLiteral("Pyrovane"),
-                                 tr3("Messages", "EraseSuccess", "Disc erased successfully."));
+                                 burnText("Messages", "EraseSuccess", "Disc erased successfully."));
     else
         QMessageBox::critical(&w_, QStringLiteral("Pyrovane"), w_.EraseError);
     w_.activateWindow();

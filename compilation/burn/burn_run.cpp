@@ -1,4 +1,5 @@
 #include "compilation/burn/burn_road.h"
+#include "compilation/burn/burn_texts.h"
 
 #include "compilation/burn/engine_targets.h"
 #include "compilation/burn/frm_import.h"
@@ -28,14 +29,9 @@ using shell::Translate;
 
 namespace {
 
-QString tr3(const char* section, const char* key, const char* text)
-{
-    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(text));
-}
-
 QString cancelledText()
 {
-    return tr3("Captions4", "Cancelled", "Operation cancelled by user");
+    return burnText("Captions4", "Cancelled", "Operation cancelled by user");
 }
 
 } // namespace
@@ -55,11 +51,11 @@ QString imageSizeLine(int64_t files, double imageSize, const QString& filesText,
 QString prepareFailureDetail(int code, const QString& engineText)
 {
     if (code == eeFileTooLargeForIso)
-        return tr3("v17.7", "BigSize",
+        return burnText("v17.7", "BigSize",
                    "ISO file system cannot handle any file with size more than 2GB. Switch to UDF "
                    "only (without ISO9660).");
     if (code == eeNotEnoughSpace)
-        return tr3("Messages", "NotEnough", "There is not enough space on the disc");
+        return burnText("Messages", "NotEnough", "There is not enough space on the disc");
     return QString::number(code) + QLatin1Char(' ') + engineText;
 }
 
@@ -110,11 +106,11 @@ void BurnRoad::StartBurn()
 
     w_.AddToLog(QString());
     w_.AddToLog(QStringLiteral("%1 #%2 %3 %4")
-                    .arg(tr3("Menus", "Disc", "Disc"))
+                    .arg(burnText("Menus", "Disc", "Disc"))
                     .arg(w_.int_Copy + 1)
                     .arg(w_.str_OF)
                     .arg(w_.int_Copies));
-    logEvent(tr3("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
+    logEvent(burnText("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
     QApplication::processEvents();
 
     w_.bool_Burning = true;
@@ -122,7 +118,7 @@ void BurnRoad::StartBurn()
     sdk.ClearAll();
 
     if (continuation.SuccessImport) {
-        logEvent(tr3("Captions2", "LoadSession", "Loading session"), shell::clLogNormal);
+        logEvent(burnText("Captions2", "LoadSession", "Loading session"), shell::clLogNormal);
         Tfrm_Import import(&w_, sdk, {});
         import.int_SessionNumber = continuation.SessionToImport;
         import.bool_ImportOnly = true;
@@ -134,7 +130,7 @@ void BurnRoad::StartBurn()
         } else {
             // The session cannot be continued any more: write nothing that
             // would leave its files out.
-            failCopy(tr3("v3.0", "PrepareFailed", "Prepare process failed") + QStringLiteral(" (")
+            failCopy(burnText("v3.0", "PrepareFailed", "Prepare process failed") + QStringLiteral(" (")
                      + QString::number(sdk.LastError()) + QLatin1Char(' ') + sdk.GetLastErrorText()
                      + QLatin1Char(')'));
             return;
@@ -168,7 +164,7 @@ void BurnRoad::StartBurn()
     }
     QApplication::processEvents();
 
-    const QString prepareFailed = tr3("v3.0", "PrepareFailed", "Prepare process failed");
+    const QString prepareFailed = burnText("v3.0", "PrepareFailed", "Prepare process failed");
     if (bool_CancelPrepare) {
         failCopy(cancelledText());
         return;
@@ -193,12 +189,12 @@ void BurnRoad::StartBurn()
     w_.Percent = w_.DeviceBuffer = 0;
     w_.tmr_Progress->start();
     if (w_.Sleep) {
-        logEvent(tr3("v10.5", "NoSleep", "Anti-sleep mode activated"), shell::clLogNormal);
+        logEvent(burnText("v10.5", "NoSleep", "Anti-sleep mode activated"), shell::clLogNormal);
         shell::SystemCritical().setIsCritical(true);
     }
     if (w_.OPC)
-        logEvent(tr3("v17.7", "OPCActive", "OPC activated"), shell::clLogNormal);
-    logEvent(tr3("Captions4", "Preparing", "Preparing recorder..."), shell::clLogNormal);
+        logEvent(burnText("v17.7", "OPCActive", "OPC activated"), shell::clLogNormal);
+    logEvent(burnText("Captions4", "Preparing", "Preparing recorder..."), shell::clLogNormal);
     const BurnPanel p = host_.burnPanel();
     if (p.chk_Verify)
         p.chk_Verify->setChecked(w_.Verify);
@@ -221,15 +217,15 @@ void BurnRoad::sdk_BurnerProcess(float percent, float deviceBuffer, double bytes
     w_.BytesWritten = bytesWritten;
     if (w_.bool_Burning && !bool_ProgressSeen) {
         bool_ProgressSeen = true;
-        logEvent(imageSizeLine(host_.totalFiles(), w_.ImageSize, tr3("v8.0", "files", "files"),
-                               tr3("Strings2", "MB", "MB"), tr3("Strings2", "GB", "GB")),
+        logEvent(imageSizeLine(host_.totalFiles(), w_.ImageSize, burnText("v8.0", "files", "files"),
+                               burnText("Strings2", "MB", "MB"), burnText("Strings2", "GB", "GB")),
                  shell::clLogNormal);
         w_.ImageSize = 0;
         w_.BytesWritten = 0;
         w_.int_SpeedTicks = 0;
         w_.tmr_Main->start();
         w_.lbl_Written->show();
-        logEvent(tr3("Strings", "BurnStart", "Burn process started"), shell::clLogNormal);
+        logEvent(burnText("Strings", "BurnStart", "Burn process started"), shell::clLogNormal);
         QApplication::processEvents();
         return;
     }
@@ -246,7 +242,7 @@ void BurnRoad::sdk_BurnerFinalize()
     w_.tmr_Main->stop();
     w_.tmr_Progress->stop();
     w_.tmr_100->start();
-    const QString closing = tr3("Messages", "ClosingTrack", "Closing track");
+    const QString closing = burnText("Messages", "ClosingTrack", "Closing track");
     logEvent(closing, shell::clLogNormal);
     w_.pnl_Action->setText(closing + QStringLiteral("..."));
     w_.prg_Disc->setValue(100);
@@ -274,15 +270,15 @@ void BurnRoad::sdk_BurnerBurnDone(const QString& error)
     if (!error.isEmpty()) {
         bool_BurnFailed = true;
         w_.int_Copy = w_.int_Copies;
-        logEvent(tr3("Messages", "BurnFailed", "Burn process failed") + QStringLiteral(" (") + error
+        logEvent(burnText("Messages", "BurnFailed", "Burn process failed") + QStringLiteral(" (") + error
                      + QLatin1Char(')'),
                  shell::clLogRed);
-        w_.pnl_Action->setText(tr3("Messages", "Failed", "Process failed"));
+        w_.pnl_Action->setText(burnText("Messages", "Failed", "Process failed"));
         QApplication::beep();
     } else {
         bool_BurnFailed = false;
-        w_.pnl_Action->setText(tr3("Messages", "Success", "Process completed successfully"));
-        logEvent(tr3("Messages", "BurnSuccess", "Burn process completed successfully"),
+        w_.pnl_Action->setText(burnText("Messages", "Success", "Process completed successfully"));
+        logEvent(burnText("Messages", "BurnSuccess", "Burn process completed successfully"),
                  shell::clLogGreen);
     }
     QApplication::processEvents();
@@ -315,10 +311,10 @@ void BurnRoad::FinishBurn()
     const BurnPanel p = host_.burnPanel();
     if (w_.mem_MainLog->document()->blockCount() > 7) {
         w_.AddToLog(QString());
-        w_.AddToLog(tr3("Strings", "TotalTime", "Total time:") + QLatin1Char(' ')
+        w_.AddToLog(burnText("Strings", "TotalTime", "Total time:") + QLatin1Char(' ')
                         + (p.lbl_TimeElapsedValue ? p.lbl_TimeElapsedValue->text() : QString()),
                     shell::clLogBlue);
-        w_.AddToLog(tr3("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ')
+        w_.AddToLog(burnText("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ')
                         + w_.str_AverageSpeed,
                     shell::clLogBlue);
         w_.AddToLog(QString());
@@ -372,14 +368,14 @@ void BurnRoad::btn_CancelClick()
         return;
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
-                    tr3("Messages", "StopBurn", "If you stop this disc burn now, your disc will not be readable.")
+                    burnText("Messages", "StopBurn", "If you stop this disc burn now, your disc will not be readable.")
                         + QStringLiteral("\n\n")
-                        + tr3("Messages", "SureCancel", "Are you sure you want to cancel?"),
+                        + burnText("Messages", "SureCancel", "Are you sure you want to cancel?"),
                     QMessageBox::Yes | QMessageBox::No, &w_);
     if (box.exec() != QMessageBox::Yes)
         return;
     w_.btn_Cancel->setEnabled(false);
-    const QString cancelling = tr3("Strings", "Cancelling", "Cancelling");
+    const QString cancelling = burnText("Strings", "Cancelling", "Cancelling");
     logEvent(cancelling, shell::clLogRed);
     w_.pnl_Action->setText(cancelling + QStringLiteral("..."));
     QApplication::processEvents();
@@ -394,13 +390,13 @@ void BurnRoad::tmr_VerifyTimer()
     w_.DismountVolume(false);
     w_.tmr_100->start();
     w_.sdk_Burner->ClearAll();
-    logEvent(tr3("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
+    logEvent(burnText("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
 
     const BurnPanel p = host_.burnPanel();
     const int64_t total = host_.totalFiles();
-    const QString checkedText = tr3("Strings2", "Checked", "files checked");
+    const QString checkedText = burnText("Strings2", "Checked", "files checked");
     if (p.lbl_DiscProgress)
-        p.lbl_DiscProgress->setText(tr3("Captions2", "VerifyProgress", "Verify progress:"));
+        p.lbl_DiscProgress->setText(burnText("Captions2", "VerifyProgress", "Verify progress:"));
     w_.prg_Disc->setMaximum(static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
     w_.prg_Disc->setValue(0);
     w_.lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(w_.str_OF).arg(total).arg(checkedText));
@@ -412,7 +408,7 @@ void BurnRoad::tmr_VerifyTimer()
 
     VerifyOutcome outcome;
     if (auto view = w_.sdk_Burner->OpenFileView(0)) {
-        const QString verifyText = tr3("Strings2", "VerifyFile", "Verifying file:");
+        const QString verifyText = burnText("Strings2", "VerifyFile", "Verifying file:");
         VerifyDisplay display;
         display.processEvents = [] { QApplication::processEvents(); };
         display.currentFile = [&](const QString& name) {
@@ -432,7 +428,7 @@ void BurnRoad::tmr_VerifyTimer()
         };
         display.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
         ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display);
-        verifier.textUnableRead = tr3("v7.7", "UnableRead", "Unable to read file");
+        verifier.textUnableRead = burnText("v7.7", "UnableRead", "Unable to read file");
         verifier_ = &verifier;
         if (bool_StopVerify)
             verifier.stop();
@@ -444,14 +440,14 @@ void BurnRoad::tmr_VerifyTimer()
     outcome.cancelled = outcome.cancelled || bool_StopVerify;
 
     if (p.lbl_Buffer)
-        p.lbl_Buffer->setText(tr3("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
+        p.lbl_Buffer->setText(burnText("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
     w_.prg_Buffer->show();
     w_.lbl_UsageValue->show();
 
     VerifyResultTexts texts;
-    texts.failed = tr3("Messages2", "VerifyFailed", "Verify process failed");
-    texts.success = tr3("Messages2", "VerifySuccess", "Verify process completed successfully");
-    texts.cancelled = tr3("Messages2", "VerifyCancelled", "Verify process cancelled");
+    texts.failed = burnText("Messages2", "VerifyFailed", "Verify process failed");
+    texts.success = burnText("Messages2", "VerifySuccess", "Verify process completed successfully");
+    texts.cancelled = burnText("Messages2", "VerifyCancelled", "Verify process cancelled");
     texts.checked = checkedText;
     const auto [line, colour] = verifyResultLine(outcome, texts);
     logEvent(line, colour);

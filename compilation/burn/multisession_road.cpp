@@ -1,4 +1,5 @@
 #include "compilation/burn/burn_road.h"
+#include "compilation/burn/burn_texts.h"
 
 #include "compilation/burn/frm_import.h"
 #include "compilation/burn/frm_sessions.h"
@@ -16,21 +17,12 @@ namespace pyrovane::compilation {
 using namespace pyrovane::engine;
 using shell::Translate;
 
-namespace {
-
-QString tr3(const char* section, const char* key, const char* text)
-{
-    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(text));
-}
-
-} // namespace
-
 bool BurnRoad::askUpdate()
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Pyrovane"),
-                    tr3("v4.1", "Data", "The inserted disc contains data, which can be updated.")
+                    burnText("v4.1", "Data", "The inserted disc contains data, which can be updated.")
                         + QStringLiteral("\n\n")
-                        + tr3("v4.1", "Update", "Would you like to update existing data on the disc?"),
+                        + burnText("v4.1", "Update", "Would you like to update existing data on the disc?"),
                     QMessageBox::Yes | QMessageBox::No, &w_);
     return box.exec() == QMessageBox::Yes;
 }
@@ -56,7 +48,7 @@ bool BurnRoad::runImport(int session)
     host_.setFileSystem(r.fs);
     host_.addImportedTotals(r.totals.folders, r.totals.files);
     if (!r.totals.refused.isEmpty())
-        w_.AddToLog(tr3("Messages2", "NamesRefused",
+        w_.AddToLog(burnText("Messages2", "NamesRefused",
                         "Items with names that cannot be used on the disc were left out:")
                         + QLatin1Char(' ') + r.totals.refused.join(QStringLiteral(", ")),
                     shell::clLogRed);
@@ -79,7 +71,7 @@ void BurnRoad::offerContinuation()
     in.lastSession = info.LastSession;
 
     const QString incompatible =
-        tr3("v4.1", "Session", "The file system of the disc is not compatible with current compilation.");
+        burnText("v4.1", "Session", "The file system of the disc is not compatible with current compilation.");
     switch (continueOffer(in)) {
     case ContinueOffer::Nothing:
         break;
@@ -152,18 +144,18 @@ void BurnRoad::Closesession1Click()
     readDisc();
     QApplication::processEvents();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
-                    tr3("v14.1", "CloseTip", "Last session will be finalized.") + QStringLiteral("\n\n")
-                        + tr3("v14.1", "OkClose", "Click OK to continue, or Cancel to return."),
+                    burnText("v14.1", "CloseTip", "Last session will be finalized.") + QStringLiteral("\n\n")
+                        + burnText("v14.1", "OkClose", "Click OK to continue, or Cancel to return."),
                     QMessageBox::Ok | QMessageBox::Cancel, &w_);
     if (box.exec() != QMessageBox::Ok)
         return;
     TFoxBurnerSDK& sdk = *w_.sdk_Burner;
     if (sdk.CloseSession(sdk.GetBurnDevice()))
         QMessageBox::information(&w_, QStringLiteral("Pyrovane"),
-                                 tr3("v14.1", "SessionClosed", "Session closed successfully."));
+                                 burnText("v14.1", "SessionClosed", "Session closed successfully."));
     else
         QMessageBox::critical(&w_, QStringLiteral("Pyrovane"),
-                              tr3("v14.1", "NoClose", "Cannot close last session.") + QLatin1Char('\n')
+                              burnText("v14.1", "NoClose", "Cannot close last session.") + QLatin1Char('\n')
                                   + sdk.GetLastErrorText());
 }
 

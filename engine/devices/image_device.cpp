@@ -1,0 +1,148 @@
+#include "engine/devices/image_device.h"
+
+#include "engine/fs/fs_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pyrovane::engine::devices {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+class ImageWriter : public SessionWriter {
+public:
+    ImageWriter(fsys::path target, uint32_t sectors) : target_(std::move(target)), sectors_(sectors)
+    {
+        std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX")).string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            throw DeviceError(eeWriteFailed, "cannot create the image " + target_.string() + ": " + std::strerror(errno));
+        temp_ = name.data();
+        ::fchmod(fd_, 0644);
+    }
+    ~ImageWriter() override { abandon(); }
+
+    void write(const uint8_t* data, uint32_t count) override
+    {
+        if (fd_ < 0 || uint64_t{written_} + count > sectors_)
+            throw fs::FsError(fs::errWriteFailed, "more sectors than the image was opened for");
+        size_t want = size_t{count} * fs::kSectorSize, done = 0;
+        while (done < want) {
+            ssize_t n = ::write(fd_, data + done, want - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw fs::FsError(fs::errWriteFailed,
+                                  "cannot write the image: " + std::string(std::strerror(n < 0 ? errno : ENOSPC)));
+            done += static_cast<size_t>(n);
+        }
+        written_ += count;
+    }
+    void writeAt(uint32_t, const uint8_t*, uint32_t) override
+    {
+        throw fs::FsError(fs::errWriteFailed, "an image file has no earlier session to update");
+    }
+    void finish() override
+    {
+        if (fd_ < 0)
+            throw DeviceError(eeWriteFailed, "the image is already closed");
+        if (written_ != sectors_) {
+            abandon();
+            throw DeviceError(eeWriteFailed, "the image ended before all its sectors were written");
+        }
+        bool ok = ::fdatasync(fd_) == 0;
+        ok = ::close(fd_) == 0 && ok;
+        fd_ = -1;
+        if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+            int err = errno;
+            ::unlink(temp_.c_str());
+            temp_.clear();
+            throw DeviceError(eeWriteFailed, "cannot write the image " + target_.string() + ": " + std::strerror(err));
+        }
+        temp_.clear();
+    }
+    void abandon() noexcept override
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+            temp_.clear();
+        }
+    }
+
+private:
+    fsys::path target_;
+    fsys::path temp_;
+    int fd_ = -1;
+    uint32_t sectors_;
+    uint32_t written_ = 0;
+};
+
+} // namespace
+
+TDeviceInfo ImageDevice::info() const
+{
+    TDeviceInfo i;
+    i.DriveLetter = QStringLiteral("Image");
+    i.VendorID = QStringLiteral("Pyrovane");
+    i.ProductID = QStringLiteral("Image Writer");
+    i.Revision = QStringLiteral("1.00");
+    i.DevicePath = QString::fromStdString(target_.string());
+    i.IsRecorder = true;
+    i.IsImageDevice = true;
+    return i;
+}
+
+MediumState ImageDevice::medium()
+{
+    // A blank medium as large as the free space of the target's folder.
+    MediumState m;
+    m.present = true;
+    m.type = mtcDVD_PLUS_R;
+    std::error_code ec;
+    fsys::path folder = target_.empty() ? fsys::current_path(ec) : target_.parent_path();
+    if (folder.empty())
+        folder = ".";
+    fsys::space_info s = fsys::space(folder, ec);
+    m.capacity = ec ? 0 : s.available / fs::kSectorSize;
+    return m;
+}
+
+std::unique_ptr<fs::SectorSource> ImageDevice::openSectors()
+{
+    std::error_code ec;
+    if (target_.empty() || !fsys::is_regular_file(target_, ec))
+        return nullptr;
+    return fs::openImageFile(target_);
+}
+
+std::unique_ptr<SessionWriter> ImageDevice::beginWrite(const WriteRequest& request)
+{
+    if (target_.empty())
+        throw DeviceError(eeNoImagePath, "no image file was given");
+    if (request.start != 0)
+        throw DeviceError(eeInvalidArgument, "an image file holds one session");
+    return std::make_unique<ImageWriter>(target_, request.sectors);
+}
+
+void ImageDevice::erase(bool)
+{
+    throw DeviceError(eeMediumNotErasable, "an image file cannot be erased");
+}
+
+void ImageDevice::closeSession()
+{
+    throw DeviceError(eeNotSupported, "an image file has no session to close");
+}
+
+} // namespace pyrovane::engine::devices

@@ -1,0 +1,782 @@
+#include "engine/devices/libburn_drive.h"
+
+#include "engine/fs/fs_error.h"
+
+#include <libburn/libburn.h>
+
+// libburn declares itself in namespace burn when compiled as C++.
+using namespace burn;
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/cdrom.h>
+#include <mutex>
+#include <optional>
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pyrovane::engine::devices {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::mutex g_libburnLock; // libburn's scan and grab calls are not reentrant
+
+void ensureLibburn()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        ok = burn_initialize() == 1;
+        if (ok) {
+            // Messages are collected for error texts, never printed.
+            char queue[] = "SORRY", print[] = "NEVER", prefix[] = "pyrovane : ";
+            burn_msgs_set_severities(queue, print, prefix);
+        }
+    });
+    if (!ok)
+        throw DeviceError(eeDeviceError, "the drive library could not be started");
+}
+
+// The most recent libburn message, for an error text.
+std::string libburnMessage(const std::string& fallback)
+{
+    std::string last;
+    char severity[80], text[BURN_MSGS_MESSAGE_LEN];
+    int code = 0, os_errno = 0;
+    char minimum[] = "SORRY";
+    while (burn_msgs_obtain(minimum, &code, text, &os_errno, severity) == 1)
+        last = text;
+    return last.empty() ? fallback : last;
+}
+
+std::string trimmed(const char* text, size_t max)
+{
+    std::string s(text, strnlen(text, max));
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.pop_back();
+    return s;
+}
+
+// A drive grabbed for the lifetime of the object.
+class Grab {
+public:
+    explicit Grab(const std::string& address, bool load = true)
+    {
+        ensureLibburn();
+        std::lock_guard lock(g_libburnLock);
+        std::string adr = address;
+        if (burn_drive_scan_and_grab(&infos_, adr.data(), load ? 1 : 0) != 1 || !infos_)
+            throw DeviceError(eeInvalidDevice, libburnMessage("cannot open the drive " + address));
+        drive_ = infos_[0].drive;
+    }
+    ~Grab()
+    {
+        std::lock_guard lock(g_libburnLock);
+        if (drive_)
+            burn_drive_release(drive_, eject_ ? 1 : 0);
+        if (infos_)
+            burn_drive_info_free(infos_);
+    }
+    Grab(const Grab&) = delete;
+    Grab& operator=(const Grab&) = delete;
+
+    burn_drive* drive() const { return drive_; }
+    const burn_drive_info& info() const { return infos_[0]; }
+    void ejectOnRelease() { eject_ = true; }
+
+    void waitIdle() const
+    {
+        burn_progress p;
+        while (burn_drive_get_status(drive_, &p) != BURN_DRIVE_IDLE)
+            std::this_thread::sleep_for(50ms);
+    }
+
+private:
+    burn_drive_info* infos_ = nullptr;
+    burn_drive* drive_ = nullptr;
+    bool eject_ = false;
+};
+
+bool isStdio(const std::string& address) { return address.rfind("stdio:", 0) == 0; }
+
+int profileOf(burn_drive* d)
+{
+    int pno = 0;
+    char name[80] = {};
+    if (burn_disc_get_profile(d, &pno, name) != 1)
+        return 0;
+    return pno;
+}
+
+// Profiles written at any address: DVD-RAM, DVD-RW restricted overwrite,
+// DVD+RW (and DL), BD-RE, and a random-access stdio file.
+bool isRandomAccessProfile(int p)
+{
+    return p == 0x12 || p == 0x13 || p == 0x1a || p == 0x2a || p == 0x43 || p == 0xffff;
+}
+
+// 1x in libburn's speed unit (1000 bytes per second): CD 176.4, DVD
+// 1385, Blu-ray 4495.625.
+double libburnSpeedUnit(TMediumTypeCode type)
+{
+    if (type >= mtcCD_ROM && type <= mtcCD_RW)
+        return 176.4;
+    if (type >= mtcBluray_R)
+        return 4495.625;
+    return 1385.0;
+}
+
+// libburn keeps no table of contents for random-access media; like other
+// burning programs we take the recorded size from the ISO 9660 volume at
+// the start (its volume space size), else the readable size of a file.
+std::optional<uint32_t> recordedEnd(burn_drive* d, int profile)
+{
+    std::vector<char> pvd(fs::kSectorSize);
+    off_t got = 0;
+    if (burn_read_data(d, 16 * static_cast<off_t>(fs::kSectorSize), pvd.data(), fs::kSectorSize, &got, 2 | 4) == 1 &&
+        got == static_cast<off_t>(fs::kSectorSize) && pvd[0] == 1 && std::memcmp(pvd.data() + 1, "CD001", 5) == 0) {
+        auto b = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(pvd[static_cast<size_t>(i)])); };
+        uint32_t size = b(80) | b(81) << 8 | b(82) << 16 | b(83) << 24;
+        if (size > 16)
+            return size;
+    }
+    int cap = 0;
+    if (profile == 0xffff && burn_get_read_capacity(d, &cap, 0) == 1 && cap > 0)
+        return static_cast<uint32_t>(cap);
+    return std::nullopt;
+}
+
+} // namespace
+
+TMediumTypeCode mediumTypeForProfile(int profile)
+{
+    switch (profile) {
+    case 0x08: return mtcCD_ROM;
+    case 0x09: return mtcCD_R;
+    case 0x0a: return mtcCD_RW;
+    case 0x10: return mtcDVD_ROM;
+    case 0x11: return mtcDVD_R;
+    case 0x12: return mtcDVD_RAM;
+    case 0x13: return mtcDVD_RW_RO;
+    case 0x14: return mtcDVD_RW_SR;
+    case 0x15:
+    case 0x16: return mtcDVD_MRDL;
+    case 0x1a: return mtcDVD_PLUS_RW;
+    case 0x1b: return mtcDVD_PLUS_R;
+    case 0x2a: return mtcDVD_RWDL_Plus;
+    case 0x2b: return mtcDVD_RDL_Plus;
+    case 0x40: return mtcBluray_ROM;
+    case 0x41: return mtcBluray_R;
+    case 0x42: return mtcBluray_R_RRM;
+    case 0x43: return mtcBluray_RE;
+    case 0x50: return mtcHD_DVD_ROM;
+    case 0x51: return mtcHD_DVD_R;
+    case 0x52: return mtcHD_DVD_RAM;
+    case 0x53: return mtcHD_DVD_RW;
+    case 0x58: return mtcHD_DVD_R_DL;
+    case 0x5a: return mtcHD_DVD_RW_DL;
+    case 0xffff: return mtcDVD_RAM; // a file taken as a random-access medium
+    default: return mtcUnknown;
+    }
+}
+
+std::vector<LibburnDriveEntry> scanLibburnDrives()
+{
+    ensureLibburn();
+    std::lock_guard lock(g_libburnLock);
+    burn_drive_info* infos = nullptr;
+    unsigned int count = 0;
+    while (burn_drive_scan(&infos, &count) == 0)
+        std::this_thread::sleep_for(10ms);
+    std::vector<LibburnDriveEntry> out;
+    for (unsigned int i = 0; i < count; ++i) {
+        LibburnDriveEntry e;
+        char adr[BURN_DRIVE_ADR_LEN] = {};
+        if (burn_drive_d_get_adr(infos[i].drive, adr) <= 0)
+            continue;
+        e.address = adr;
+        e.vendor = trimmed(infos[i].vendor, sizeof infos[i].vendor);
+        e.product = trimmed(infos[i].product, sizeof infos[i].product);
+        e.revision = trimmed(infos[i].revision, sizeof infos[i].revision);
+        e.canWrite = infos[i].write_cdr || infos[i].write_cdrw || infos[i].write_dvdr || infos[i].write_dvdram;
+        int n = 0, profiles[64] = {}, current = 0;
+        char iscurrent[64] = {};
+        if (burn_drive_get_all_profiles(infos[i].drive, &n, profiles, iscurrent) == 1)
+            for (int k = 0; k < n; ++k)
+                if (profiles[k] == 0x1a || profiles[k] == 0x1b || profiles[k] == 0x2b || profiles[k] == 0x41 ||
+                    profiles[k] == 0x43 || profiles[k] == 0x14 || profiles[k] == 0x13)
+                    e.canWrite = true;
+        (void)current;
+        out.push_back(e);
+    }
+    for (unsigned int i = 0; i < count; ++i)
+        burn_drive_info_forget(&infos[i], 0);
+    if (infos)
+        burn_drive_info_free(infos);
+    return out;
+}
+
+LibburnDriveEntry probeLibburnDrive(const std::string& address)
+{
+    Grab g(address, false);
+    LibburnDriveEntry e;
+    e.address = address;
+    e.vendor = trimmed(g.info().vendor, sizeof g.info().vendor);
+    e.product = trimmed(g.info().product, sizeof g.info().product);
+    e.revision = trimmed(g.info().revision, sizeof g.info().revision);
+    e.canWrite = isStdio(address) || g.info().write_cdr || g.info().write_cdrw || g.info().write_dvdr ||
+                 g.info().write_dvdram;
+    return e;
+}
+
+LibburnDrive::LibburnDrive(LibburnDriveEntry entry) : entry_(std::move(entry)) {}
+LibburnDrive::~LibburnDrive() = default;
+
+TDeviceInfo LibburnDrive::info() const
+{
+    TDeviceInfo i;
+    std::string name = entry_.address;
+    if (name.rfind("/dev/", 0) == 0)
+        name = name.substr(5);
+    i.DriveLetter = QString::fromStdString(name);
+    i.VendorID = QString::fromStdString(entry_.vendor);
+    i.ProductID = QString::fromStdString(entry_.product);
+    i.Revision = QString::fromStdString(entry_.revision);
+    i.DevicePath = QString::fromStdString(entry_.address);
+    i.IsRecorder = entry_.canWrite;
+    return i;
+}
+
+MediumState LibburnDrive::medium()
+{
+    Grab g(entry_.address);
+    burn_drive* d = g.drive();
+    MediumState m;
+    burn_disc_status status = burn_disc_get_status(d);
+    if (status == BURN_DISC_EMPTY || status == BURN_DISC_UNREADY || status == BURN_DISC_UNSUITABLE)
+        return m;
+    int profile = profileOf(d);
+    m.type = mediumTypeForProfile(profile);
+    if (m.type == mtcUnknown)
+        return m;
+    m.present = true;
+    m.closed = status == BURN_DISC_FULL && !isRandomAccessProfile(profile);
+
+    if (burn_disc* disc = burn_drive_get_disc(d)) {
+        int nsessions = 0;
+        burn_session** sessions = burn_disc_get_sessions(disc, &nsessions);
+        int trackNo = 0;
+        for (int s = 0; s < nsessions; ++s) {
+            int ntracks = 0;
+            burn_track** tracks = burn_session_get_tracks(sessions[s], &ntracks);
+            SessionRecord rec;
+            rec.number = s + 1;
+            for (int t = 0; t < ntracks; ++t) {
+                burn_toc_entry e;
+                std::memset(&e, 0, sizeof e);
+                burn_track_get_entry(tracks[t], &e);
+                if (!(e.extensions_valid & 1))
+                    continue;
+                TrackRecord tr;
+                tr.number = ++trackNo;
+                tr.session = rec.number;
+                tr.start = static_cast<uint32_t>(e.start_lba);
+                tr.count = static_cast<uint32_t>(e.track_blocks);
+                tr.format = (e.control & 4) ? tftDataMode1 : tftAudio;
+                if (rec.tracks.empty())
+                    rec.start = tr.start;
+                rec.count = tr.start + tr.count - rec.start;
+                rec.tracks.push_back(tr);
+            }
+            if (!rec.tracks.empty())
+                m.sessions.push_back(rec);
+        }
+        burn_disc_free(disc);
+    }
+
+    if (isRandomAccessProfile(profile) && m.sessions.empty()) {
+        if (std::optional<uint32_t> end = recordedEnd(d, profile)) {
+            SessionRecord rec;
+            rec.number = 1;
+            rec.count = *end;
+            rec.tracks.push_back({1, 1, 0, *end, tftDataMode1});
+            m.sessions.push_back(rec);
+        }
+    }
+
+    burn_write_opts* o = burn_write_opts_new(d);
+    if (!isRandomAccessProfile(profile) && status == BURN_DISC_APPENDABLE) {
+        int lba = 0, nwa = 0;
+        if (burn_disc_track_lba_nwa(d, o, 0, &lba, &nwa) == 1)
+            m.nwa = static_cast<uint32_t>(nwa);
+    } else if (status == BURN_DISC_BLANK && !isRandomAccessProfile(profile)) {
+        m.nwa = 0;
+    }
+    off_t freeBytes = burn_disc_available_space(d, o);
+    burn_write_opts_free(o);
+    if (isRandomAccessProfile(profile)) {
+        // Available space on overwritable media counts from the start.
+        int cap = 0;
+        m.capacity = freeBytes > 0 ? static_cast<uint64_t>(freeBytes) / fs::kSectorSize : 0;
+        if (profile == 0xffff && burn_get_read_capacity(d, &cap, 0) == 1 && uint64_t(cap) > m.capacity)
+            m.capacity = static_cast<uint64_t>(cap);
+        if (m.capacity < m.end())
+            m.capacity = m.end();
+    } else {
+        m.capacity = uint64_t{m.nextWritable()} + (freeBytes > 0 ? static_cast<uint64_t>(freeBytes) / fs::kSectorSize : 0);
+    }
+    return m;
+}
+
+std::vector<int> LibburnDrive::writeSpeeds(const MediumState& m)
+{
+    std::vector<int> out;
+    if (!m.present)
+        return out;
+    Grab g(entry_.address);
+    burn_speed_descriptor* list = nullptr;
+    if (burn_drive_get_speedlist(g.drive(), &list) == 1 && list) {
+        for (burn_speed_descriptor* s = list; s; s = s->next) {
+            if (s->write_speed <= 0)
+                continue;
+            // Whole factors of 1x, in the component's KB/s units.
+            int factor = static_cast<int>(s->write_speed / libburnSpeedUnit(m.type) + 0.5);
+            if (factor < 1)
+                factor = 1;
+            int kbps = factor * speedUnit(m.type);
+            if (std::find(out.begin(), out.end(), kbps) == out.end())
+                out.push_back(kbps);
+        }
+        burn_drive_free_speedlist(&list);
+    }
+    std::sort(out.rbegin(), out.rend());
+    return out;
+}
+
+namespace {
+
+class LibburnSectorSource : public fs::SectorSource {
+public:
+    explicit LibburnSectorSource(const std::string& address) : grab_(address)
+    {
+        int cap = 0;
+        if (burn_get_read_capacity(grab_.drive(), &cap, 0) == 1 && cap > 0)
+            count_ = static_cast<uint64_t>(cap);
+    }
+    uint64_t sectorCount() const override { return count_; }
+    bool read(uint64_t lba, uint32_t count, uint8_t* out) override
+    {
+        if (lba + count > count_)
+            return false;
+        off_t got = 0;
+        int r = burn_read_data(grab_.drive(), static_cast<off_t>(lba * fs::kSectorSize), reinterpret_cast<char*>(out),
+                               static_cast<off_t>(count) * fs::kSectorSize, &got, 2 | 4);
+        return r == 1 && got == static_cast<off_t>(count) * fs::kSectorSize;
+    }
+
+private:
+    Grab grab_;
+    uint64_t count_ = 0;
+};
+
+// Bytes between our builder (producer, the burn thread) and libburn's
+// writer thread (consumer, through the burn_source read callback).
+class ByteRing {
+public:
+    explicit ByteRing(size_t capacity) : buf_(capacity) {}
+
+    // Blocks while full; false when the consumer is gone or cancelled.
+    bool push(const uint8_t* data, size_t size, const std::function<bool()>& consumerAlive)
+    {
+        while (size > 0) {
+            std::unique_lock lock(m_);
+            while (used_ == buf_.size() && !cancelled_) {
+                if (cv_.wait_for(lock, 100ms) == std::cv_status::timeout && !consumerAlive())
+                    return false;
+            }
+            if (cancelled_)
+                return false;
+            size_t n = std::min(size, buf_.size() - used_);
+            for (size_t i = 0; i < n; ++i)
+                buf_[(head_ + used_ + i) % buf_.size()] = data[i];
+            used_ += n;
+            data += n;
+            size -= n;
+            cv_.notify_all();
+        }
+        return true;
+    }
+    // Blocks while empty; returns bytes given (0 at the end, -1 when cancelled).
+    int pop(uint8_t* out, int size)
+    {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return used_ >= static_cast<size_t>(size) || eof_ || cancelled_; });
+        if (cancelled_)
+            return -1;
+        size_t n = std::min(used_, static_cast<size_t>(size));
+        for (size_t i = 0; i < n; ++i)
+            out[i] = buf_[(head_ + i) % buf_.size()];
+        head_ = (head_ + n) % buf_.size();
+        used_ -= n;
+        cv_.notify_all();
+        return static_cast<int>(n);
+    }
+    void finish()
+    {
+        std::lock_guard lock(m_);
+        eof_ = true;
+        cv_.notify_all();
+    }
+    void cancel()
+    {
+        std::lock_guard lock(m_);
+        cancelled_ = true;
+        cv_.notify_all();
+    }
+    float fill() const
+    {
+        std::lock_guard lock(m_);
+        return buf_.empty() ? 0.f : 100.f * static_cast<float>(used_) / static_cast<float>(buf_.size());
+    }
+
+private:
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<uint8_t> buf_;
+    size_t head_ = 0, used_ = 0;
+    bool eof_ = false, cancelled_ = false;
+};
+
+struct SourceData {
+    ByteRing* ring;
+    off_t size;
+};
+
+int sourceRead(burn_source* s, unsigned char* buffer, int size)
+{
+    return static_cast<SourceData*>(s->data)->ring->pop(buffer, size);
+}
+off_t sourceSize(burn_source* s) { return static_cast<SourceData*>(s->data)->size; }
+int sourceSetSize(burn_source* s, off_t size)
+{
+    static_cast<SourceData*>(s->data)->size = size;
+    return 1;
+}
+void sourceFree(burn_source* s) { delete static_cast<SourceData*>(s->data); }
+
+class LibburnWriter : public SessionWriter {
+public:
+    LibburnWriter(const std::string& address, const WriteRequest& request, int profile, size_t cacheBytes)
+        : grab_(address), request_(request), randomAccess_(isRandomAccessProfile(profile)),
+          ring_(std::max<size_t>(cacheBytes, size_t{1} << 20))
+    {
+        burn_drive* d = grab_.drive();
+        opts_ = burn_write_opts_new(d);
+        burn_write_opts_set_perform_opc(opts_, request.performOpc ? 1 : 0);
+        burn_write_opts_set_underrun_proof(opts_, request.underrunProtection ? 1 : 0);
+        burn_write_opts_set_simulate(opts_, request.testWrite ? 1 : 0);
+        // Random-access media have no sessions to keep open.
+        burn_write_opts_set_multi(opts_, request.closeMedium || randomAccess_ ? 0 : 1);
+        if (randomAccess_)
+            burn_write_opts_set_start_byte(opts_, static_cast<off_t>(request.start) * fs::kSectorSize);
+        if (request.speed > 0) {
+            MediumState probe;
+            probe.type = mediumTypeForProfile(profile);
+            int factor = std::max(1, request.speed / speedUnit(probe.type));
+            burn_drive_set_speed(d, 0, static_cast<int>(factor * libburnSpeedUnit(probe.type)));
+        } else {
+            burn_drive_set_speed(d, 0, 0);
+        }
+
+        disc_ = burn_disc_create();
+        session_ = burn_session_create();
+        track_ = burn_track_create();
+        burn_track_define_data(track_, 0, 0, 1, BURN_MODE1);
+        auto* src = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)));
+        if (!src)
+            throw DeviceError(eeDeviceError, "out of memory");
+        src->refcount = 1;
+        src->read = sourceRead;
+        src->get_size = sourceSize;
+        src->set_size = sourceSetSize;
+        src->free_data = sourceFree;
+        src->data = new SourceData{&ring_, static_cast<off_t>(request.sectors) * fs::kSectorSize};
+        burn_track_set_source(track_, src);
+        burn_source_free(src); // the track holds the remaining reference
+        burn_session_add_track(session_, track_, BURN_POS_END);
+        burn_disc_add_session(disc_, session_, BURN_POS_END);
+
+        if (!randomAccess_ && request.method != wmDefault) {
+            int type = request.method == wmSAO ? BURN_WRITE_SAO : request.method == wmRaw ? BURN_WRITE_RAW : BURN_WRITE_TAO;
+            burn_write_opts_set_write_type(opts_, static_cast<burn_write_types>(type), BURN_BLOCK_MODE1);
+        } else {
+            char reasons[BURN_REASONS_LEN] = {};
+            if (burn_write_opts_auto_write_type(opts_, disc_, reasons, 0) == BURN_WRITE_NONE) {
+                cleanup();
+                throw DeviceError(eeMediumNotWritable, std::string("the drive cannot write this medium: ") + reasons);
+            }
+        }
+        if (!randomAccess_) {
+            int lba = 0, nwa = 0;
+            if (burn_disc_track_lba_nwa(d, opts_, 0, &lba, &nwa) == 1 && static_cast<uint32_t>(nwa) != request.start) {
+                cleanup();
+                throw DeviceError(eeInvalidArgument, "the session must start at sector " + std::to_string(nwa));
+            }
+        }
+        burn_disc_write(opts_, disc_);
+        burn_progress p;
+        while (burn_drive_get_status(d, &p) == BURN_DRIVE_SPAWNING)
+            std::this_thread::sleep_for(1ms);
+        started_ = true;
+    }
+
+    ~LibburnWriter() override
+    {
+        if (!done_)
+            abandon();
+        cleanup();
+    }
+
+    void write(const uint8_t* data, uint32_t count) override
+    {
+        burn_drive* d = grab_.drive();
+        bool ok = ring_.push(data, size_t{count} * fs::kSectorSize,
+                             [d] { return burn_drive_get_status(d, nullptr) != BURN_DRIVE_IDLE; });
+        if (!ok)
+            throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
+        written_ += count;
+    }
+
+    void writeAt(uint32_t lba, const uint8_t* data, uint32_t count) override
+    {
+        if (!randomAccess_ || uint64_t{lba} + count > request_.start)
+            throw fs::FsError(fs::errWriteFailed, "the medium cannot be overwritten there");
+        head_.push_back({lba, std::vector<uint8_t>(data, data + size_t{count} * fs::kSectorSize)});
+    }
+
+    void finish() override
+    {
+        done_ = true;
+        ring_.finish();
+        grab_.waitIdle();
+        if (!burn_drive_wrote_well(grab_.drive()) || written_ != request_.sectors)
+            throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
+        for (HeadPart& part : head_) {
+            if (burn_random_access_write(grab_.drive(), static_cast<off_t>(part.lba) * fs::kSectorSize,
+                                         reinterpret_cast<char*>(part.data.data()),
+                                         static_cast<off_t>(part.data.size()), 1) != 1)
+                throw DeviceError(eeWriteFailed, libburnMessage("the drive could not update the file system"));
+        }
+    }
+
+    void abandon() noexcept override
+    {
+        if (done_)
+            return;
+        done_ = true;
+        ring_.cancel();
+        if (started_) {
+            burn_drive_cancel(grab_.drive());
+            grab_.waitIdle();
+        }
+    }
+
+    float deviceBuffer() const override
+    {
+        burn_progress p;
+        std::memset(&p, 0, sizeof p);
+        burn_drive_get_status(grab_.drive(), &p);
+        if (p.buffer_capacity == 0)
+            return 0;
+        return 100.f * static_cast<float>(p.buffer_capacity - p.buffer_available) / static_cast<float>(p.buffer_capacity);
+    }
+    float cache() const override { return ring_.fill(); }
+
+private:
+    void cleanup()
+    {
+        if (disc_) {
+            burn_disc_free(disc_);
+            disc_ = nullptr;
+        }
+        if (session_) {
+            burn_session_free(session_);
+            session_ = nullptr;
+        }
+        if (track_) {
+            burn_track_free(track_);
+            track_ = nullptr;
+        }
+        if (opts_) {
+            burn_write_opts_free(opts_);
+            opts_ = nullptr;
+        }
+    }
+
+    struct HeadPart {
+        uint32_t lba;
+        std::vector<uint8_t> data;
+    };
+    Grab grab_;
+    WriteRequest request_;
+    bool randomAccess_;
+    ByteRing ring_;
+    burn_write_opts* opts_ = nullptr;
+    burn_disc* disc_ = nullptr;
+    burn_session* session_ = nullptr;
+    burn_track* track_ = nullptr;
+    bool started_ = false;
+    bool done_ = false;
+    uint32_t written_ = 0;
+    std::vector<HeadPart> head_;
+};
+
+// The head of a random-access medium that makes readers see it blank: the
+// volume descriptors from sector 16 and the UDF anchor at 256.
+void zeroHead(burn_drive* d)
+{
+    std::vector<char> zeros(size_t{288} * fs::kSectorSize, 0);
+    if (burn_random_access_write(d, 0, zeros.data(), static_cast<off_t>(zeros.size()), 1) != 1)
+        throw DeviceError(eeWriteFailed, libburnMessage("the drive could not erase the disc"));
+}
+
+} // namespace
+
+std::unique_ptr<fs::SectorSource> LibburnDrive::openSectors()
+{
+    return std::make_unique<LibburnSectorSource>(entry_.address);
+}
+
+std::unique_ptr<SessionWriter> LibburnDrive::beginWrite(const WriteRequest& request)
+{
+    int profile = 0;
+    {
+        Grab g(entry_.address);
+        profile = profileOf(g.drive());
+        burn_disc_status status = burn_disc_get_status(g.drive());
+        if (status == BURN_DISC_EMPTY)
+            throw DeviceError(eeNoMedium, "There is no disc in the drive.");
+        if (status == BURN_DISC_FULL && !isRandomAccessProfile(profile))
+            throw DeviceError(eeMediumNotWritable, "the disc is closed; no session can be added");
+        burn_write_opts* o = burn_write_opts_new(g.drive());
+        if (isRandomAccessProfile(profile))
+            burn_write_opts_set_start_byte(o, 0);
+        off_t freeBytes = burn_disc_available_space(g.drive(), o);
+        burn_write_opts_free(o);
+        uint64_t limit = static_cast<uint64_t>(std::max<off_t>(freeBytes, 0)) / fs::kSectorSize;
+        uint64_t need = isRandomAccessProfile(profile) ? uint64_t{request.start} + request.sectors : request.sectors;
+        if (profile != 0xffff && need > limit)
+            throw DeviceError(eeNotEnoughSpace, "There is not enough space on the disc");
+    }
+    return std::make_unique<LibburnWriter>(entry_.address, request, profile, size_t{4} << 20);
+}
+
+void LibburnDrive::erase(bool fast)
+{
+    Grab g(entry_.address);
+    burn_drive* d = g.drive();
+    int profile = profileOf(d);
+    TMediumTypeCode type = mediumTypeForProfile(profile);
+    if (profile == 0xffff || ((type == mtcDVD_PLUS_RW || type == mtcBluray_RE || type == mtcDVD_RWDL_Plus) && fast) ||
+        (type == mtcDVD_RW_RO && fast)) {
+        zeroHead(d);
+        return;
+    }
+    if (type == mtcCD_RW || type == mtcDVD_RW_SR || type == mtcDVD_RW_RO) {
+        burn_disc_erase(d, fast ? 1 : 0);
+    } else if (type == mtcDVD_PLUS_RW || type == mtcBluray_RE || type == mtcDVD_RWDL_Plus) {
+        burn_disc_format(d, 0, 16); // re-format the whole medium
+    } else {
+        throw DeviceError(eeMediumNotErasable, "this disc cannot be erased");
+    }
+    std::this_thread::sleep_for(100ms);
+    g.waitIdle();
+    if (!burn_drive_wrote_well(d))
+        throw DeviceError(eeWriteFailed, libburnMessage("the drive could not erase the disc"));
+}
+
+void LibburnDrive::closeSession()
+{
+    Grab g(entry_.address);
+    burn_drive* d = g.drive();
+    if (burn_disc_get_status(d) != BURN_DISC_APPENDABLE || isRandomAccessProfile(profileOf(d)))
+        throw DeviceError(eeMediumNotWritable, "the disc has no open session to close");
+    burn_write_opts* o = burn_write_opts_new(d);
+    burn_write_opts_set_write_type(o, BURN_WRITE_TAO, BURN_BLOCK_MODE1);
+    burn_write_opts_set_simulate(o, 0);
+    int r = burn_disc_close_damaged(o, 1);
+    burn_write_opts_free(o);
+    if (r <= 0)
+        throw DeviceError(eeDeviceError, libburnMessage("the drive could not close the session"));
+}
+
+void LibburnDrive::lockDoor(bool locked)
+{
+    if (isStdio(entry_.address))
+        return;
+    int fd = ::open(entry_.address.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw DeviceError(eeDeviceError, "cannot open " + entry_.address);
+    int r = ::ioctl(fd, CDROM_LOCKDOOR, locked ? 1 : 0);
+    ::close(fd);
+    if (r != 0)
+        throw DeviceError(eeDeviceError, "the drive refused to " + std::string(locked ? "lock" : "unlock") + " its door");
+}
+
+void LibburnDrive::eject()
+{
+    if (isStdio(entry_.address))
+        return;
+    Grab g(entry_.address, false);
+    g.ejectOnRelease();
+}
+
+void LibburnDrive::load()
+{
+    Grab g(entry_.address, true);
+}
+
+std::string LibburnDrive::mountPoint()
+{
+    if (isStdio(entry_.address))
+        return {};
+    std::error_code ec;
+    std::filesystem::path dev = std::filesystem::canonical(entry_.address, ec);
+    if (ec)
+        return {};
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream in(line);
+        std::string source, target;
+        in >> source >> target;
+        std::filesystem::path s = std::filesystem::canonical(source, ec);
+        if (!ec && s == dev) {
+            // /proc/self/mounts writes blanks in paths as \040.
+            std::string out;
+            for (size_t i = 0; i < target.size(); ++i) {
+                if (target[i] == '\\' && i + 3 < target.size()) {
+                    out += static_cast<char>(std::stoi(target.substr(i + 1, 3), nullptr, 8));
+                    i += 3;
+                } else {
+                    out += target[i];
+                }
+            }
+            return out;
+        }
+    }
+    return {};
+}
+
+} // namespace pyrovane::engine::devices

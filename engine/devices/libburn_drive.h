@@ -1,0 +1,53 @@
+#pragma once
+
+// Optical drives through libburn. The same code drives libburn's "stdio:"
+// pseudo-drives (a file taken as a random-access medium), which is how the
+// tests exercise it.
+
+#include "engine/devices/device.h"
+
+#include <string>
+#include <vector>
+
+namespace pyrovane::engine::devices {
+
+struct LibburnDriveEntry {
+    std::string address; // "/dev/sr0" or "stdio:/path"
+    std::string vendor, product, revision;
+    bool canWrite = false;
+};
+
+// Drives libburn finds (all of them, writers and readers). Leaves none of
+// them grabbed.
+std::vector<LibburnDriveEntry> scanLibburnDrives();
+// A drive at a known address (a pseudo-drive "stdio:/path" included);
+// throws DeviceError(eeInvalidDevice) when libburn cannot open it.
+LibburnDriveEntry probeLibburnDrive(const std::string& address);
+
+// Maps an MMC profile number (0xffff: a libburn stdio pseudo-drive) to a
+// medium type code.
+TMediumTypeCode mediumTypeForProfile(int profile);
+
+class LibburnDrive : public Device {
+public:
+    explicit LibburnDrive(LibburnDriveEntry entry);
+    ~LibburnDrive() override;
+
+    TDeviceInfo info() const override;
+    MediumState medium() override;
+    std::vector<int> writeSpeeds(const MediumState& medium) override;
+    std::unique_ptr<fs::SectorSource> openSectors() override;
+    std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
+    void erase(bool fast) override;
+    void closeSession() override;
+    void lockDoor(bool locked) override;
+    void eject() override;
+    void load() override;
+    std::string mountPoint() override;
+
+
+private:
+    LibburnDriveEntry entry_;
+};
+
+} // namespace pyrovane::engine::devices

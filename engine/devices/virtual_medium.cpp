@@ -1,0 +1,455 @@
+#include "engine/devices/virtual_medium.h"
+
+#include "engine/fs/fs_error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pyrovane::engine::devices {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+constexpr const char* kDescriptionFile = "recorder.txt";
+constexpr const char* kStateFile = "state.txt";
+constexpr const char* kSectorFile = "sectors.bin";
+constexpr const char* kStateMagic = "pyrovane-virtual-medium 1";
+
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+// Writes `text` to `file` through a temporary file beside it, flushed before
+// the rename, so readers see the old or the new content, never a mix.
+void writeFileAtomically(const fsys::path& file, const std::string& text)
+{
+    fsys::path tmp = file;
+    tmp += ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw DeviceError(eeWriteFailed, "cannot write " + tmp.string() + ": " + std::strerror(errno));
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw DeviceError(eeWriteFailed, "cannot write " + tmp.string() + ": " + std::strerror(err));
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        throw DeviceError(eeWriteFailed, "cannot write " + tmp.string());
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        throw DeviceError(eeWriteFailed, "cannot replace " + file.string() + ": " + std::strerror(err));
+    }
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w)
+        out.push_back(w);
+    return out;
+}
+
+uint64_t parseNumber(const std::string& text, const fsys::path& file)
+{
+    if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), ::isdigit))
+        throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string() + ": '" + text + "'");
+    return std::stoull(text);
+}
+
+const char* formatName(TTrackFormat f)
+{
+    switch (f) {
+    case tftDataMode1: return "data";
+    case tftDataMode2: return "mode2";
+    case tftAudio: return "audio";
+    }
+    return "data";
+}
+
+std::string joinSpeeds(const std::vector<int>& speeds)
+{
+    std::string s;
+    for (int v : speeds)
+        s += (s.empty() ? "" : " ") + std::to_string(v);
+    return s;
+}
+
+} // namespace
+
+int speedUnit(TMediumTypeCode type)
+{
+    if (type >= mtcCD_ROM && type <= mtcCD_RW)
+        return 150;
+    if (type >= mtcBluray_R && type <= mtcHD_DVD_RW_DL)
+        return 4495;
+    return 1385;
+}
+
+const std::vector<MediumKind>& mediumKinds()
+{
+    // Capacities in sectors of common media: 80-minute CD, single-layer DVD
+    // formats, 25 GB and 50 GB Blu-ray.
+    static const std::vector<MediumKind> kinds{
+        {"CD-ROM", mtcCD_ROM, 359847},        {"CD-R", mtcCD_R, 359847},
+        {"CD-RW", mtcCD_RW, 359847},          {"DVD-ROM", mtcDVD_ROM, 2295104},
+        {"DVD-R", mtcDVD_R, 2298496},         {"DVD+R", mtcDVD_PLUS_R, 2295104},
+        {"DVD-RW", mtcDVD_RW, 2298496},       {"DVD+RW", mtcDVD_PLUS_RW, 2295104},
+        {"DVD-RAM", mtcDVD_RAM, 2236704},     {"DVD-R-DL", mtcDVD_MRDL, 4171712},
+        {"DVD+R-DL", mtcDVD_RDL_Plus, 4173824}, {"DVD+RW-DL", mtcDVD_RWDL_Plus, 4173824},
+        {"BD-ROM", mtcBluray_ROM, 12219392},  {"BD-R", mtcBluray_R, 12219392},
+        {"BD-RE", mtcBluray_RE, 12219392},    {"BD-R-DL", mtcBluray_R, 24438784},
+        {"BD-RE-DL", mtcBluray_RE, 24438784},
+    };
+    return kinds;
+}
+
+std::optional<MediumKind> findMediumKind(const std::string& name)
+{
+    for (const MediumKind& k : mediumKinds())
+        if (::strcasecmp(k.name, name.c_str()) == 0)
+            return k;
+    return std::nullopt;
+}
+
+std::string mediumKindName(TMediumTypeCode code)
+{
+    for (const MediumKind& k : mediumKinds())
+        if (k.code == code)
+            return k.name;
+    return {};
+}
+
+bool isMultisessionType(TMediumTypeCode code)
+{
+    return code == mtcCD_R || code == mtcCD_RW || code == mtcDVD_R || code == mtcDVD_PLUS_R ||
+           code == mtcDVD_RDL_Plus || code == mtcDVD_MRDL || code == mtcBluray_R;
+}
+
+bool VirtualMedium::isDamaged(uint64_t lba) const
+{
+    for (const DamagedRange& r : damaged)
+        if (lba >= r.lba && lba < uint64_t{r.lba} + r.count)
+            return true;
+    return false;
+}
+
+RecorderFolder::RecorderFolder(fsys::path folder) : folder_(std::move(folder)) {}
+
+bool RecorderFolder::exists() const
+{
+    std::error_code ec;
+    return fsys::is_regular_file(folder_ / kDescriptionFile, ec);
+}
+
+RecorderFolder RecorderFolder::create(const fsys::path& parent, const RecorderDescription& d)
+{
+    if (d.name.empty() || d.name.find('/') != std::string::npos || d.name == "." || d.name == "..")
+        throw DeviceError(eeInvalidArgument, "invalid recorder name '" + d.name + "'");
+    for (const std::string* text : {&d.vendor, &d.product, &d.revision})
+        if (text->find('\n') != std::string::npos)
+            throw DeviceError(eeInvalidArgument, "a line break is not allowed in a recorder description");
+    RecorderFolder folder(parent / d.name);
+    std::error_code ec;
+    if (fsys::exists(folder.folder_, ec))
+        throw DeviceError(eeInvalidArgument, "recorder " + folder.folder_.string() + " already exists");
+    fsys::create_directories(folder.folder_, ec);
+    if (ec)
+        throw DeviceError(eeWriteFailed, "cannot create " + folder.folder_.string() + ": " + ec.message());
+    std::string text = "name " + d.name + "\nvendor " + d.vendor + "\nproduct " + d.product + "\nrevision " +
+                       d.revision + "\nwrites";
+    for (TMediumTypeCode t : d.writes)
+        text += " " + std::to_string(static_cast<int>(t));
+    text += "\nspeeds-cd " + joinSpeeds(d.cdSpeeds) + "\nspeeds-dvd " + joinSpeeds(d.dvdSpeeds) + "\nspeeds-bd " +
+            joinSpeeds(d.bdSpeeds) + "\n";
+    writeFileAtomically(folder.folder_ / kDescriptionFile, text);
+    return folder;
+}
+
+RecorderDescription RecorderFolder::description() const
+{
+    fsys::path file = folder_ / kDescriptionFile;
+    std::ifstream in(file);
+    if (!in)
+        throw DeviceError(eeInvalidDevice, "no recorder at " + folder_.string());
+    RecorderDescription d;
+    d.name = folder_.filename().string();
+    std::string line;
+    auto numbers = [&](const std::string& rest) {
+        std::vector<int> out;
+        for (const std::string& w : words(rest)) {
+            uint64_t v = parseNumber(w, file);
+            if (v == 0 || v > 1000)
+                throw DeviceError(eeInvalidArgument, "broken recorder file " + file.string());
+            out.push_back(static_cast<int>(v));
+        }
+        std::sort(out.rbegin(), out.rend());
+        return out;
+    };
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty())
+            continue;
+        size_t space = line.find(' ');
+        std::string key = line.substr(0, space);
+        std::string rest = space == std::string::npos ? std::string() : trim(line.substr(space + 1));
+        if (key == "name")
+            d.name = rest;
+        else if (key == "vendor")
+            d.vendor = rest;
+        else if (key == "product")
+            d.product = rest;
+        else if (key == "revision")
+            d.revision = rest;
+        else if (key == "writes") {
+            for (const std::string& w : words(rest)) {
+                uint64_t v = parseNumber(w, file);
+                if (v < 1 || v > 27)
+                    throw DeviceError(eeInvalidArgument, "broken recorder file " + file.string());
+                d.writes.push_back(static_cast<TMediumTypeCode>(v));
+            }
+        } else if (key == "speeds-cd")
+            d.cdSpeeds = numbers(rest);
+        else if (key == "speeds-dvd")
+            d.dvdSpeeds = numbers(rest);
+        else if (key == "speeds-bd")
+            d.bdSpeeds = numbers(rest);
+    }
+    return d;
+}
+
+fsys::path RecorderFolder::mediumFolder() const { return folder_ / "medium"; }
+fsys::path RecorderFolder::sectorFile() const { return mediumFolder() / kSectorFile; }
+
+bool RecorderFolder::hasMedium() const
+{
+    std::error_code ec;
+    return fsys::is_regular_file(mediumFolder() / kStateFile, ec);
+}
+
+VirtualMedium RecorderFolder::loadMedium() const
+{
+    fsys::path file = mediumFolder() / kStateFile;
+    std::ifstream in(file);
+    if (!in)
+        throw DeviceError(eeNoMedium, "no medium in the recorder");
+    std::string line;
+    if (!std::getline(in, line) || trim(line) != kStateMagic)
+        throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+    VirtualMedium m;
+    m.state.present = true;
+    bool haveType = false;
+    while (std::getline(in, line)) {
+        std::vector<std::string> w = words(line);
+        if (w.empty())
+            continue;
+        const std::string& key = w[0];
+        if (key == "type" && w.size() == 2) {
+            uint64_t v = parseNumber(w[1], file);
+            if (v < 1 || v > 27)
+                throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+            m.state.type = static_cast<TMediumTypeCode>(v);
+            haveType = true;
+        } else if (key == "capacity" && w.size() == 2) {
+            m.state.capacity = parseNumber(w[1], file);
+        } else if (key == "closed" && w.size() == 2) {
+            m.state.closed = parseNumber(w[1], file) != 0;
+        } else if (key == "session" && w.size() == 5) {
+            SessionRecord s;
+            s.number = static_cast<int>(parseNumber(w[1], file));
+            s.start = static_cast<uint32_t>(parseNumber(w[2], file));
+            s.count = static_cast<uint32_t>(parseNumber(w[3], file));
+            s.damaged = w[4] == "damaged";
+            if (s.number != static_cast<int>(m.state.sessions.size()) + 1 ||
+                (!m.state.sessions.empty() && s.start < m.state.end()))
+                throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+            m.state.sessions.push_back(s);
+        } else if (key == "track" && w.size() == 6) {
+            TrackRecord t;
+            t.number = static_cast<int>(parseNumber(w[1], file));
+            t.session = static_cast<int>(parseNumber(w[2], file));
+            t.start = static_cast<uint32_t>(parseNumber(w[3], file));
+            t.count = static_cast<uint32_t>(parseNumber(w[4], file));
+            t.format = w[5] == "audio" ? tftAudio : w[5] == "mode2" ? tftDataMode2 : tftDataMode1;
+            if (t.session < 1 || t.session > static_cast<int>(m.state.sessions.size()))
+                throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+            m.state.sessions[static_cast<size_t>(t.session - 1)].tracks.push_back(t);
+        } else if (key == "damaged" && w.size() == 3) {
+            m.damaged.push_back({static_cast<uint32_t>(parseNumber(w[1], file)),
+                                 static_cast<uint32_t>(parseNumber(w[2], file))});
+        } else {
+            throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+        }
+    }
+    if (!haveType || m.state.end() > m.state.capacity)
+        throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+    return m;
+}
+
+void RecorderFolder::saveMedium(const VirtualMedium& m) const
+{
+    std::string text = std::string(kStateMagic) + "\n";
+    text += "type " + std::to_string(static_cast<int>(m.state.type)) + "\n";
+    text += "capacity " + std::to_string(m.state.capacity) + "\n";
+    text += "closed " + std::string(m.state.closed ? "1" : "0") + "\n";
+    for (const SessionRecord& s : m.state.sessions) {
+        text += "session " + std::to_string(s.number) + " " + std::to_string(s.start) + " " +
+                std::to_string(s.count) + (s.damaged ? " damaged\n" : " ok\n");
+    }
+    for (const SessionRecord& s : m.state.sessions)
+        for (const TrackRecord& t : s.tracks)
+            text += "track " + std::to_string(t.number) + " " + std::to_string(t.session) + " " +
+                    std::to_string(t.start) + " " + std::to_string(t.count) + " " + formatName(t.format) + "\n";
+    for (const DamagedRange& r : m.damaged)
+        text += "damaged " + std::to_string(r.lba) + " " + std::to_string(r.count) + "\n";
+    writeFileAtomically(mediumFolder() / kStateFile, text);
+}
+
+void RecorderFolder::insertBlank(TMediumTypeCode type, uint64_t capacity) const
+{
+    if (!exists())
+        throw DeviceError(eeInvalidDevice, "no recorder at " + folder_.string());
+    if (hasMedium())
+        throw DeviceError(eeInvalidArgument, "a medium is already inserted; eject it first");
+    std::error_code ec;
+    fsys::remove_all(mediumFolder(), ec); // leftovers of an interrupted insert
+    fsys::create_directories(mediumFolder(), ec);
+    if (ec)
+        throw DeviceError(eeWriteFailed, "cannot create " + mediumFolder().string() + ": " + ec.message());
+    {
+        int fd = ::open(sectorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw DeviceError(eeWriteFailed, "cannot create " + sectorFile().string());
+        ::close(fd);
+    }
+    VirtualMedium m;
+    m.state.present = true;
+    m.state.type = type;
+    m.state.capacity = capacity;
+    saveMedium(m);
+}
+
+void RecorderFolder::removeMedium() const
+{
+    // The state file goes first: a medium folder without it is no medium.
+    std::error_code ec;
+    fsys::remove(mediumFolder() / kStateFile, ec);
+    if (ec)
+        throw DeviceError(eeWriteFailed, "cannot remove the medium: " + ec.message());
+    fsys::remove_all(mediumFolder(), ec);
+}
+
+namespace {
+
+class VirtualSectorSource : public fs::SectorSource {
+public:
+    VirtualSectorSource(VirtualMedium medium, const fsys::path& file) : medium_(std::move(medium))
+    {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw DeviceError(eeNoMedium, "cannot read the medium: " + file.string());
+    }
+    ~VirtualSectorSource() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    uint64_t sectorCount() const override { return medium_.state.end(); }
+    bool read(uint64_t lba, uint32_t count, uint8_t* out) override
+    {
+        if (lba + count > sectorCount())
+            return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (medium_.isDamaged(lba + i))
+                return false;
+        size_t want = size_t{count} * fs::kSectorSize;
+        size_t done = 0;
+        while (done < want) {
+            ssize_t n = ::pread(fd_, out + done, want - done, static_cast<off_t>(lba * fs::kSectorSize + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0) { // past the end of the sparse file: never written, reads as zeros
+                std::memset(out + done, 0, want - done);
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    VirtualMedium medium_;
+    int fd_ = -1;
+};
+
+} // namespace
+
+std::unique_ptr<fs::SectorSource> openVirtualSectors(const RecorderFolder& folder)
+{
+    return std::make_unique<VirtualSectorSource>(folder.loadMedium(), folder.sectorFile());
+}
+
+SectorFile::SectorFile(const fsys::path& file) : file_(file)
+{
+    fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        throw fs::FsError(fs::errWriteFailed, "cannot open " + file.string() + ": " + std::strerror(errno));
+}
+
+SectorFile::~SectorFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void SectorFile::write(uint64_t lba, const uint8_t* data, uint32_t count)
+{
+    size_t want = size_t{count} * fs::kSectorSize;
+    size_t done = 0;
+    while (done < want) {
+        ssize_t n = ::pwrite(fd_, data + done, want - done, static_cast<off_t>(lba * fs::kSectorSize + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw fs::FsError(fs::errWriteFailed,
+                              "cannot write the medium: " + std::string(std::strerror(n < 0 ? errno : ENOSPC)));
+        done += static_cast<size_t>(n);
+    }
+}
+
+void SectorFile::flush()
+{
+    if (::fdatasync(fd_) != 0)
+        throw fs::FsError(fs::errWriteFailed, "cannot write the medium: " + std::string(std::strerror(errno)));
+}
+
+} // namespace pyrovane::engine::devices

@@ -1,0 +1,255 @@
+#include "engine/devices/virtual_recorder.h"
+
+#include "engine/fs/fs_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace pyrovane::engine::devices {
+
+namespace {
+
+// Media written at any address, with one growing session (the head copy
+// lets readers find the newest file system at its usual place).
+bool isRandomAccess(TMediumTypeCode type)
+{
+    return isOverwritableType(type) || type == mtcDVD_RAM;
+}
+
+std::string typeName(TMediumTypeCode type)
+{
+    std::string name = mediumKindName(type);
+    return name.empty() ? "this medium" : name;
+}
+
+class VirtualWriter : public SessionWriter {
+public:
+    VirtualWriter(RecorderFolder folder, VirtualMedium medium, const WriteRequest& request)
+        : folder_(std::move(folder)), medium_(std::move(medium)), request_(request),
+          randomAccess_(isRandomAccess(medium_.state.type))
+    {
+        if (!request_.testWrite)
+            file_ = std::make_unique<SectorFile>(folder_.sectorFile());
+    }
+
+    ~VirtualWriter() override
+    {
+        if (!done_)
+            abandon();
+    }
+
+    void write(const uint8_t* data, uint32_t count) override
+    {
+        if (done_ || uint64_t{written_} + count > request_.sectors)
+            throw fs::FsError(fs::errWriteFailed, "more sectors than the session was opened for");
+        if (file_)
+            file_->write(uint64_t{request_.start} + written_, data, count);
+        written_ += count;
+    }
+
+    void writeAt(uint32_t lba, const uint8_t* data, uint32_t count) override
+    {
+        if (!randomAccess_ || uint64_t{lba} + count > request_.start)
+            throw fs::FsError(fs::errWriteFailed, "the medium cannot be overwritten there");
+        // Kept until finish(): the head is rewritten only once the new
+        // session is safely recorded, so an interrupted write leaves the
+        // earlier file system readable.
+        head_.push_back({lba, std::vector<uint8_t>(data, data + size_t{count} * fs::kSectorSize)});
+    }
+
+    void finish() override
+    {
+        if (done_)
+            throw DeviceError(eeWriteFailed, "the session is already closed");
+        if (written_ != request_.sectors) {
+            abandon();
+            throw DeviceError(eeWriteFailed, "the session ended before all its sectors were written");
+        }
+        done_ = true;
+        if (request_.testWrite)
+            return;
+        try {
+            file_->flush();
+            recordSession(medium_, request_.start, written_, false, request_.closeMedium);
+            folder_.saveMedium(medium_);
+            for (const HeadPart& part : head_)
+                file_->write(part.lba, part.data.data(), static_cast<uint32_t>(part.data.size() / fs::kSectorSize));
+            file_->flush();
+        } catch (const fs::FsError& e) {
+            throw DeviceError(eeWriteFailed, e.what());
+        }
+    }
+
+    void abandon() noexcept override
+    {
+        if (done_)
+            return;
+        done_ = true;
+        if (request_.testWrite || written_ == 0)
+            return;
+        // A continued random-access medium keeps its earlier session: the
+        // new sectors lie past it and the head was not touched.
+        if (randomAccess_ && request_.start > 0)
+            return;
+        try {
+            file_->flush();
+            recordSession(medium_, request_.start, written_, true, false);
+            folder_.saveMedium(medium_);
+        } catch (...) {
+            // The state file was not replaced: the medium reads as before.
+        }
+    }
+
+private:
+    struct HeadPart {
+        uint32_t lba;
+        std::vector<uint8_t> data;
+    };
+    RecorderFolder folder_;
+    VirtualMedium medium_;
+    WriteRequest request_;
+    bool randomAccess_;
+    std::unique_ptr<SectorFile> file_;
+    uint32_t written_ = 0;
+    bool done_ = false;
+    std::vector<HeadPart> head_;
+};
+
+} // namespace
+
+void recordSession(VirtualMedium& medium, uint32_t start, uint32_t sectors, bool damaged, bool closeMedium)
+{
+    MediumState& st = medium.state;
+    if (isRandomAccess(st.type)) {
+        SessionRecord s;
+        s.number = 1;
+        s.start = 0;
+        s.count = start + sectors;
+        s.damaged = damaged;
+        s.tracks.push_back({1, 1, 0, s.count, tftDataMode1});
+        st.sessions.assign(1, s);
+        return;
+    }
+    SessionRecord s;
+    s.number = static_cast<int>(st.sessions.size()) + 1;
+    s.start = start;
+    s.count = sectors;
+    s.damaged = damaged;
+    int track = st.sessions.empty() || st.sessions.back().tracks.empty() ? 1 : st.sessions.back().tracks.back().number + 1;
+    s.tracks.push_back({track, s.number, start, sectors, tftDataMode1});
+    st.sessions.push_back(s);
+    if (closeMedium || !isMultisessionType(st.type))
+        st.closed = true;
+}
+
+VirtualRecorder::VirtualRecorder(RecorderFolder folder)
+    : folder_(std::move(folder)), description_(folder_.description())
+{
+}
+
+TDeviceInfo VirtualRecorder::info() const
+{
+    TDeviceInfo i;
+    i.DriveLetter = QString::fromStdString(description_.name);
+    i.VendorID = QString::fromStdString(description_.vendor);
+    i.ProductID = QString::fromStdString(description_.product);
+    i.Revision = QString::fromStdString(description_.revision);
+    i.DevicePath = QString::fromStdString(folder_.path().string());
+    i.IsVirtual = true;
+    for (TMediumTypeCode t : description_.writes)
+        i.WritableTypes.push_back(t);
+    i.IsRecorder = !description_.writes.empty();
+    if (!description_.bdSpeeds.empty())
+        i.MaxWriteSpeed = description_.bdSpeeds.front() * 4495;
+    i.MaxReadSpeed = i.MaxWriteSpeed;
+    return i;
+}
+
+MediumState VirtualRecorder::medium()
+{
+    if (!folder_.hasMedium())
+        return {};
+    return folder_.loadMedium().state;
+}
+
+std::vector<int> VirtualRecorder::writeSpeeds(const MediumState& m)
+{
+    if (!m.present || m.isReadOnly())
+        return {};
+    const std::vector<int>* factors = &description_.dvdSpeeds;
+    if (m.type >= mtcCD_ROM && m.type <= mtcCD_RW)
+        factors = &description_.cdSpeeds;
+    else if (m.type >= mtcBluray_R)
+        factors = &description_.bdSpeeds;
+    std::vector<int> out;
+    for (int f : *factors)
+        out.push_back(f * speedUnit(m.type));
+    return out;
+}
+
+std::unique_ptr<fs::SectorSource> VirtualRecorder::openSectors()
+{
+    if (!folder_.hasMedium())
+        return nullptr;
+    return openVirtualSectors(folder_);
+}
+
+std::unique_ptr<SessionWriter> VirtualRecorder::beginWrite(const WriteRequest& request)
+{
+    VirtualMedium m = folder_.loadMedium();
+    const MediumState& st = m.state;
+    if (st.isReadOnly())
+        throw DeviceError(eeMediumNotWritable, typeName(st.type) + " is a read-only medium");
+    if (!description_.writes.empty() &&
+        std::find(description_.writes.begin(), description_.writes.end(), st.type) == description_.writes.end())
+        throw DeviceError(eeMediumNotWritable, "the recorder cannot write " + typeName(st.type));
+    if (st.closed)
+        throw DeviceError(eeMediumNotWritable, "the disc is closed; no session can be added");
+    if (!isRandomAccess(st.type) && request.start != st.end()) {
+        throw DeviceError(eeInvalidArgument, "the session must start at sector " + std::to_string(st.end()));
+    }
+    if (uint64_t{request.start} + request.sectors > st.capacity)
+        throw DeviceError(eeNotEnoughSpace, "There is not enough space on the disc");
+    return std::make_unique<VirtualWriter>(folder_, std::move(m), request);
+}
+
+void VirtualRecorder::erase(bool fast)
+{
+    (void)fast; // both leave a blank medium; a full erase only takes longer on a real drive
+    VirtualMedium m = folder_.loadMedium();
+    if (!isErasableType(m.state.type))
+        throw DeviceError(eeMediumNotErasable, typeName(m.state.type) + " cannot be erased");
+    // The state goes first: after it the old sessions are gone whatever
+    // happens to the sector file.
+    m.state.sessions.clear();
+    m.state.closed = false;
+    folder_.saveMedium(m);
+    if (::truncate(folder_.sectorFile().c_str(), 0) != 0)
+        throw DeviceError(eeWriteFailed, "cannot erase the medium");
+}
+
+void VirtualRecorder::closeSession()
+{
+    VirtualMedium m = folder_.loadMedium();
+    if (!isMultisessionType(m.state.type) || m.state.closed || m.state.sessions.empty())
+        throw DeviceError(eeMediumNotWritable, "the disc has no open session to close");
+    m.state.closed = true;
+    folder_.saveMedium(m);
+}
+
+void VirtualRecorder::lockDoor(bool locked)
+{
+    locked_ = locked;
+}
+
+void VirtualRecorder::eject()
+{
+    if (locked_)
+        throw DeviceError(eeDeviceError, "the recorder's door is locked");
+    if (folder_.hasMedium())
+        folder_.removeMedium();
+}
+
+} // namespace pyrovane::engine::devices

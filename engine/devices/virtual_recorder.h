@@ -1,0 +1,39 @@
+#pragma once
+
+// A virtual recorder as a device: it behaves as a drive would on the medium
+// stored in its folder (see virtual_medium.h).
+
+#include "engine/devices/device.h"
+#include "engine/devices/virtual_medium.h"
+
+namespace pyrovane::engine::devices {
+
+class VirtualRecorder : public Device {
+public:
+    explicit VirtualRecorder(RecorderFolder folder);
+
+    TDeviceInfo info() const override;
+    MediumState medium() override;
+    std::vector<int> writeSpeeds(const MediumState& medium) override;
+    std::unique_ptr<fs::SectorSource> openSectors() override;
+    std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
+    void erase(bool fast) override;
+    void closeSession() override;
+    void lockDoor(bool locked) override;
+    void eject() override;
+    void load() override {}
+
+    const RecorderFolder& folder() const { return folder_; }
+
+private:
+    RecorderFolder folder_;
+    RecorderDescription description_;
+    bool locked_ = false;
+};
+
+// Records a finished write on a virtual medium: the session (or, on
+// overwritable media, the grown single session) with its track. Shared by
+// the recorder and by `pyrovane-vrec insert --from`.
+void recordSession(VirtualMedium& medium, uint32_t start, uint32_t sectors, bool damaged, bool closeMedium);
+
+} // namespace pyrovane::engine::devices

@@ -1,0 +1,25 @@
+#pragma once
+
+// The two forms of the medium file view (see TMediumFileView): the engine's
+// own file-system reader over a medium's sectors, and a mounted medium.
+
+#include "engine/foxburner_sdk.h"
+#include "engine/fs/sector_source.h"
+#include "engine/fs/volume_reader.h"
+
+#include <memory>
+#include <string>
+
+namespace pyrovane::engine {
+
+// A reader entry as the component's record; FilePath is folder + "\" + name.
+TFileEntry fileEntryOf(const fs::DirEntry& entry, const QString& folder);
+
+// Reads the session starting at `sessionStart`. Throws fs::FsError when no
+// file system can be read there.
+std::unique_ptr<TMediumFileView> openReaderFileView(std::unique_ptr<fs::SectorSource> source, uint32_t sessionStart);
+
+// Files below a mount point; disc paths never lead outside it.
+std::unique_ptr<TMediumFileView> openMountedFileView(const std::string& mountPoint);
+
+} // namespace pyrovane::engine

@@ -1,0 +1,128 @@
+#include "tests/engine/engine_test_support.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace pyrovane::test {
+
+ProgramResult vrec(const std::vector<std::string>& args)
+{
+    ProgramOptions o;
+    o.appData = std::filesystem::temp_directory_path();
+    o.timeout = std::chrono::seconds(60);
+    return runProgram("pyrovane-vrec", args, o);
+}
+
+std::string vrecOk(const std::vector<std::string>& args)
+{
+    ProgramResult r = vrec(args);
+    std::string line;
+    for (const auto& a : args)
+        line += a + " ";
+    EXPECT_TRUE(r.exitedWith(0)) << "pyrovane-vrec " << line << "\n" << r.err;
+    return r.out;
+}
+
+ToolResult runTool(const std::vector<std::string>& argv)
+{
+    QProcess p;
+    QStringList args;
+    for (size_t i = 1; i < argv.size(); ++i)
+        args << QString::fromStdString(argv[i]);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QString::fromStdString(argv[0]), args);
+    ToolResult r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.waitForFinished(120000);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.output = p.readAll().toStdString();
+    return r;
+}
+
+void runOnWorker(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        work();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    t.join();
+    QCoreApplication::processEvents();
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+RecorderSandbox::RecorderSandbox() : dir_("pyrovane-engine")
+{
+    std::filesystem::create_directories(recorders());
+    ::setenv("PYROVANE_VIRTUAL_RECORDERS", recorders().c_str(), 1);
+    ::unsetenv("PYROVANE_LIBBURN_DRIVES");
+}
+
+RecorderSandbox::~RecorderSandbox()
+{
+    ::unsetenv("PYROVANE_VIRTUAL_RECORDERS");
+    ::unsetenv("PYROVANE_LIBBURN_DRIVES");
+}
+
+std::string RecorderSandbox::addRecorder(const std::string& name, const std::string& type,
+                                         const std::vector<std::string>& insertArgs)
+{
+    vrecOk({"create", recorders().string(), name, "--vendor", "Pyrovane", "--product", "Test " + name});
+    if (!type.empty()) {
+        std::vector<std::string> args{"insert", recorder(name), type};
+        args.insert(args.end(), insertArgs.begin(), insertArgs.end());
+        vrecOk(args);
+    }
+    return recorder(name);
+}
+
+std::map<std::string, std::string> extractWithXorriso(const std::filesystem::path& image, uint32_t sessionStart,
+                                                      const std::filesystem::path& into)
+{
+    std::filesystem::remove_all(into);
+    std::vector<std::string> cmd{"xorriso", "-abort_on", "FAILURE", "-indev", image.string()};
+    if (sessionStart > 0) {
+        cmd.insert(cmd.begin() + 3, {"-load", "sbsector", std::to_string(sessionStart)});
+    }
+    cmd.insert(cmd.end(), {"-osirrox", "on", "-extract", "/", into.string()});
+    ToolResult r = runTool(cmd);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(into, ec);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file())
+            files[std::filesystem::relative(it->path(), into).string()] = readFile(it->path());
+    return files;
+}
+
+int deviceNumber(engine::TFoxBurnerSDK& sdk, const std::string& name)
+{
+    for (int i = 1; i <= sdk.DeviceCount(); ++i)
+        if (sdk.GetDeviceInfoEntry(i).DriveLetter == QString::fromStdString(name))
+            return i;
+    return 0;
+}
+
+} // namespace pyrovane::test

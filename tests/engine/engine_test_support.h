@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/foxburner_sdk.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pyrovane::test {
+
+// Runs pyrovane-vrec with the arguments; returns its result.
+ProgramResult vrec(const std::vector<std::string>& args);
+// Runs pyrovane-vrec and fails the test when it does not exit with 0.
+std::string vrecOk(const std::vector<std::string>& args);
+
+// Runs a program found on PATH (xorriso, genisoimage, ...) with arguments,
+// never through a shell; returns exit code and stdout+stderr.
+struct ToolResult {
+    int exitCode = -1;
+    std::string output;
+};
+ToolResult runTool(const std::vector<std::string>& argv);
+
+// Runs `work` on a worker thread while this thread processes events, as a
+// tool's burn thread does; returns when the worker has finished.
+void runOnWorker(const std::function<void()>& work);
+// Processes events until `done` is true or the limit passes.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 20000);
+
+// A folder of virtual recorders that the engine lists (sets the variable
+// for this process and removes it again).
+class RecorderSandbox {
+public:
+    RecorderSandbox();
+    ~RecorderSandbox();
+    std::filesystem::path recorders() const { return dir_ / "recorders"; }
+    std::string recorder(const std::string& name) const { return (recorders() / name).string(); }
+    std::filesystem::path path(const std::string& rel) const { return dir_ / rel; }
+    // Creates recorder `name` and inserts a medium of `type` (extra insert
+    // arguments follow).
+    std::string addRecorder(const std::string& name, const std::string& type = {},
+                            const std::vector<std::string>& insertArgs = {});
+
+private:
+    TempDir dir_;
+};
+
+// Files extracted by xorriso from an image file (session at `sessionStart`),
+// as relative path -> bytes.
+std::map<std::string, std::string> extractWithXorriso(const std::filesystem::path& image, uint32_t sessionStart,
+                                                      const std::filesystem::path& into);
+
+// The device number of the recorder named `name` after GetDevices, 0 when absent.
+int deviceNumber(engine::TFoxBurnerSDK& sdk, const std::string& name);
+
+} // namespace pyrovane::test

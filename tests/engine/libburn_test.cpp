@@ -1,0 +1,79 @@
+// The libburn road: the component writes to a "stdio:" pseudo-drive (a file
+// libburn drives like a random-access medium) with the code real drives use.
+
+#include "engine/devices/libburn_drive.h"
+#include "tests/engine/engine_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace pyrovane::test {
+namespace {
+
+using namespace engine;
+
+TEST(LibburnTest, ProfilesMapToMediumTypes)
+{
+    const std::vector<std::pair<int, TMediumTypeCode>> rows{
+        {0x08, mtcCD_ROM},       {0x09, mtcCD_R},        {0x0a, mtcCD_RW},      {0x10, mtcDVD_ROM},
+        {0x11, mtcDVD_R},        {0x12, mtcDVD_RAM},     {0x13, mtcDVD_RW_RO},  {0x14, mtcDVD_RW_SR},
+        {0x15, mtcDVD_MRDL},     {0x1a, mtcDVD_PLUS_RW}, {0x1b, mtcDVD_PLUS_R}, {0x2a, mtcDVD_RWDL_Plus},
+        {0x2b, mtcDVD_RDL_Plus}, {0x40, mtcBluray_ROM},  {0x41, mtcBluray_R},   {0x42, mtcBluray_R_RRM},
+        {0x43, mtcBluray_RE},    {0x51, mtcHD_DVD_R},    {0x5a, mtcHD_DVD_RW_DL}, {0x00, mtcUnknown},
+    };
+    for (auto [profile, code] : rows)
+        EXPECT_EQ(devices::mediumTypeForProfile(profile), code) << std::hex << profile;
+}
+
+TEST(LibburnTest, BurnsAProjectToAStdioDriveAndReadsItBack)
+{
+    RecorderSandbox box;
+    writeFile(box.path("src/hello.txt"), "hello from libburn\n");
+    std::string big(2 * 1024 * 1024 + 5, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 31 % 251);
+    writeFile(box.path("src/Sub/big.bin"), big);
+    std::filesystem::path disc = box.path("disc.img");
+    std::string address = "stdio:" + disc.string();
+    ::setenv("PYROVANE_LIBBURN_DRIVES", address.c_str(), 1);
+
+    TFoxBurnerSDK sdk;
+    sdk.SetActive(true);
+    ASSERT_TRUE(sdk.GetDevices()) << sdk.GetLastErrorText().toStdString();
+    int n = deviceNumber(sdk, address);
+    ASSERT_GT(n, 0);
+    ASSERT_TRUE(sdk.SetBurnDevice(n));
+    ASSERT_TRUE(sdk.GetMediumInformation(0)) << sdk.GetLastErrorText().toStdString();
+    EXPECT_EQ(sdk.MediumInformation().MediumStatus, mtEmptyDisk);
+
+    QString error = "not called";
+    int done = 0;
+    sdk.OnBurnDone = [&](TFoxBurnerSDK*, const QString& e) {
+        error = e;
+        ++done;
+    };
+    ASSERT_TRUE(sdk.SetProjectType(ptData));
+    ASSERT_TRUE(sdk.AddFile(QString::fromStdString(box.path("src/hello.txt").string()), "\\"));
+    ASSERT_TRUE(sdk.CreateDir("Sub", "\\"));
+    ASSERT_TRUE(sdk.AddFile(QString::fromStdString(box.path("src/Sub/big.bin").string()), "\\Sub"));
+    ASSERT_TRUE(sdk.Prepare()) << sdk.GetLastErrorText().toStdString();
+    runOnWorker([&] { sdk.Burn(); });
+    ASSERT_EQ(done, 1);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    std::map<std::string, std::string> expected{{"hello.txt", "hello from libburn\n"}, {"Sub/big.bin", big}};
+    EXPECT_TRUE(extractWithXorriso(disc, 0, box.path("x")) == expected);
+
+    // The drive reads it back too: track 1 holds an ISO 9660 file system.
+    ASSERT_TRUE(sdk.GetMediumInformation(0));
+    EXPECT_GT(sdk.MediumInformation().MediumUsedSize, 2.0 * 1024 * 1024);
+    ASSERT_TRUE(sdk.GetTrackInformation(0, 1)) << sdk.GetLastErrorText().toStdString();
+    EXPECT_TRUE(sdk.TrackInformation().FileSystem.contains(fstISO9660));
+    auto view = sdk.OpenFileView(0);
+    ASSERT_NE(view, nullptr) << sdk.GetLastErrorText().toStdString();
+    std::string back;
+    ASSERT_TRUE(view->ReadFile("\\Sub\\big.bin", [&](const uint8_t* p, size_t k) { back.append(reinterpret_cast<const char*>(p), k); }));
+    EXPECT_TRUE(back == big);
+}
+
+} // namespace
+} // namespace pyrovane::test
