@@ -440,8 +440,9 @@ TEST(UdfVolume, EmptyProjectGivesAnEmptyVolume)
         EXPECT_EQ(udfinfoValue(info.output, "numfiles"), "0");
         EXPECT_EQ(udfinfoValue(info.output, "numdirs"), "1");
         EXPECT_EQ(readWithVolumeReader(image), TreeContent{});
-        if (partition == upPhysical)
+        if (partition == upPhysical) {
             EXPECT_EQ(readWithLibudfread(image), TreeContent{});
+        }
     }
 }
 
