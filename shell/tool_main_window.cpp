@@ -163,6 +163,7 @@ void ToolMainWindow::InitializeRecorders()
     QCoreApplication::processEvents();
     if (!str_InitMessage.isEmpty()) {
         showStartupFailure();
+        startupFailed_ = true;
         close();
         return;
     }
@@ -231,7 +232,7 @@ bool ToolMainWindow::FormCloseQuery()
             btn_CancelClick();
         return false;
     }
-    if (ParamExit != QStringLiteral("-X") && Confirm && hasCompilationRows()) {
+    if (!startupFailed_ && ParamExit != QStringLiteral("-X") && Confirm && hasCompilationRows()) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Pyrovane"),
                         Translate(QStringLiteral("v9.4"), QStringLiteral("Confirm"),
                                   QStringLiteral("Do you want to save your compilation?")),

@@ -242,7 +242,7 @@ private:
     QWidget* kitHolder_ = nullptr; // hidden parent of kit controls no tool placed
     int logLines_ = 0;
     bool shownOnce_ = false;
-    bool closing_ = false;
+    bool startupFailed_ = false; // nothing was loaded: closing asks nothing
 };
 
 // The program entry of a tool: application, main window, command line,

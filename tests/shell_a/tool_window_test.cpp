@@ -1,0 +1,670 @@
+#include "platform/app_paths.h"
+#include "platform/launcher_socket.h"
+#include "shell/frm_about.h"
+#include "shell/frm_options.h"
+#include "shell/ini_file.h"
+#include "shell/tool_main_window.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+using namespace pyrovane;
+using namespace pyrovane::shell;
+using pyrovane::test::readFile;
+using pyrovane::test::TempDir;
+using pyrovane::test::writeFile;
+
+namespace {
+
+// A tool window whose scan fills the recorder list from a table and whose
+// per-tool routines record that they ran.
+class TestWindow : public ToolMainWindow {
+public:
+    QStringList scanRows{"E: PYRO VREC-A", "F: PYRO VREC-B", "sr0: HL-DT-ST BD-RE"};
+    QString scanFailure;
+    QString folder;
+    QStringList calls;
+    bool rows = false;
+    bool saveResult = true;
+
+    TestWindow()
+    {
+        cb_FS = new QComboBox(this);
+        cb_FS->addItems({"UDF", "ISO", "ISO+UDF"});
+        cb_FS->hide();
+        auto* list = new QTreeWidget(this);
+        list->setColumnCount(4);
+        list->hide();
+        lw_Files = list;
+    }
+
+    void runRecorderScan() override
+    {
+        calls << "scan";
+        cb_Drive->clear();
+        if (!scanFailure.isEmpty()) {
+            str_InitMessage = scanFailure;
+            return;
+        }
+        cb_Drive->addItems(scanRows);
+    }
+    void showStartupFailure() override { calls << "failure:" + str_InitMessage; }
+    void cb_DriveChange() override { calls << "drive:" + selectedDriveName(); }
+    void NewCompilation() override { calls << "new"; }
+    void StartWithPath() override
+    {
+        selectDriveByArgument(ParamDrive);
+        calls << "path:" + ParamPath + "@" + selectedDriveName();
+    }
+    void btn_CancelClick() override { calls << "cancel"; }
+    bool hasCompilationRows() const override { return rows; }
+    bool SaveFileList1Click() override
+    {
+        calls << "save";
+        return saveResult;
+    }
+    void PrepareDiscLabel() override { calls << "label:" + str_DiscTitle; }
+    QString programFolderPath() const override { return folder; }
+};
+
+// Presses a button of the next modal dialog once it is shown.
+void answerNextModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+void pressMessageBoxButton(QMessageBox::StandardButton which)
+{
+    answerNextModal([which](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box != nullptr);
+        box->button(which)->click();
+    });
+}
+
+IniDocument settings()
+{
+    return IniFile(platform::settingsFolder() / "pyrovane.ini").read();
+}
+
+} // namespace
+
+class ToolWindowTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempDir> appData_;
+
+    std::unique_ptr<TestWindow> shownWindow(const QStringList& args = {})
+    {
+        auto w = std::make_unique<TestWindow>();
+        w->folder = QString::fromStdString(appData_->path().string());
+        w->FormCreate();
+        w->ReadCommandLine(args);
+        w->show();
+        return w;
+    }
+
+    // Waits for the start-up road (the one-shot start timer).
+    static void waitForStartUp(TestWindow& w)
+    {
+        QTRY_VERIFY(w.calls.contains("scan"));
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        appData_ = std::make_unique<TempDir>("shell-a");
+        qputenv("APPDATA", QByteArray::fromStdString(appData_->path().string()));
+        std::filesystem::create_directories(appData_->path() / "run");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((appData_->path() / "run").string()));
+    }
+    void cleanup()
+    {
+        qApp->setStyleSheet(QString());
+        appData_.reset();
+    }
+
+    void startWithoutPathSelectsRememberedRecorder()
+    {
+        IniFile(platform::settingsFolder() / "pyrovane.ini").update([](IniDocument& d) {
+            d.setValue("Pyrovane", "Device", "1");
+        });
+        auto w = shownWindow();
+        waitForStartUp(*w);
+        QCOMPARE(w->calls, (QStringList{"label:%time%_%dd%%mm%%yyyy%", "scan", "drive:F", "new"}));
+        QVERIFY(w->bool_SkipDriveRefresh);
+        QCOMPARE(w->CompilationType, QString("DATA"));
+        // The first show created the settings and temporary folders.
+        QVERIFY(std::filesystem::is_directory(platform::settingsFolder()));
+        QVERIFY(std::filesystem::is_directory(platform::tempBaseFolder()));
+    }
+
+    void rememberedRecorderOutsideTheListSelectsTheFirst_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("beyond") << "3";
+        QTest::newRow("negative") << "-1";
+        QTest::newRow("not a number") << "two";
+    }
+    void rememberedRecorderOutsideTheListSelectsTheFirst()
+    {
+        QFETCH(QString, device);
+        IniFile(platform::settingsFolder() / "pyrovane.ini").update([&](IniDocument& d) {
+            d.setValue("Pyrovane", "Device", device);
+        });
+        auto w = shownWindow();
+        waitForStartUp(*w);
+        QCOMPARE(w->cb_Drive->currentIndex(), 0);
+    }
+
+    void startWithPathAndDriveArgument_data()
+    {
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("letter") << "f" << "F";
+        QTest::newRow("kernel name with /dev/") << "/dev/sr0" << "sr0";
+        QTest::newRow("letter and colon keeps remembered") << "F:" << "E";
+        QTest::newRow("unknown keeps remembered") << "Z" << "E";
+    }
+    void startWithPathAndDriveArgument()
+    {
+        QFETCH(QString, drive);
+        QFETCH(QString, selected);
+        auto w = shownWindow({"iso", "/src/", drive, "-b"});
+        waitForStartUp(*w);
+        QCOMPARE(w->calls.last(), "path:/src@" + selected);
+        QVERIFY(!w->calls.contains("new"));
+    }
+
+    void failedStartUpClosesAndKeepsWindowSettings()
+    {
+        auto w = std::make_unique<TestWindow>();
+        w->folder = QString::fromStdString(appData_->path().string());
+        w->scanFailure = "No recorder found";
+        w->rows = true; // even so, no save question after a failed start
+        w->FormCreate();
+        w->show();
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(w->calls.filter("failure:"), QStringList{"failure:No recorder found"});
+        QVERIFY(!w->calls.contains("save"));
+        QVERIFY(!w->calls.contains("new"));
+        QCOMPARE(settings().readInteger("Pyrovane", "Device", 99), -1);
+        QVERIFY(settings().value("DataCD", "Width").has_value());
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveSucceeds");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("yes, saved") << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("yes, save dialog cancelled") << int(QMessageBox::Yes) << false << false;
+        QTest::newRow("no") << int(QMessageBox::No) << true << true;
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << true << false;
+    }
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saveSucceeds);
+        QFETCH(bool, closes);
+        auto w = shownWindow();
+        waitForStartUp(*w);
+        w->rows = true;
+        w->saveResult = saveSucceeds;
+        const auto ownTemp = w->tempFolder().path();
+        pressMessageBoxButton(QMessageBox::StandardButton(answer));
+        QCOMPARE(w->close(), closes);
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(std::filesystem::exists(ownTemp), !closes);
+        // Settings are written only when the close goes ahead.
+        QCOMPARE(settings().value("Pyrovane", "Device").has_value(), closes);
+    }
+
+    void noQuestionWithExitSwitchOrConfirmOff()
+    {
+        for (const bool exitSwitch : {true, false}) {
+            IniFile(platform::settingsFolder() / "pyrovane.ini").update([&](IniDocument& d) {
+                d.setValue("Pyrovane", "Confirm", exitSwitch ? "1" : "0");
+            });
+            auto w = shownWindow(exitSwitch ? QStringList{"DATA", "", "", "", "", "-x"} : QStringList{});
+            waitForStartUp(*w);
+            w->rows = true;
+            QVERIFY(w->close()); // a question box would block here
+            QVERIFY(!w->calls.contains("save"));
+        }
+    }
+
+    void closingDuringABurnCancelsIt()
+    {
+        auto w = shownWindow();
+        waitForStartUp(*w);
+        w->bool_Burning = true;
+        w->btn_Cancel->setEnabled(true);
+        QVERIFY(!w->close());
+        QCOMPARE(w->calls.count("cancel"), 1);
+        // Cancel already asked: the window still stays while the job ends.
+        w->btn_Cancel->setEnabled(false);
+        QVERIFY(!w->close());
+        QCOMPARE(w->calls.count("cancel"), 1);
+        QVERIFY(w->isVisible());
+        w->bool_Burning = false;
+        QVERIFY(w->close());
+    }
+
+    void closingRemovesOnlyItsOwnTemporaryFolder()
+    {
+        const auto other = platform::tempBaseFolder() / "other-program";
+        writeFile(other / "work.mpg", "data");
+        auto w = shownWindow();
+        waitForStartUp(*w);
+        const auto own = w->tempFolder().path();
+        writeFile(own / "sub/file.bin", "x");
+        QVERIFY(w->close());
+        QVERIFY(!std::filesystem::exists(own));
+        QCOMPARE(readFile(other / "work.mpg"), std::string("data"));
+    }
+
+    void windowSettingsRoundTrip()
+    {
+        IniFile(platform::settingsFolder() / "pyrovane.ini").update([](IniDocument& d) {
+            d.setValue("DataCD", "Width", "700");
+            d.setValue("DataCD", "Height", "500");
+            d.setValue("DataCD", "Column2", "222");
+            d.setValue("Pyrovane", "FS", "1");
+            d.setValue("Pyrovane", "DiscColor", "nonsense");
+            d.setValue("Pyrovane", "LowSpeed", "1");
+            d.setValue("Pyrovane", "Theme", "Carbon");
+            d.setValue("Launcher", "Keep", "me");
+        });
+        writeFile(appData_->path() / "themes/Carbon.qss", "/* name: Carbon\n   dark: 1 */\n");
+        auto w = shownWindow();
+        waitForStartUp(*w);
+        QCOMPARE(w->size(), QSize(700, 500));
+        QCOMPARE(w->lw_Files->header()->sectionSize(1), 222);
+        QCOMPARE(w->cb_FS->currentIndex(), 1);
+        QCOMPARE(w->DiscColor, 0x00ABA601u);
+        QVERIFY(w->bool_LowSpeed);
+        QVERIFY(w->bool_DarkStyle);
+        w->cb_FS->setCurrentIndex(2);
+        w->resize(640, 480);
+        QVERIFY(w->close());
+        const IniDocument doc = settings();
+        QCOMPARE(doc.readInteger("Pyrovane", "FS", -1), 2LL);
+        QCOMPARE(doc.readInteger("DataCD", "Width", -1), 640LL);
+        QCOMPARE(doc.readString("Pyrovane", "DiscColor", ""), QString("$00ABA601"));
+        QCOMPARE(doc.readString("Launcher", "Keep", ""), QString("me"));
+    }
+
+    void themeNameMustBeBare()
+    {
+        writeFile(appData_->path() / "evil.qss", "/* dark: 1 */ QWidget { background: red; }");
+        TestWindow w;
+        w.folder = QString::fromStdString((appData_->path() / "themes").string());
+        QVERIFY(!w.ApplyTheme("../evil"));
+        QVERIFY(!w.bool_DarkStyle);
+        QVERIFY(qApp->styleSheet().isEmpty());
+    }
+
+    void logColoursAndOrder()
+    {
+        TestWindow w;
+        w.AddToLog("plain");
+        w.AddToLog("", clLogNormal);
+        w.AddToLog("ok", clLogGreen);
+        w.bool_DarkStyle = true;
+        w.AddToLog("bad", clLogRed);
+        w.AddToLog("normal dark");
+        QTextDocument* doc = w.mem_MainLog->document();
+        QCOMPARE(doc->blockCount(), 5);
+        QCOMPARE(doc->findBlockByNumber(1).text(), QString());
+        const auto colourOf = [&](int block) {
+            return doc->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
+        };
+        QCOMPARE(colourOf(0), QColor(0, 0, 0));
+        QCOMPARE(colourOf(2), QColor(0, 0x80, 0));
+        QCOMPARE(colourOf(3), QColor(0xE4, 0x61, 0x61));
+        QCOMPARE(colourOf(4), w.btn_Burn->palette().color(QPalette::ButtonText));
+        QScrollBar* bar = w.mem_MainLog->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Lines of a worker arrive in the order written.
+        QThread* worker = QThread::create([&w] {
+            for (int i = 0; i < 50; ++i)
+                w.AddToLog(QString::number(i));
+        });
+        worker->start();
+        QTRY_VERIFY(worker->isFinished());
+        QTRY_COMPARE(doc->blockCount(), 55);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(doc->findBlockByNumber(5 + i).text(), QString::number(i));
+        delete worker;
+
+        QVERIFY(w.SaveLogFile());
+        const std::string saved = readFile(platform::settingsFolder() / "log.txt");
+        QVERIFY(saved.rfind("plain\n\nok\nbad\nnormal dark\n0\n1\n", 0) == 0);
+        w.ClearLog();
+        w.AddToLog("first");
+        QCOMPARE(doc->blockCount(), 1);
+    }
+
+    void progressRendering()
+    {
+        TestWindow w;
+        w.str_Title = "Filbrook - Pyrovane Premium";
+        w.Percent = 41.5f; // rounds to 42
+        w.DeviceBuffer = 90;
+        w.BytesWritten = 5.0 * 1048576;
+        w.ImageSize = 1234.0 * 1048576;
+        w.UpdateProgress();
+        QCOMPARE(w.windowTitle(), QString("42% Filbrook - Pyrovane Premium"));
+        QCOMPARE(w.prg_Disc->value(), 42);
+        QCOMPARE(w.lbl_UsageValue->text(), QString("90%"));
+        QCOMPARE(w.lbl_Written->text(), QString("5 of 1,234 MB written"));
+        w.BytesWritten = 2000.0 * 1048576; // beyond the size: the label keeps its text
+        w.Percent = 250;
+        w.UpdateProgress();
+        QCOMPARE(w.lbl_Written->text(), QString("5 of 1,234 MB written"));
+        QCOMPARE(w.prg_Disc->value(), 42);
+        w.ResetAfterCancel();
+        QCOMPARE(w.prg_Disc->value(), 100);
+        QCOMPARE(w.pnl_Action->text(), QString("Writing to disc... 100%"));
+        QCOMPARE(w.lbl_TimeRemainingValue->text(), QString("..."));
+        QVERIFY(!w.btn_Cancel->isEnabled());
+        QVERIFY(w.lbl_Written->text().isEmpty());
+    }
+
+    void sortArrow()
+    {
+        QTreeWidget list;
+        list.setColumnCount(4);
+        ToolMainWindow::ShowSortArrow(list.header(), 2, false);
+        QCOMPARE(list.header()->sortIndicatorSection(), 2);
+        QCOMPARE(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        QVERIFY(list.header()->isSortIndicatorShown());
+        ToolMainWindow::ShowSortArrow(list.header(), 2, true);
+        QCOMPARE(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        ToolMainWindow::ShowSortArrow(list.header(), 0, false);
+        QCOMPARE(list.header()->sortIndicatorSection(), 0);
+    }
+
+    void shutDownRefusalIsLogged()
+    {
+        // The test's system bus address points nowhere (set in main).
+        TestWindow w;
+        QVERIFY(!w.ShutDownComputer());
+        const QTextBlock last = w.mem_MainLog->document()->lastBlock();
+        QVERIFY(last.text().contains("could not be switched off"));
+        QCOMPARE(last.begin().fragment().charFormat().foreground().color(), QColor(0xFF, 0, 0));
+    }
+
+    void returnToLauncherThatRuns()
+    {
+        platform::LauncherServer server;
+        QVERIFY(server.listen());
+        QSignalSpy shown(&server, &platform::LauncherServer::showRequested);
+        auto w = shownWindow();
+        waitForStartUp(*w);
+        // The launcher answers on this thread's event loop: send from a helper.
+        QThread* asker = QThread::create([&w] {
+            QMetaObject::invokeMethod(w.get(), [&w] { w->ReturntoWelcomeScreen1Click(); });
+        });
+        asker->start();
+        QTRY_VERIFY(asker->isFinished());
+        delete asker;
+        QTRY_COMPARE(shown.count(), 1);
+        QTRY_VERIFY(!w->isVisible());
+
+        // A second launcher is refused while the first listens.
+        platform::LauncherServer second;
+        QVERIFY(!second.listen());
+    }
+
+    void returnWithoutLauncherProgramWarns()
+    {
+        auto w = shownWindow();
+        waitForStartUp(*w);
+        QString text;
+        answerNextModal([&text](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        w->ReturntoWelcomeScreen1Click();
+        QCOMPARE(text, QString("Unable to launch the Welcome Screen."));
+        QVERIFY(!w->isVisible());
+    }
+
+    void helpWithoutHelpFileWarns()
+    {
+        TestWindow w;
+        w.folder = QString::fromStdString(appData_->path().string());
+        QString text;
+        answerNextModal([&text](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        w.Help2Click();
+        QCOMPARE(text, QString("The compiled help (.chm) file could not be found.\n"
+                               "The program must be reinstalled in order to access the help."));
+    }
+
+    void aboutBoxClosesOnAnyKey()
+    {
+        TestWindow w;
+        Tfrm_About about(&w);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QTest::keyClick(&about, Qt::Key_A);
+        QTRY_VERIFY(!about.isVisible());
+        QVERIFY(about.Label1->text().startsWith("https://"));
+        QVERIFY(about.lbl_VersionNumber->text().contains("19.4 (64-bit)"));
+    }
+
+    // --- options dialog ---
+
+    void optionPagesByFileSystemAndBootMode_data()
+    {
+        QTest::addColumn<int>("fs");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("boot");
+        QTest::addColumn<bool>("iso");
+        QTest::addColumn<bool>("udf");
+        QTest::newRow("UDF") << 0 << "DATA" << false << false << true;
+        QTest::newRow("ISO") << 1 << "DATA" << false << true << false;
+        QTest::newRow("ISO+UDF") << 2 << "DATA" << false << true << true;
+        QTest::newRow("boot with UDF") << 0 << "BOOT" << true << true << false;
+    }
+    void optionPagesByFileSystemAndBootMode()
+    {
+        QFETCH(int, fs);
+        QFETCH(QString, type);
+        QFETCH(bool, boot);
+        QFETCH(bool, iso);
+        QFETCH(bool, udf);
+        TestWindow w;
+        w.cb_FS->setCurrentIndex(fs);
+        w.CompilationType = type;
+        Tfrm_Options d(w);
+        QCOMPARE(d.pc_Main->isTabVisible(d.pc_Main->indexOf(d.tab_Boot)), boot);
+        QCOMPARE(d.pc_Main->isTabVisible(d.pc_Main->indexOf(d.tab_ISO)), iso);
+        QCOMPARE(d.pc_Main->isTabVisible(d.pc_Main->indexOf(d.tab_UDF)), udf);
+        QVERIFY(d.pc_Main->isTabVisible(d.pc_Main->indexOf(d.tab_Labels)));
+        QCOMPARE(d.pc_Main->currentWidget(), d.tab_Burn);
+    }
+
+    void optionsEscapeAndDefaultThenCancelChangeNothing()
+    {
+        TestWindow w;
+        w.Finalize = true;
+        w.Ext = true;
+        Tfrm_Options d(w);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.btn_DefaultClick();
+        QVERIFY(!d.chk_Ext->isChecked()); // Default clears the ";1" suffix
+        QVERIFY(!d.chk_Finalize->isChecked());
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(w.Finalize && w.Ext);
+        QVERIFY(!std::filesystem::exists(platform::settingsFolder() / "pyrovane.ini"));
+    }
+
+    void optionsOkWritesEveryKeyAndKeepsOthers()
+    {
+        IniFile(platform::settingsFolder() / "pyrovane.ini").update([](IniDocument& d) {
+            d.setValue("Pyrovane", "Sleep", "0");
+            d.setValue("Pyrovane", "Created", "2001-01-01 00:00:00");
+        });
+        TestWindow w;
+        Tfrm_Options d(w);
+        d.chk_Finalize->setChecked(true);
+        d.Edit1->setText("2048");
+        d.txt_Copies->setText("3");
+        d.chk_Compilation->setChecked(true);
+        d.txt_DiscName->setText("Backup");
+        d.btn_OK->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QVERIFY(w.Finalize);
+        QCOMPARE(w.Buffer, 2048u);
+        QCOMPARE(w.int_Copies, 3);
+        QCOMPARE(w.int_Date, 1);
+        QCOMPARE(w.calls.last(), QString("label:Backup"));
+        const IniDocument doc = settings();
+        QCOMPARE(doc.readString("Pyrovane", "Finalize", ""), QString("1"));
+        QCOMPARE(doc.readString("Pyrovane", "Cache", ""), QString("2048"));
+        QCOMPARE(doc.readString("Pyrovane", "FilbrookLabel", ""), QString("Backup"));
+        QCOMPARE(doc.readString("Pyrovane", "Dates", ""), QString("1"));
+        QCOMPARE(doc.readString("Pyrovane", "Created", ""), QString("2001-01-01 00:00:00"));
+        QCOMPARE(doc.readString("Pyrovane", "Sleep", ""), QString("0"));
+        QVERIFY(!doc.value("Pyrovane", "Copies")); // copies are never stored
+    }
+
+    void optionsOkWithBadFieldChangesNothing_data()
+    {
+        QTest::addColumn<QString>("cache");
+        QTest::addColumn<QString>("copies");
+        QTest::newRow("empty cache") << "" << "1";
+        QTest::newRow("empty copies") << "128" << "";
+    }
+    void optionsOkWithBadFieldChangesNothing()
+    {
+        QFETCH(QString, cache);
+        QFETCH(QString, copies);
+        TestWindow w;
+        Tfrm_Options d(w);
+        d.chk_Lowest->setChecked(true);
+        d.chk_Finalize->setChecked(true);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Typing can empty a field before OK is pressed with Enter.
+        d.Edit1->setText(cache);
+        d.txt_Copies->setText(copies);
+        answerNextModal([](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::Ok)->click(); });
+        d.btn_OK->click();
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.lastError().isEmpty());
+        QVERIFY(!w.bool_LowSpeed && !w.Finalize);
+        QVERIFY(!std::filesystem::exists(platform::settingsFolder() / "pyrovane.ini"));
+    }
+
+    void optionsCustomDatesAndTokens()
+    {
+        TestWindow w;
+        w.int_Date = 2;
+        w.date_CustomCreated = QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9));
+        Tfrm_Options d(w);
+        QVERIFY(d.chk_Custom->isChecked());
+        QVERIFY(d.dt_Created->isEnabled() && d.dt_Accessed2->isEnabled());
+        QCOMPARE(d.dt_Created->date(), QDate(2020, 5, 6));
+        QCOMPARE(d.dt_Created2->time(), QTime(7, 8, 9));
+        d.chk_Original->setChecked(true);
+        QVERIFY(!d.dt_Created->isEnabled() && !d.dt_Modified2->isEnabled());
+        QVERIFY(d.lbl_Created->isEnabled());
+
+        d.chk_AutoISO->setChecked(true);
+        QVERIFY(!d.cb_Length->isEnabled() && !d.chk_Ext->isEnabled());
+        d.chk_AutoISO->setChecked(false);
+        QVERIFY(d.cb_Length->isEnabled());
+        d.chk_AutoBoot->setChecked(true);
+        QVERIFY(!d.cb_Emulation->isEnabled() && d.txt_BootImage->isEnabled());
+
+        d.txt_DiscName->setText(QString(64, 'n'));
+        d.txt_DiscName->setSelection(0, 4);
+        QTest::mouseClick(d.lbl_Day, Qt::LeftButton);
+        QCOMPARE(d.txt_DiscName->text(), "%dd%" + QString(60, 'n'));
+        d.txt_DiscName->setCursorPosition(64);
+        d.InsertDiscNameToken("%disc%");
+        QCOMPARE(d.txt_DiscName->text().size(), 70);
+        QCOMPARE(d.txt_DiscName->cursorPosition(), 70);
+    }
+
+    void optionsScreenshot()
+    {
+        const QByteArray out = qgetenv("PYROVANE_SCREENSHOT_DIR");
+        if (out.isEmpty())
+            QSKIP("set PYROVANE_SCREENSHOT_DIR to keep a picture of the dialog");
+        TestWindow w;
+        w.CompilationType = "BOOT";
+        Tfrm_Options d(w);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (QWidget* page : {d.tab_Burn, d.tab_Boot, d.tab_Dates, d.tab_Labels}) {
+            d.pc_Main->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            QVERIFY(d.grab().save(QString::fromLocal8Bit(out) + "/options-" + page->objectName()
+                                  + QString::number(d.pc_Main->indexOf(page)) + ".png"));
+        }
+        Tfrm_About about(&w);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(about.grab().save(QString::fromLocal8Bit(out) + "/about.png"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Never reach a real session manager: a shut-down request must fail here.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pyrovane-test-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    QApplication app(argc, argv);
+    ToolWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tool_window_test.moc"
