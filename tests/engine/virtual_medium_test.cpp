@@ -128,7 +128,7 @@ TEST(VirtualMediumTest, OverwritableMediumKeepsItsHeadWhenAContinuationIsInterru
     Recorder r(mtcDVD_PLUS_RW);
     VirtualRecorder rec(r.folder);
     writeSession(rec, 0, 64, 1);
-    {
+    auto continuation = [&](bool finish) {
         WriteRequest req;
         req.start = 64;
         req.sectors = 32;
@@ -137,21 +137,18 @@ TEST(VirtualMediumTest, OverwritableMediumKeepsItsHeadWhenAContinuationIsInterru
         w->write(data.data(), 32);
         auto head = sectors(16, 3);
         w->writeAt(0, head.data(), 16);
-        w->abandon(); // before finish: neither the new session nor the head copy
-    }
+        if (finish)
+            w->finish();
+        else
+            w->abandon();
+    };
+    // Interrupted before finish: neither the new session nor the head copy.
+    continuation(false);
     EXPECT_EQ(rec.medium().end(), 64u);
     EXPECT_EQ(sectorByte(rec, 0), 1);
 
-    // The same continuation finished: one grown session, head rewritten.
-    WriteRequest req;
-    req.start = 64;
-    req.sectors = 32;
-    auto w = rec.beginWrite(req);
-    auto data = sectors(32, 2);
-    w->write(data.data(), 32);
-    auto head = sectors(16, 3);
-    w->writeAt(0, head.data(), 16);
-    w->finish();
+    // Finished: one grown session, head rewritten.
+    continuation(true);
     MediumState m = rec.medium();
     ASSERT_EQ(m.sessions.size(), 1u);
     EXPECT_EQ(m.end(), 96u);
