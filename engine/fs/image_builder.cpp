@@ -121,10 +121,14 @@ void ImageBuilder::prepare()
         w->reserveDescriptors(ctx);
     for (auto& w : writers_)
         w->reserveMetadata(ctx);
+    // One region per file: its name stays short and its fill captures two
+    // pointers only, so neither needs memory of its own (the per-entry cost
+    // of the layout is what limits very large compilations).
+    SourceReader* reader = reader_.get(); // lives as long as the layout
+    layout->reserveRegions(dataOrder_.size());
     for (const Node* f : dataOrder_) {
         Node* file = const_cast<Node*>(f); // our own project's node
-        auto reader = reader_;
-        file->dataLba = layout->reserve(sectorsFor(file->size), "file " + file->discPath(),
+        file->dataLba = layout->reserve(sectorsFor(file->size), "file data",
                                         [reader, file](uint32_t first, uint32_t count, uint8_t* out) {
                                             uint64_t offset = uint64_t{first - file->dataLba} * kSectorSize;
                                             uint64_t bytes = std::min<uint64_t>(uint64_t{count} * kSectorSize,

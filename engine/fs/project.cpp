@@ -121,8 +121,17 @@ std::string foldName(std::string_view name)
 
 Node* Node::child(std::string_view name) const
 {
-    auto it = index_.find(foldName(name));
-    return it == index_.end() ? nullptr : it->second;
+    if (!index_)
+        return nullptr;
+    auto it = index_->find(foldName(name));
+    return it == index_->end() ? nullptr : it->second;
+}
+
+std::unordered_map<std::string, Node*>& Node::index()
+{
+    if (!index_)
+        index_ = std::make_unique<std::unordered_map<std::string, Node*>>();
+    return *index_;
 }
 
 std::string Node::discPath() const
@@ -183,7 +192,7 @@ Node& Project::createDir(std::string_view discPath)
     }
     parent.children.push_back(makeNode(name, true, &parent));
     Node& node = *parent.children.back();
-    parent.index_[foldName(name)] = &node;
+    parent.index()[foldName(name)] = &node;
     return node;
 }
 
@@ -228,7 +237,7 @@ Node& Project::addFile(std::string_view folderPath, std::string_view name, const
     // oldest moment the system can vouch for, but the modification time is
     // what users recognise as the file's date.
     node->created = node->modified;
-    return placeFile(folder, folder.index_, std::move(node));
+    return placeFile(folder, folder.index(), std::move(node));
 }
 
 Node& Project::addImportedFile(std::string_view folderPath, std::string_view name, uint64_t size,
@@ -240,7 +249,7 @@ Node& Project::addImportedFile(std::string_view folderPath, std::string_view nam
     node->size = size;
     node->imported = true;
     node->importedExtents = std::move(extents);
-    return placeFile(folder, folder.index_, std::move(node));
+    return placeFile(folder, folder.index(), std::move(node));
 }
 
 void Project::remove(std::string_view discPath)
@@ -253,7 +262,7 @@ void Project::remove(std::string_view discPath)
         return;
     }
     Node& parent = *node->parent;
-    parent.index_.erase(foldName(node->name));
+    parent.index().erase(foldName(node->name));
     std::erase_if(parent.children, [node](const std::unique_ptr<Node>& c) { return c.get() == node; });
 }
 
@@ -267,15 +276,15 @@ void Project::rename(std::string_view discPath, std::string_view newName)
     Node* other = parent.child(newName);
     if (other != nullptr && other != node)
         throw FsError(errAlreadyExists, "An item named \"" + std::string(newName) + "\" is already in " + parent.discPath() + ".");
-    parent.index_.erase(foldName(node->name));
+    parent.index().erase(foldName(node->name));
     node->name = std::string(newName);
-    parent.index_[foldName(node->name)] = node;
+    parent.index()[foldName(node->name)] = node;
 }
 
 void Project::clear()
 {
     root_->children.clear();
-    root_->index_.clear();
+    root_->index_.reset();
 }
 
 void Project::forEach(const std::function<void(Node&)>& visit)

@@ -64,7 +64,10 @@ struct Node {
 
 private:
     friend class Project;
-    std::unordered_map<std::string, Node*> index_; // key: case-folded name
+    // Key: case-folded name. Made on the first child, so files (most of
+    // the nodes) carry no empty table.
+    std::unordered_map<std::string, Node*>& index();
+    std::unique_ptr<std::unordered_map<std::string, Node*>> index_;
 };
 
 // Folds a name for case-insensitive lookups (Unicode simple case folding of

@@ -41,10 +41,11 @@ Bytes utf16be(const std::u16string& s)
 struct NameSpace {
     bool joliet = false;
     std::vector<Bytes> ident;                  // per node id: record identifier
-    std::vector<std::vector<uint32_t>> kids;   // per folder id: children in record order
-    std::vector<uint32_t> dirOrder;            // folders in path-table order
-    std::vector<uint16_t> number;              // per folder id: path-table number
-    std::vector<uint32_t> dirLba, dirSectors;  // per folder id
+    // Indexed by the folder's slot (IsoWriter::slot_):
+    std::vector<std::vector<uint32_t>> kids;   // children in record order
+    std::vector<uint16_t> number;              // path-table number
+    std::vector<uint32_t> dirLba, dirSectors;
+    std::vector<uint32_t> dirOrder;            // folder node ids in path-table order
     uint32_t pathTableBytes = 0;
     uint32_t pathTableL = 0, pathTableM = 0;
 };
@@ -75,6 +76,7 @@ private:
     const ImageLayout* layout_ = nullptr;
     FileTime volumeTime_;
 
+    std::vector<uint32_t> slot_; // per node id: index of its folder data
     NameSpace primary_, joliet_;
 
     // Rock Ridge continuation area: pieces in ascending place. Key 0 is the
@@ -134,7 +136,7 @@ void IsoWriter::nameFolder(const Node& dir)
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         return iso::recordLess(prim[a].base, prim[a].ext, prim[b].base, prim[b].ext);
     });
-    auto& pk = primary_.kids[dir.id];
+    auto& pk = primary_.kids[slot_[dir.id]];
     for (uint32_t i : order) {
         const Node& c = *dir.children[i];
         Bytes id = prim[i].joined();
@@ -158,7 +160,7 @@ void IsoWriter::nameFolder(const Node& dir)
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         return iso::recordLess(jol[a].base, jol[a].ext, jol[b].base, jol[b].ext);
     });
-    auto& jk = joliet_.kids[dir.id];
+    auto& jk = joliet_.kids[slot_[dir.id]];
     for (uint32_t i : order) {
         const Node& c = *dir.children[i];
         std::u16string name = jol[i].joined();
@@ -174,15 +176,15 @@ void IsoWriter::orderFolders(NameSpace& ns)
     // Path-table order: by level, then by parent number, then by name; a
     // breadth-first walk over the sorted children yields exactly that.
     ns.dirOrder.assign(1, 0);
-    ns.number.assign(nodes_->size(), 0);
+    ns.number.assign(ns.kids.size(), 0);
     std::vector<uint32_t> depth(nodes_->size(), 0);
     depth[0] = 1;
     for (size_t i = 0; i < ns.dirOrder.size(); ++i) {
         uint32_t d = ns.dirOrder[i];
         if (ns.dirOrder.size() > kMaxPathTableNumber)
             throw FsError(errTooDeep, "The compilation has more folders than ISO 9660 can number (65535).");
-        ns.number[d] = static_cast<uint16_t>(i + 1);
-        for (uint32_t k : ns.kids[d]) {
+        ns.number[slot_[d]] = static_cast<uint16_t>(i + 1);
+        for (uint32_t k : ns.kids[slot_[d]]) {
             if (!node(k).isDir)
                 continue;
             depth[k] = depth[d] + 1;
@@ -202,12 +204,12 @@ Bytes IsoWriter::pathTable(const NameSpace& ns, bool bigEndian) const
         Bytes id = d == 0 ? Bytes(1, '\0') : ns.ident[d];
         uint8_t r[8] = {};
         r[0] = static_cast<uint8_t>(id.size());
-        uint16_t parent = n.parent == nullptr ? 1 : ns.number[n.parent->id];
+        uint16_t parent = n.parent == nullptr ? 1 : ns.number[slot_[n.parent->id]];
         if (bigEndian) {
-            iso::put32be(r + 2, ns.dirLba[d]);
+            iso::put32be(r + 2, ns.dirLba[slot_[d]]);
             iso::put16be(r + 6, parent);
         } else {
-            iso::put32le(r + 2, ns.dirLba[d]);
+            iso::put32le(r + 2, ns.dirLba[slot_[d]]);
             iso::put16le(r + 6, parent);
         }
         out.append(reinterpret_cast<const char*>(r), 8);
@@ -242,7 +244,7 @@ std::vector<Bytes> IsoWriter::suEntries(const Node& n, Role role) const
 std::vector<std::pair<uint32_t, uint32_t>> IsoWriter::extentsOf(const NameSpace& ns, const Node& n) const
 {
     if (n.isDir)
-        return {{ns.dirLba[n.id], ns.dirSectors[n.id] * kSectorSize}};
+        return {{ns.dirLba[slot_[n.id]], ns.dirSectors[slot_[n.id]] * kSectorSize}};
     if (!n.imported)
         return {{n.dataLba, static_cast<uint32_t>(n.size)}};
     // Imported data stays where the earlier session put it; touching
@@ -313,7 +315,7 @@ Bytes IsoWriter::directory(const NameSpace& ns, const Node& dir, bool planning)
     const Node& parent = dir.parent == nullptr ? dir : *dir.parent;
     addRecord(dir, dir.parent == nullptr ? 0 : spare, Role::Dot, std::string_view("\0", 1), extentsOf(ns, dir)[0], dirFlags(dir));
     addRecord(parent, spare, Role::DotDot, std::string_view("\1", 1), extentsOf(ns, parent)[0], dirFlags(parent));
-    for (uint32_t k : ns.kids[dir.id]) {
+    for (uint32_t k : ns.kids[slot_[dir.id]]) {
         const Node& c = node(k);
         auto extents = extentsOf(ns, c);
         for (size_t i = 0; i < extents.size(); ++i) {
@@ -331,11 +333,18 @@ Bytes IsoWriter::directory(const NameSpace& ns, const Node& dir, bool planning)
 void IsoWriter::reserveMetadata(LayoutContext& ctx)
 {
     const size_t count = ctx.nodes.size();
+    // Per-folder data is kept per folder, not per node: files are most of
+    // the nodes and need none of it.
+    slot_.assign(count, UINT32_MAX);
+    size_t folders = 0;
+    for (const Node* n : ctx.nodes)
+        if (n->isDir)
+            slot_[n->id] = static_cast<uint32_t>(folders++);
     for (NameSpace* ns : {&primary_, &joliet_}) {
         ns->ident.assign(count, {});
-        ns->kids.assign(count, {});
-        ns->dirLba.assign(count, 0);
-        ns->dirSectors.assign(count, 0);
+        ns->kids.assign(folders, {});
+        ns->dirLba.assign(folders, 0);
+        ns->dirSectors.assign(folders, 0);
     }
     joliet_.joliet = true;
     for (const Node* n : ctx.nodes)
@@ -354,11 +363,11 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
     ceIndex_.assign(count + 1, 0);
     collectingCe_ = true;
     for (uint32_t d : primary_.dirOrder)
-        primary_.dirSectors[d] = sectorsFor(directory(primary_, node(d), true).size());
+        primary_.dirSectors[slot_[d]] = sectorsFor(directory(primary_, node(d), true).size());
     collectingCe_ = false;
     if (opt_.joliet)
         for (uint32_t d : joliet_.dirOrder)
-            joliet_.dirSectors[d] = sectorsFor(directory(joliet_, node(d), true).size());
+            joliet_.dirSectors[slot_[d]] = sectorsFor(directory(joliet_, node(d), true).size());
 
     auto reservePathTables = [&](NameSpace& ns, const char* what) {
         ns.pathTableBytes = static_cast<uint32_t>(pathTable(ns, false).size());
@@ -393,10 +402,10 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
     auto reserveDirs = [&](NameSpace& ns, const char* what) {
         NameSpace* p = &ns;
         for (uint32_t d : ns.dirOrder) {
-            ns.dirLba[d] = ctx.layout.reserve(ns.dirSectors[d], std::string(what) + " folder " + node(d).discPath(),
+            ns.dirLba[slot_[d]] = ctx.layout.reserve(ns.dirSectors[slot_[d]], std::string(what) + " folder " + node(d).discPath(),
                                               [this, p, d](uint32_t first, uint32_t n, uint8_t* out) {
                                                   Bytes b = directory(*p, node(d), false);
-                                                  size_t from = size_t{first - p->dirLba[d]} * kSectorSize;
+                                                  size_t from = size_t{first - p->dirLba[slot_[d]]} * kSectorSize;
                                                   std::memcpy(out, b.data() + from, size_t{n} * kSectorSize);
                                               });
         }
@@ -477,7 +486,7 @@ void IsoWriter::fillVolumeDescriptor(const NameSpace& ns, uint8_t* s) const
     iso::put32le(s + 140, ns.pathTableL);
     iso::put32be(s + 148, ns.pathTableM);
     Bytes root;
-    iso::appendRecord(root, ns.dirLba[0], ns.dirSectors[0] * kSectorSize, node(0).modified, iso::kDirectory,
+    iso::appendRecord(root, ns.dirLba[slot_[0]], ns.dirSectors[slot_[0]] * kSectorSize, node(0).modified, iso::kDirectory,
                       std::string_view("\0", 1), {});
     std::memcpy(s + 156, root.data(), 34);
     text(190, 128, ids.volumeSet);
