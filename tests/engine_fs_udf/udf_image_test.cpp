@@ -475,3 +475,35 @@ TEST(UdfVolume, LabelsAreCutToEachFieldAtCharacterBoundaries)
         EXPECT_EQ(label, c.volume);
     }
 }
+
+// An imported file whose data reaches into the new session would be
+// overwritten by it: the layout refuses it instead of pointing at new data.
+TEST(UdfMultisession, ImportedDataInsideTheNewSessionIsRefused)
+{
+    TempDir dir("udf-overlap");
+    struct Case {
+        uint32_t lba;
+        uint64_t length;
+        bool accepted;
+    };
+    const uint32_t start = 1000;
+    const std::vector<Case> cases = {
+        {start - 1, 2048, true},    // the last sector before the session
+        {start - 1, 2049, false},   // one byte into it
+        {start + 10, 100, false},
+        {0, 2048, true},            // the partition then starts at sector 0
+    };
+    for (const auto& c : cases) {
+        Project project;
+        project.addImportedFile("\\", "old.bin", c.length, {{c.lba, c.length}});
+        BuildOptions options = udfOptions(uv201);
+        options.sessionStart = start;
+        try {
+            buildUdfImage(project, options, dir / "image.udf");
+            EXPECT_TRUE(c.accepted) << c.lba << " +" << c.length;
+        } catch (const FsError& e) {
+            EXPECT_FALSE(c.accepted) << c.lba << " +" << c.length;
+            EXPECT_EQ(e.code(), errCorruptImage);
+        }
+    }
+}

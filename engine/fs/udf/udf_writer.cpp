@@ -318,11 +318,19 @@ void UdfWriter::reserveMetadata(LayoutContext& ctx)
     // Imported files keep their extents from earlier sessions: the partition
     // starts low enough to cover them, one block before the lowest, since
     // some readers take data at block 0 of a partition for a hole.
-    for (const Node* n : nodes)
-        if (n->imported)
-            for (const Extent& e : n->importedExtents)
-                if (e.length > 0 && e.lba > 0)
-                    start = std::min(start, e.lba - 1);
+    // Extents reaching into this session would be overwritten by it.
+    for (const Node* n : nodes) {
+        if (!n->imported)
+            continue;
+        for (const Extent& e : n->importedExtents) {
+            if (e.length == 0)
+                continue;
+            if (uint64_t{e.lba} + blocksOf(e.length) > sessionStart_)
+                throw FsError(errCorruptImage, "The imported file \"" + n->discPath() +
+                                                   "\" lies where the new session is written.");
+            start = std::min(start, e.lba > 0 ? e.lba - 1 : 0);
+        }
+    }
     if (partition_ == upSparable || metadataPartition_)
         start = start / kPacket * kPacket;
     partStart_ = start;
