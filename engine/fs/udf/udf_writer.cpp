@@ -250,7 +250,7 @@ void UdfWriter::reserveMetadata(LayoutContext& ctx)
         uint64_t bytes = fidSize(0);
         for (const auto& child : n->children) {
             bytes += fidSize(info_[child->id].name.size());
-            if (child->isDir)
+            if (child->isDir && ni.links < UINT16_MAX) // the count field saturates
                 ++ni.links;
         }
         ni.dirBytes = bytes;
