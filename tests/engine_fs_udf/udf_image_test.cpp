@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <udfread/udfread.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <memory>
@@ -191,8 +190,7 @@ TEST(UdfTimes, ReadersRecoverTheMomentFromLocalTimeAndOffset)
     const auto image = dir / "image.udf";
     buildUdfImage(project, udfOptions(uv102), image);
 
-    setenv("TZ", "UTC", 1);
-    const auto listing = runTool({"7z", "l", "-slt", image.string()});
+    const auto listing = runTool({"7z", "l", "-slt", image.string()}, {"TZ=UTC"});
     ASSERT_EQ(listing.exitCode, 0) << listing.output;
     EXPECT_NE(listing.output.find("Modified = 2024-02-29 23:30:15"), std::string::npos) << listing.output;
     EXPECT_NE(listing.output.find("Accessed = 2024-02-28 23:30:15"), std::string::npos) << listing.output;
