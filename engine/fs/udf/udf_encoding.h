@@ -43,7 +43,7 @@ void finishTag(uint8_t* descriptor, uint16_t identifier, uint16_t version, uint3
 // time shown equals the one recorded. Years outside 1..9999 are clamped.
 void putTimestamp(uint8_t* p, const FileTime& time);
 
-// The 64-byte character set specification "OSTA Compressed Unicode".
+// The 64-byte character set field (charspec) naming "OSTA Compressed Unicode".
 void putCharspec(uint8_t* p);
 
 // A 32-byte entity identifier: flags 0, the identifier text and 8 bytes of suffix.
