@@ -105,3 +105,39 @@ TEST(CheckBeforeBurn, SpeedUnitAndRequiredDisc)
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(requiredDiscKind(i), QString::fromUtf8(kinds[i])) << i;
 }
+
+#include "compilation/burn/write_speeds.h"
+
+TEST(WriteSpeeds, GrantedSpeedsFromTheHighestDownInStepsOf1x)
+{
+    // A DVD whose highest speed is 22160 KB/s, shown as "16x": the step is
+    // 1385 and each distinct granted text is listed once.
+    QList<int> asked;
+    const auto grant = [&](int kbps) {
+        asked << kbps;
+        const int steps[] = {22160, 16620, 11080, 8310, 5540, 2770};
+        for (int s : steps)
+            if (kbps >= s)
+                return s;
+        return 2770;
+    };
+    const auto text = [](int kbps) { return QString::number((kbps + 1384) / 1385) + "x"; };
+    const WriteSpeedList list = discWriteSpeeds(22160, text, grant);
+    EXPECT_EQ(list.unit, 1385u);
+    EXPECT_EQ(asked.first(), 20775);
+    EXPECT_EQ(asked[1], 19390);
+    EXPECT_EQ(asked.last(), 1385);
+    EXPECT_EQ(list.items, QStringList({"16x", "12x", "8x", "6x", "4x", "2x"}));
+
+    EXPECT_EQ(chosenWriteSpeed(list, true, true), 5);
+    EXPECT_EQ(chosenWriteSpeed(list, false, true), 1);
+    EXPECT_EQ(chosenWriteSpeed(list, false, false), 0);
+
+    const WriteSpeedList odd = discWriteSpeeds(1000, [](int) { return QString("max"); }, grant);
+    EXPECT_EQ(odd.items, QStringList({"max"}));
+    EXPECT_EQ(chosenWriteSpeed(odd, false, true), 0);
+
+    EXPECT_EQ(fixedWriteSpeeds(0).unit, 150u);
+    EXPECT_EQ(fixedWriteSpeeds(2).items.first(), "16x");
+    EXPECT_EQ(fixedWriteSpeeds(6).items, QStringList({"6x", "4x", "2x", "1x"}));
+}
