@@ -200,6 +200,7 @@ struct UdfCase {
     const char* media;
     const char* revision;
     uint16_t expectRevision;
+    const char* extra = nullptr; // one more mkudffs option
 };
 
 } // namespace
@@ -216,17 +217,22 @@ TEST(IndependentImages, EmptyUdfVolumesOfEveryRevisionAndPartitionKind)
         {"cdr", "2.01", 0x0201},  {"cdr", "2.50", 0x0250},  {"cdr", "2.60", 0x0260},
         {"bdr", "2.50", 0x0250},  {"bdr", "2.60", 0x0260},  {"cdrw", "1.50", 0x0150},
         {"cdrw", "2.00", 0x0200}, {"cdrw", "2.01", 0x0201}, {"dvdrw", "1.50", 0x0150},
-        {"dvdrw", "2.01", 0x0201},
+        {"dvdrw", "2.01", 0x0201}, {"hd", "2.01", 0x0201, "--strategy=4096"},
+        {"hd", "2.01", 0x0201, "--ad=short"}, {"hd", "2.00", 0x0200, "--noefe"},
+        {"cdr", "2.01", 0x0201, "--closed"},
     };
     pyrovane::test::TempDir dir;
     for (const UdfCase& c : cases) {
-        std::string label = std::string("Vol ") + c.media + " " + c.revision;
+        std::string label = std::string("Vol ") + c.media + " " + c.revision + (c.extra ? " x" : "");
         SCOPED_TRACE(label);
         std::string image = (dir / "udf.img").string();
         std::filesystem::remove(image);
-        ASSERT_EQ(run({"mkudffs", "--new-file", "--media-type=" + std::string(c.media), "--blocksize=2048",
-                       "--udfrev=" + std::string(c.revision), "--label=" + label, image, "3000"}),
-                  0);
+        std::vector<std::string> args = {"mkudffs", "--new-file", "--media-type=" + std::string(c.media),
+                                         "--blocksize=2048", "--udfrev=" + std::string(c.revision), "--label=" + label};
+        if (c.extra)
+            args.push_back(c.extra);
+        args.insert(args.end(), {image, "3000"});
+        ASSERT_EQ(run(args), 0);
         auto source = openImageFile(image);
         VolumeReader reader(*source);
         EXPECT_TRUE(reader.info().hasUdf);

@@ -241,6 +241,18 @@ public:
         return medium_.read(mapBlock(ref, block), 1, what);
     }
 
+    // A block that may not exist: empty when it lies outside its partition or the medium.
+    std::vector<uint8_t> tryReadBlock(int ref, uint64_t block)
+    {
+        try {
+            return medium_.tryRead(mapBlock(ref, block));
+        } catch (const FsError& error) {
+            if (error.code() != errCorruptImage)
+                throw;
+            return {};
+        }
+    }
+
     // Reads the file entry of an ICB, following indirect entries.
     NodeInfo readNode(int ref, uint32_t block)
     {
@@ -264,6 +276,17 @@ public:
                 corrupt("a file entry expected but another descriptor found");
             NodeInfo node = parseEntry(buf.data(), id == tagExtendedFileEntry, ref);
             node.entry.node = sector;
+            // Strategy 4096 keeps the newest entry further on: an indirect
+            // entry in the block after this one points to the next ICB.
+            if (le16(buf.data() + 16 + 4) == 4096) {
+                std::vector<uint8_t> next = tryReadBlock(ref, uint64_t(block) + 1);
+                if (!next.empty() && tagValid(next.data(), next.size()) && tagId(next.data()) == tagIndirectEntry &&
+                    (le32(next.data() + 36) & 0x3FFFFFFF) != 0) {
+                    block = le32(next.data() + 40);
+                    ref = le16(next.data() + 44);
+                    continue;
+                }
+            }
             return node;
         }
     }
