@@ -97,6 +97,16 @@ void ImageBuilder::prepare()
             n.size = static_cast<uint64_t>(st.st_size);
             files.push_back(&n);
         }
+        if (n.imported) {
+            // An imported file must point at all of its data on the medium;
+            // otherwise the new session would show it shorter than it is.
+            uint64_t recorded = 0;
+            for (const Extent& x : n.importedExtents)
+                recorded += x.length;
+            if (recorded != n.size)
+                throw FsError(errSourceMissing, "The data of the imported file " + n.discPath() +
+                                                    " is not where the earlier session should hold it.");
+        }
         if (hasIso && n.size > kIsoFileLimit)
             throw FsError(errFileTooLargeForIso, "ISO file system cannot handle any file with size more than 2GB. "
                                                  "Switch to UDF only (without ISO9660).");

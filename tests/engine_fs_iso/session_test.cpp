@@ -165,6 +165,68 @@ TEST_F(SessionTest, HeadCopyMakesTheNewSessionTheVolumeOfOverwritableMedia)
     expectBothSessionsInTree(image, {});
 }
 
+TEST_F(SessionTest, ImportedFragmentsBecomeOneMultiExtentFile)
+{
+    // Two pieces of the first session that are not adjacent make one file
+    // of the second session; a piece that ends inside a sector cannot be
+    // followed by another one, and a file missing data is refused.
+    writeFile(tmp / "s1/a", std::string(4096, 'a'));
+    writeFile(tmp / "s1/gap", std::string(2048, '-'));
+    writeFile(tmp / "s1/b", std::string(3000, 'b'));
+    fs::Project one;
+    for (const char* n : {"a", "gap", "b"})
+        one.addFile("\\", n, tmp / "s1" / n);
+    auto image = tmp / "frag.iso";
+    {
+        fs::ImageBuilder b(one, options);
+        b.prepare();
+        fs::FileSectorSink sink(tmp / "s1.part");
+        b.write(sink);
+        sink.close();
+        placeAt(image, 0, tmp / "s1.part");
+    }
+    const fs::Node* a = one.find("\\a");
+    const fs::Node* bb = one.find("\\b");
+    ASSERT_GT(bb->dataLba, a->dataLba + 2) << "the pieces must not touch";
+    const uint32_t start = 400;
+    auto second = [&](std::vector<fs::Extent> extents, uint64_t size) {
+        fs::Project p;
+        p.addImportedFile("\\", "joined", size, std::move(extents));
+        auto o = options;
+        o.sessionStart = start;
+        fs::ImageBuilder b(p, o);
+        b.prepare();
+        fs::FileSectorSink sink(tmp / "s2.part");
+        b.write(sink);
+        sink.close();
+    };
+    second({{a->dataLba, 4096}, {bb->dataLba, 3000}}, 7096);
+    placeAt(image, start, tmp / "s2.part");
+    auto out = tmp / "joined";
+    auto r = runTool({"xorriso", "-osirrox", "on", "-load", "sbsector", std::to_string(start), "-indev",
+                      image.string(), "-extract", "/joined", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(readFile(out), std::string(4096, 'a') + std::string(3000, 'b'));
+
+    struct Row {
+        std::vector<fs::Extent> extents;
+        uint64_t size;
+    } bad[] = {
+        {{{bb->dataLba, 3000}, {a->dataLba, 4096}}, 7096}, // first piece ends mid-sector
+        {{}, 100},                                          // no data at all
+        {{{a->dataLba, 4096}}, 5000},                       // shorter than the file
+        {{{0xFFFFFFFF, 4096}}, 4096},                       // unrecorded
+    };
+    for (auto& row : bad) {
+        try {
+            second(row.extents, row.size);
+            ADD_FAILURE() << "accepted " << row.extents.size() << " extents for " << row.size << " bytes";
+        } catch (const fs::FsError& e) {
+            EXPECT_EQ(e.code(), fs::errSourceMissing) << e.what();
+        }
+    }
+}
+
 TEST_F(SessionTest, HeadCopyRefusesToOverwriteImportedData)
 {
     uint32_t end1 = firstSession(0, tmp / "s1.part"); // data lies below the head's end

@@ -7,6 +7,7 @@
 #include "engine/fs/iso/rock_ridge.h"
 #include "engine/fs/local_time.h"
 #include "engine/fs/source_reader.h"
+#include "engine/fs/volume_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -251,11 +252,17 @@ std::vector<std::pair<uint32_t, uint32_t>> IsoWriter::extentsOf(const NameSpace&
     // extents merge, the others become the parts of a multi-extent file.
     std::vector<std::pair<uint32_t, uint32_t>> out;
     for (const Extent& x : n.importedExtents) {
+        if (x.lba == DirEntry::kUnrecordedLba)
+            throw FsError(errSourceMissing, "The imported file " + n.discPath() +
+                                                " has unrecorded parts that ISO 9660 cannot describe.");
         if (!out.empty() && out.back().second % kSectorSize == 0 &&
             out.back().first + out.back().second / kSectorSize == x.lba &&
             uint64_t{out.back().second} + x.length <= 0xFFFFF800u) {
             out.back().second += static_cast<uint32_t>(x.length);
         } else {
+            if (!out.empty() && out.back().second % kSectorSize != 0)
+                throw FsError(errSourceMissing, "The imported file " + n.discPath() +
+                                                    " has a part that does not end on a sector boundary.");
             out.emplace_back(x.lba, static_cast<uint32_t>(x.length));
         }
     }
