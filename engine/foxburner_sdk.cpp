@@ -865,6 +865,7 @@ bool TFoxBurnerSDK::Prepare()
         req.underrunProtection = Options.Switches.contains(osUnderrunProtection);
         req.speed = d->burnSpeed;
         req.method = Options.WriteMethod;
+        req.cacheBytes = Options.CacheSize > 0 ? static_cast<uint64_t>(Options.CacheSize) : 4194304;
         d->builder = std::move(builder);
         d->plannedWrite = req;
         d->plannedDevice = dev;

@@ -87,6 +87,7 @@ struct WriteRequest {
     bool underrunProtection = true;
     int speed = 0;            // KB/s, 0 the device's choice
     TWriteMethod method = wmDefault;
+    uint64_t cacheBytes = 4194304; // buffer between the builder and a drive that pulls data
 };
 
 // One session being written. Sectors arrive in order through write(); the

@@ -679,7 +679,8 @@ std::unique_ptr<SessionWriter> LibburnDrive::beginWrite(const WriteRequest& requ
         if (profile != 0xffff && need > limit)
             throw DeviceError(eeNotEnoughSpace, "There is not enough space on the disc");
     }
-    return std::make_unique<LibburnWriter>(entry_.address, request, profile, size_t{4} << 20);
+    return std::make_unique<LibburnWriter>(entry_.address, request, profile,
+                                           static_cast<size_t>(std::min<uint64_t>(request.cacheBytes, uint64_t{1} << 30)));
 }
 
 void LibburnDrive::erase(bool fast)

@@ -28,6 +28,16 @@ TEST(ComponentTest, OnlyOneActiveComponentPerProcess)
     second.SetActive(true);
     EXPECT_EQ(second.LastError(), 0);
     EXPECT_TRUE(second.Active());
+
+    // The scan's last fallback: off, the other interface, on again, scan.
+    box.addRecorder("E");
+    second.SetActive(false);
+    second.SetInitASPIType(atWinASPI);
+    EXPECT_TRUE(second.SetASPIType(atWinASPI));
+    second.SetActive(true);
+    EXPECT_EQ(second.ASPIType(), atWinASPI);
+    ASSERT_TRUE(second.GetDevices());
+    EXPECT_GT(deviceNumber(second, "E"), 0);
 }
 
 TEST(ComponentTest, ScanListsVirtualRecordersWithTheirEntries)

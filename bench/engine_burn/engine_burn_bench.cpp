@@ -1,0 +1,191 @@
+// Times burning a data project to a virtual DVD+R through the engine
+// component against building the same image into a file with the builder
+// alone, and prints the speed ratio (burn speed / image speed; 1.0 means the
+// device layer costs nothing).
+//
+//   engine_burn_bench FOLDER [--mb MEGABYTES] [--files N] [--runs R]
+//
+// The source tree goes to FOLDER/tree and is kept between runs of the same
+// size; the recorder and the image are made anew for every measurement.
+// The image file is flushed to disk like the virtual medium, so both sides
+// end with their bytes stored.
+
+#include "engine/devices/virtual_medium.h"
+#include "engine/foxburner_sdk.h"
+#include "engine/fs/image_builder.h"
+#include "engine/fs/project.h"
+
+#include <QCoreApplication>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fsys = std::filesystem;
+using namespace pyrovane;
+using namespace pyrovane::engine;
+
+void makeTree(const fsys::path& root, uint64_t megabytes, int files)
+{
+    fsys::path stamp = root / ".complete";
+    std::string want = std::to_string(megabytes) + " " + std::to_string(files);
+    {
+        std::ifstream in(stamp);
+        std::string have;
+        std::getline(in, have);
+        if (have == want)
+            return;
+    }
+    fsys::remove_all(root);
+    uint64_t each = megabytes * 1024 * 1024 / static_cast<uint64_t>(files);
+    std::vector<char> block(1 << 20);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 131) % 251);
+    for (int f = 0; f < files; ++f) {
+        fsys::path dir = root / ("d" + std::to_string(f % 16));
+        fsys::create_directories(dir);
+        std::ofstream out(dir / ("f" + std::to_string(f) + ".bin"), std::ios::binary);
+        for (uint64_t left = each; left > 0;) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+            block[0] = static_cast<char>(f);
+            out.write(block.data(), static_cast<std::streamsize>(n));
+            left -= n;
+        }
+    }
+    std::ofstream(stamp) << want << "\n";
+}
+
+void addTree(fs::Project& project, const fsys::path& root)
+{
+    for (const auto& d : fsys::directory_iterator(root)) {
+        if (!d.is_directory())
+            continue;
+        std::string folder = "\\" + d.path().filename().string();
+        project.createDir(folder);
+        for (const auto& f : fsys::directory_iterator(d.path()))
+            project.addFile(folder, f.path().filename().string(), f.path());
+    }
+}
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double buildImage(const fsys::path& tree, const fsys::path& image)
+{
+    auto start = std::chrono::steady_clock::now();
+    fs::Project project;
+    addTree(project, tree);
+    fs::BuildOptions options;
+    options.kind = fs::FileSystemKind::IsoUdf;
+    fs::ImageBuilder builder(project, options);
+    builder.prepare();
+    {
+        fs::FileSectorSink sink(image);
+        builder.write(sink);
+        sink.close();
+    }
+    int fd = ::open(image.c_str(), O_RDONLY);
+    ::fdatasync(fd);
+    ::close(fd);
+    double s = seconds(start);
+    fsys::remove(image);
+    return s;
+}
+
+double burnVirtual(const fsys::path& tree, const fsys::path& recorders)
+{
+    fsys::remove_all(recorders);
+    fsys::create_directories(recorders);
+    devices::RecorderDescription d;
+    d.name = "E";
+    d.writes = {mtcDVD_PLUS_R};
+    devices::RecorderFolder folder = devices::RecorderFolder::create(recorders, d);
+    folder.insertBlank(mtcDVD_PLUS_R, 2295104 * 4); // room for any size we try
+    ::setenv("PYROVANE_VIRTUAL_RECORDERS", recorders.c_str(), 1);
+
+    auto start = std::chrono::steady_clock::now();
+    engine::TFoxBurnerSDK sdk;
+    sdk.SetActive(true);
+    sdk.GetDevices();
+    for (int i = 1; i <= sdk.DeviceCount(); ++i)
+        if (sdk.GetDeviceInfoEntry(i).DriveLetter == "E")
+            sdk.SetBurnDevice(i);
+    sdk.SetProjectType(engine::ptISOUDF);
+    for (const auto& dir : fsys::directory_iterator(tree)) {
+        if (!dir.is_directory())
+            continue;
+        QString folderName = QString::fromStdString(dir.path().filename().string());
+        sdk.CreateDir(folderName, "\\");
+        for (const auto& f : fsys::directory_iterator(dir.path()))
+            sdk.AddFile(QString::fromStdString(f.path().string()), "\\" + folderName);
+    }
+    QString error = "no result";
+    sdk.OnBurnDone = [&](engine::TFoxBurnerSDK*, const QString& e) { error = e; };
+    if (!sdk.Prepare()) {
+        std::fprintf(stderr, "prepare failed: %s\n", sdk.GetLastErrorText().toLocal8Bit().constData());
+        return -1;
+    }
+    sdk.Burn(); // on this thread: events are direct calls
+    double s = seconds(start);
+    sdk.SetActive(false);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "burn failed: %s\n", error.toLocal8Bit().constData());
+        return -1;
+    }
+    fsys::remove_all(recorders);
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: engine_burn_bench FOLDER [--mb MEGABYTES] [--files N] [--runs R]\n");
+        return 2;
+    }
+    fsys::path folder = argv[1];
+    uint64_t mb = 256;
+    int files = 64, runs = 3;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        std::string k = argv[i];
+        if (k == "--mb")
+            mb = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (k == "--files")
+            files = std::atoi(argv[i + 1]);
+        else if (k == "--runs")
+            runs = std::atoi(argv[i + 1]);
+    }
+    if (mb == 0 || files < 1 || runs < 1) {
+        std::fprintf(stderr, "engine_burn_bench: sizes must be positive\n");
+        return 2;
+    }
+    makeTree(folder / "tree", mb, files);
+    double bestImage = 1e18, bestBurn = 1e18;
+    for (int r = 0; r < runs; ++r) {
+        bestImage = std::min(bestImage, buildImage(folder / "tree", folder / "image.iso"));
+        double b = burnVirtual(folder / "tree", folder / "recorders");
+        if (b < 0)
+            return 1;
+        bestBurn = std::min(bestBurn, b);
+    }
+    std::printf("project %llu MB in %d files, best of %d runs\n", static_cast<unsigned long long>(mb), files, runs);
+    std::printf("image file:      %.2f s (%.0f MB/s)\n", bestImage, static_cast<double>(mb) / bestImage);
+    std::printf("virtual DVD+R:   %.2f s (%.0f MB/s)\n", bestBurn, static_cast<double>(mb) / bestBurn);
+    std::printf("speed ratio burn/image: %.2f (target >= 0.90)\n", bestImage / bestBurn);
+    return 0;
+}
