@@ -7,6 +7,7 @@
 #include "engine/fs/image_builder.h"
 #include "engine/fs/project.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_runner.h"
 
 #include <filesystem>
 #include <map>
@@ -14,15 +15,6 @@
 #include <vector>
 
 namespace pyrovane::test {
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string output; // stdout and stderr together
-};
-
-// Runs a program with an argument list (no shell) and collects its output.
-// `env` entries ("NAME=value") are added to the environment.
-ToolResult runTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 // The source tree of the image tests, relative path -> contents. Holds
 // unicode and long names, an empty file, a file of several MB, names that

@@ -43,6 +43,20 @@ protected:
         options.level = fs::ilLevel2;
     }
 
+    // Builds a session of `p` at `start` into the file `part`; the builder
+    // stays prepared for a head copy.
+    std::unique_ptr<fs::ImageBuilder> writeSession(fs::Project& p, uint32_t start, const std::filesystem::path& part)
+    {
+        auto o = options;
+        o.sessionStart = start;
+        auto b = std::make_unique<fs::ImageBuilder>(p, o);
+        b->prepare();
+        fs::FileSectorSink sink(part);
+        b->write(sink);
+        sink.close();
+        return b;
+    }
+
     // Builds the first session at `start` into `part`; returns its end.
     uint32_t firstSession(uint32_t start, const std::filesystem::path& part)
     {
@@ -51,14 +65,7 @@ protected:
         first.addFile("\\", "old name.txt", tmp / "s1/old name.txt");
         first.addFile("\\", "gone.txt", tmp / "s1/gone.txt");
         first.addFile("\\sub", "deep.bin", tmp / "s1/sub/deep.bin");
-        auto o = options;
-        o.sessionStart = start;
-        fs::ImageBuilder b(first, o);
-        b.prepare();
-        fs::FileSectorSink sink(part);
-        b.write(sink);
-        sink.close();
-        return b.layout().end();
+        return writeSession(first, start, part)->layout().end();
     }
 
     // The second session's project: the first session's items imported as a
@@ -107,13 +114,7 @@ TEST_F(SessionTest, SecondSessionShowsOldAndNewFiles)
     const uint32_t start = end1 + 150; // a gap, as between sessions of a CD
     fs::Project second;
     secondProject(second);
-    auto o = options;
-    o.sessionStart = start;
-    fs::ImageBuilder b(second, o);
-    b.prepare();
-    fs::FileSectorSink sink(tmp / "s2.part");
-    b.write(sink);
-    sink.close();
+    writeSession(second, start, tmp / "s2.part");
     placeAt(image, start, tmp / "s2.part");
 
     expectBothSessionsInTree(image, {"-load", "sbsector", std::to_string(start)});
@@ -134,13 +135,10 @@ TEST_F(SessionTest, HeadCopyMakesTheNewSessionTheVolumeOfOverwritableMedia)
     uint32_t end1 = firstSession(start1, tmp / "s1.part");
     placeAt(image, start1, tmp / "s1.part");
     {
-        auto o = options;
-        o.sessionStart = start1;
         // The head of the first session: written the same way as later ones.
-        fs::ImageBuilder b(first, o);
-        b.prepare();
+        auto b = writeSession(first, start1, tmp / "s1.part");
         fs::FileSectorSink head(tmp / "h1.part");
-        b.writeHead(head);
+        b->writeHead(head);
         head.close();
         placeAt(image, 0, tmp / "h1.part");
     }
@@ -149,18 +147,13 @@ TEST_F(SessionTest, HeadCopyMakesTheNewSessionTheVolumeOfOverwritableMedia)
 
     fs::Project second;
     secondProject(second);
-    auto o = options;
-    o.sessionStart = end1 + 16;
-    fs::ImageBuilder b(second, o);
-    b.prepare();
-    fs::FileSectorSink sink(tmp / "s2.part");
-    b.write(sink);
-    sink.close();
+    const uint32_t start2 = end1 + 16;
+    auto b = writeSession(second, start2, tmp / "s2.part");
     fs::FileSectorSink head(tmp / "h2.part");
-    b.writeHead(head);
+    b->writeHead(head);
     head.close();
     EXPECT_EQ(std::filesystem::file_size(tmp / "h2.part"), uint64_t{fs::ImageBuilder::kHeadSectors} * 2048);
-    placeAt(image, o.sessionStart, tmp / "s2.part");
+    placeAt(image, start2, tmp / "s2.part");
     placeAt(image, 0, tmp / "h2.part");
     expectBothSessionsInTree(image, {});
 }
@@ -177,14 +170,8 @@ TEST_F(SessionTest, ImportedFragmentsBecomeOneMultiExtentFile)
     for (const char* n : {"a", "gap", "b"})
         one.addFile("\\", n, tmp / "s1" / n);
     auto image = tmp / "frag.iso";
-    {
-        fs::ImageBuilder b(one, options);
-        b.prepare();
-        fs::FileSectorSink sink(tmp / "s1.part");
-        b.write(sink);
-        sink.close();
-        placeAt(image, 0, tmp / "s1.part");
-    }
+    writeSession(one, 0, tmp / "s1.part");
+    placeAt(image, 0, tmp / "s1.part");
     const fs::Node* a = one.find("\\a");
     const fs::Node* bb = one.find("\\b");
     ASSERT_GT(bb->dataLba, a->dataLba + 2) << "the pieces must not touch";
@@ -192,13 +179,7 @@ TEST_F(SessionTest, ImportedFragmentsBecomeOneMultiExtentFile)
     auto second = [&](std::vector<fs::Extent> extents, uint64_t size) {
         fs::Project p;
         p.addImportedFile("\\", "joined", size, std::move(extents));
-        auto o = options;
-        o.sessionStart = start;
-        fs::ImageBuilder b(p, o);
-        b.prepare();
-        fs::FileSectorSink sink(tmp / "s2.part");
-        b.write(sink);
-        sink.close();
+        writeSession(p, start, tmp / "s2.part");
     };
     second({{a->dataLba, 4096}, {bb->dataLba, 3000}}, 7096);
     placeAt(image, start, tmp / "s2.part");
@@ -232,13 +213,10 @@ TEST_F(SessionTest, HeadCopyRefusesToOverwriteImportedData)
     uint32_t end1 = firstSession(0, tmp / "s1.part"); // data lies below the head's end
     fs::Project second;
     secondProject(second);
-    auto o = options;
-    o.sessionStart = end1 + 300;
-    fs::ImageBuilder b(second, o);
-    b.prepare();
+    auto b = writeSession(second, end1 + 300, tmp / "s2.part");
     fs::FileSectorSink head(tmp / "h.part");
     try {
-        b.writeHead(head);
+        b->writeHead(head);
         FAIL() << "the head copy would have destroyed imported files";
     } catch (const fs::FsError& e) {
         EXPECT_EQ(e.code(), fs::errWriteFailed);
