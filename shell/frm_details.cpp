@@ -35,6 +35,12 @@ QString lookup(const char* section, const char* key, const char* def)
 // capacity texts do.
 qint64 roundedMegabytes(double bytes) { return static_cast<qint64>(std::llround(bytes / megabyte)); }
 
+bool hasFileSystem(const engine::TFileSystems& set)
+{
+    return set.contains(engine::fstISO9660) || set.contains(engine::fstJoliet)
+           || set.contains(engine::fstUDF);
+}
+
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 QIcon detailsIcon(int image, const QStyle* style)
@@ -50,7 +56,8 @@ QIcon detailsIcon(int image, const QStyle* style)
                                 style->standardIcon(QStyle::SP_MediaVolume));
     case imgAudioDisc:
         return QIcon::fromTheme(QStringLiteral("media-optical-audio"),
-                                style->standardIcon(QStyle::SP_MediaPlay));
+                                QIcon::fromTheme(QStringLiteral("media-optical"),
+                                                 style->standardIcon(QStyle::SP_DriveCDIcon)));
     default:
         return QIcon::fromTheme(QStringLiteral("media-optical"),
                                 style->standardIcon(QStyle::SP_DriveCDIcon));
@@ -102,6 +109,7 @@ MediumDetails collectMediumDetails(engine::TFoxBurnerSDK& sdk, bool noDisc, cons
 
     double used = 0;
     bool track1HasFileSystem = false;
+    bool sawTrack1 = false;
     if (info.LastSession > 0) {
         for (int s = info.FirstSession; s <= info.LastSession; ++s) {
             sdk.GetSessionInformation(0, s);
@@ -117,10 +125,10 @@ MediumDetails collectMediumDetails(engine::TFoxBurnerSDK& sdk, bool noDisc, cons
                 const bool audio = track.Format == engine::tftAudio;
                 if (audio)
                     audioExtra += track.Size * (audioSector - dataSector);
-                if (t == 1)
-                    track1HasFileSystem = track.FileSystem.contains(engine::fstISO9660)
-                                          || track.FileSystem.contains(engine::fstJoliet)
-                                          || track.FileSystem.contains(engine::fstUDF);
+                if (t == 1) {
+                    sawTrack1 = true;
+                    track1HasFileSystem = hasFileSystem(track.FileSystem);
+                }
                 QString fs;
                 if (track.FileSystem.contains(engine::fstUDF))
                     fs = QStringLiteral("UDF");
@@ -150,12 +158,10 @@ MediumDetails collectMediumDetails(engine::TFoxBurnerSDK& sdk, bool noDisc, cons
     }
     d.root = root;
 
-    if (isOverwritable(info.MediumTypeCode) && info.FirstTrack != 1) {
+    if (isOverwritable(info.MediumTypeCode) && !sawTrack1 && info.LastTrack >= 1) {
         // Track 1 was not among the listed tracks; look at it on its own.
         if (sdk.GetTrackInformation(0, 1)) {
-            const engine::TFileSystems fsSet = sdk.TrackInformation().FileSystem;
-            track1HasFileSystem = fsSet.contains(engine::fstISO9660) || fsSet.contains(engine::fstJoliet)
-                                  || fsSet.contains(engine::fstUDF);
+            track1HasFileSystem = hasFileSystem(sdk.TrackInformation().FileSystem);
         }
     }
     const bool blank = isBlankDisc({info.MediumTypeCode, info.MediumStatus == engine::mtEmptyDisk,
@@ -205,6 +211,7 @@ Tfrm_Surveon::Tfrm_Surveon(ToolMainWindow* main) : QDialog(main), main_(main)
     tv_Disc->setObjectName(QStringLiteral("tv_Disc"));
     tv_Disc->setHeaderHidden(true);
     tv_Disc->setIndentation(27);
+    tv_Disc->setRootIsDecorated(false);
     tv_Disc->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const bool highDpi = screen() != nullptr && screen()->logicalDotsPerInch() > 150;
     tv_Disc->setIconSize(highDpi ? QSize(32, 32) : QSize(16, 16));

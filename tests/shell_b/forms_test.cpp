@@ -66,6 +66,26 @@ QList<QPair<QString, QColor>> logLines(const QTextEdit* log)
     return out;
 }
 
+void saveShot(QWidget& w, const char* name)
+{
+    if (const char* folder = std::getenv("SHELL_B_SCREENSHOTS"))
+        w.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+}
+
+// With SHELL_B_SCREENSHOTS naming a folder, keeps a picture of a window
+// there (for looking at the layout under a real X server).
+void saveScreenshot(QWidget& w, const char* name)
+{
+    const char* folder = std::getenv("SHELL_B_SCREENSHOTS");
+    if (folder == nullptr)
+        return;
+    w.show();
+    waitUntil([&] { return w.isVisible(); }, 500);
+    QApplication::processEvents();
+    saveShot(w, name);
+    w.hide();
+}
+
 // Keeps the status the erase window showed when it appeared.
 class RecordingErase : public Tfrm_Erase {
 public:
@@ -126,6 +146,7 @@ TEST_F(FormTest, ScanWithoutAnyRecorderLeaves452AndTheReportExplains)
     report.setWindowTitle(mainWindow().str_InitMessage);
     bool closedByButton = false;
     whenModal<Tfrm_InitFix>([&](Tfrm_InitFix* dlg) {
+        saveShot(*dlg, "initfix");
         closedByButton = true;
         dlg->btn_Close->click();
     });
@@ -309,6 +330,7 @@ TEST_F(FormTest, InsertPromptOpensTheTrayBeforeCancelIsOffered)
     bool trayOpenedFirst = false;
     whenModal<Tfrm_Insert>([&](Tfrm_Insert* dlg) {
         ASSERT_TRUE(waitUntil([dlg] { return dlg->btn_Cancel->isEnabled(); }));
+        saveShot(*dlg, "insert");
         // Ejecting a virtual recorder takes its medium out.
         trayOpenedFirst = !std::filesystem::exists(recorder("E") + "/medium/state.txt");
         dlg->btn_Cancel->click();
@@ -407,6 +429,10 @@ TEST_F(FormTest, DetailsOfBlankAppendableAndClosedDiscs)
     vrec({"insert", recorder("A"), "CD-R"});
     vrec({"insert", recorder("B"), "DVD+R", "--from", image});
     vrec({"insert", recorder("C"), "CD-R", "--from", image, "--closed"});
+    vrec({"create", recorders(), "D"});
+    vrec({"create", recorders(), "E"});
+    vrec({"insert", recorder("D"), "DVD+RW", "--from", image});
+    vrec({"insert", recorder("E"), "DVD+RW"});
     scanAndSelect(0);
 
     auto details = [&](int index) {
@@ -439,12 +465,18 @@ TEST_F(FormTest, DetailsOfBlankAppendableAndClosedDiscs)
     EXPECT_TRUE(openTree[2].startsWith("    Track 01: ")) << openTree[2].toStdString();
     EXPECT_TRUE(openTree[2].contains("ISO9660")) << openTree[2].toStdString();
 
+    saveScreenshot(*open, "details-appendable");
     auto closed = details(2);
     rows = infoRows(*closed);
     EXPECT_EQ(rows[1], "Disc status=Complete disc");
     EXPECT_EQ(rows[4], "Free space=0 MB");
     EXPECT_EQ(rows[3], "Used space=" + closed->tv_Disc->topLevelItem(0)->child(0)->text(0)
                                           .section('(', 1).section(')', 0, 0));
+
+    // An overwritable disc is blank only when track 1 has no file system,
+    // whatever status the drive reports.
+    EXPECT_NE(infoRows(*details(3))[1], "Disc status=Empty disc");
+    EXPECT_EQ(infoRows(*details(4))[1], "Disc status=Empty disc");
 }
 
 TEST_F(FormTest, AudioTracksCountFullAudioSectors)
@@ -478,4 +510,5 @@ TEST_F(FormTest, AudioTracksCountFullAudioSectors)
     EXPECT_EQ(tree[2], "    Track 01: 10 MB");    // 2048-byte sectors would give 9 MB
     EXPECT_EQ(tree[3], "    Track 02: 10 MB");
     EXPECT_EQ(infoRows(dlg)[3], "Used space=20 MB");
+    saveScreenshot(dlg, "details-audio");
 }
