@@ -77,7 +77,12 @@ struct VolumeInfo {
 class VolumeReader {
 public:
     // Examines the session starting at `sessionStart` (0 for an image; the
-    // last session's start for a multisession medium). Throws FsError.
+    // last session's start for a multisession medium). Throws FsError:
+    // errNoFileSystem when neither ISO 9660 nor UDF is found, errCorruptImage
+    // when the structures found cannot be trusted. When one half of an
+    // ISO+UDF image is damaged, the other half is used and the damaged one
+    // is reported absent. A virtual (VAT) UDF partition is looked up at the
+    // end of the source, so it is found for the last session only.
     VolumeReader(SectorSource& source, uint32_t sessionStart = 0);
     ~VolumeReader();
 
@@ -92,7 +97,7 @@ public:
 
     // Lists a folder by disc path ("\" root, "\"-joined, letter case ignored).
     std::vector<DirEntry> list(std::string_view discPath);
-    // The entry at a disc path, or nothing.
+    // The entry at a disc path, or nothing; "\\" gives the root, whose name is empty.
     std::optional<DirEntry> stat(std::string_view discPath);
     // Every item below the root, depth first, each folder before its
     // contents. A folder met twice (a cycle) or a tree deeper than

@@ -227,6 +227,8 @@ std::vector<Case> cases()
              std::memcpy(img.data() + nm + 5, "../\\..", 6);
          },
          Outcome::Readable},
+        {"ISO root beyond the end in a bridge image", "bridge",
+         [](auto& img) { putBoth32(img.data() + 16 * 2048 + 156 + 2, 0x00FFFFF0); }, Outcome::Readable},
         {"block size of 512 bytes", "iso", [](auto& img) { img[16 * 2048 + 128] = 0; img[16 * 2048 + 129] = 2; },
          Outcome::Corrupt},
         {"image cut inside file data", "iso",

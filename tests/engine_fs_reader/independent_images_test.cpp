@@ -238,6 +238,7 @@ TEST(IndependentImages, EmptyUdfVolumesOfEveryRevisionAndPartitionKind)
         EXPECT_TRUE(reader.info().hasUdf);
         EXPECT_FALSE(reader.info().hasIso);
         EXPECT_EQ(reader.inUse(), VolumeKind::Udf);
+        EXPECT_THROW(reader.use(VolumeKind::Iso9660), FsError);
         EXPECT_EQ(reader.info().udfLabel, label);
         EXPECT_EQ(reader.info().udfRevision, c.expectRevision);
         // An empty volume; writers may add hidden system files of their own.

@@ -494,7 +494,9 @@ void loadSparingTable(Medium& medium, PartitionMap& m, const uint8_t* map)
     corrupt("no readable sparing table");
 }
 
-void loadVat(Medium& medium, UdfVolume& volume, PartitionMap& m, uint32_t sessionStart)
+// Reads the allocation table of a virtual partition; a 2.00+ table also
+// carries the volume's current identifier, which replaces `label` when set.
+void loadVat(Medium& medium, UdfVolume& volume, PartitionMap& m, uint32_t sessionStart, std::string& label)
 {
     const PartitionMap& base = volume.maps[size_t(m.underlying)];
     uint64_t last = medium.sectors();
@@ -515,6 +517,9 @@ void loadVat(Medium& medium, UdfVolume& volume, PartitionMap& m, uint32_t sessio
             if (data.size() < 152 || le16(data.data()) < 152 || le16(data.data()) > data.size())
                 corrupt("a damaged virtual allocation table");
             first = le16(data.data());
+            std::string current = dstringToUtf8(data.data() + 4, 128);
+            if (!current.empty())
+                label = current;
         } else {
             if (data.size() < 36 || !regidIs(data.data() + data.size() - 36, "*UDF Virtual Alloc Tbl"))
                 continue;
@@ -656,7 +661,7 @@ std::unique_ptr<NameSpace> openUdfVolume(Medium& medium, uint32_t sessionStart, 
     for (const Pending& p : pending) {
         PartitionMap& m = volume->maps[p.index];
         if (m.kind == PartitionMap::Virtual)
-            loadVat(medium, *volume, m, sessionStart);
+            loadVat(medium, *volume, m, sessionStart, summary.label);
         else if (m.kind == PartitionMap::Metadata)
             loadMetadata(*volume, m, le32(p.map + 40), le32(p.map + 44));
     }

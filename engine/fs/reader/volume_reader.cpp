@@ -66,7 +66,17 @@ VolumeReader::VolumeReader(SectorSource& source, uint32_t sessionStart) : impl_(
 {
     Impl& d = *impl_;
     d.info.sessionStart = sessionStart;
-    d.iso = scanIsoVolume(d.medium, sessionStart);
+    // Either half of a bridge image may be damaged while the other is sound;
+    // the medium is refused only when no file system can be read at all.
+    std::optional<FsError> isoError;
+    try {
+        d.iso = scanIsoVolume(d.medium, sessionStart);
+    } catch (const FsError& error) {
+        if (error.code() != errCorruptImage)
+            throw;
+        isoError = error;
+        d.iso = IsoVolume{};
+    }
     d.info.hasIso = d.iso.hasPrimary;
     d.info.hasJoliet = d.iso.hasPrimary && d.iso.hasJoliet;
     d.info.hasRockRidge = d.iso.hasPrimary && d.iso.hasRockRidge;
@@ -76,8 +86,6 @@ VolumeReader::VolumeReader(SectorSource& source, uint32_t sessionStart) : impl_(
     d.info.isoVolumeSpaceSize = d.iso.volumeSpaceSize;
     d.info.boot = d.iso.boot;
 
-    // A bridge image whose UDF half is damaged stays readable through ISO
-    // 9660; a UDF-only medium with damaged structures is an error.
     UdfSummary summary;
     try {
         d.udf = openUdfVolume(d.medium, sessionStart, summary);
@@ -91,6 +99,8 @@ VolumeReader::VolumeReader(SectorSource& source, uint32_t sessionStart) : impl_(
         d.info.udfLabel = summary.label;
         d.info.udfRevision = summary.revision;
     }
+    if (!d.info.hasUdf && isoError)
+        throw *isoError;
     if (!d.info.hasIso && !d.info.hasUdf)
         throw FsError(errNoFileSystem, "No ISO 9660 or UDF file system found");
     if (d.info.hasUdf)
