@@ -250,3 +250,35 @@ TEST(CraftedImages, MetadataPartitionIsReadThroughItsFileOrItsMirror)
     MemorySectorSource broken(img);
     EXPECT_TRUE(throwsCorrupt([&] { VolumeReader r(broken); }));
 }
+
+TEST(CraftedImages, UdfHiddenFlagOfAFileIdentifier)
+{
+    pyrovane::test::TempDir dir;
+    pyrovane::test::writeFile(dir / "src/shown.txt", "s");
+    pyrovane::test::writeFile(dir / "src/veiled.txt", "v");
+    std::string image = (dir / "bridge.iso").string();
+    ASSERT_EQ(run({"genisoimage", "-quiet", "-udf", "-o", image, (dir / "src").string()}), 0);
+    std::vector<uint8_t> img = loadBytes(image);
+    bool patched = false;
+    for (size_t s = 0; (s + 1) * 2048 <= img.size() && !patched; ++s) {
+        for (size_t i = s * 2048; i + 38 + 11 < (s + 1) * 2048; i += 4) {
+            const uint8_t* f = img.data() + i;
+            if (le16(f) == 257 && f[19] == 11 && std::memcmp(f + 38 + le16(f + 36), "\x08veiled.txt", 11) == 0) {
+                img[i + 18] |= 0x01;
+                sealUdfTag(img.data() + i, 257, le32(f + 12), le16(f + 10));
+                patched = true;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(patched);
+    MemorySectorSource source(img);
+    VolumeReader reader(source);
+    ASSERT_EQ(reader.inUse(), VolumeKind::Udf);
+    auto veiled = reader.stat("\\veiled.txt");
+    auto shown = reader.stat("\\shown.txt");
+    ASSERT_TRUE(veiled && shown);
+    EXPECT_TRUE(veiled->hidden);
+    EXPECT_FALSE(shown->hidden);
+    EXPECT_EQ(readAll(reader, *veiled), "v");
+}
