@@ -126,6 +126,20 @@ TEST_F(IsoImageTest, IsoinfoListsTheNamesOfEachNameSpace)
             EXPECT_NE(rr.output.find("dr-xr-xr-x"), std::string::npos) << "Rock Ridge modes";
             EXPECT_NE(rr.output.find(" empty folder "), std::string::npos);
         }
+        if (c.level != fs::ilLevelRomeo) {
+            // isovfy checks records, path tables and Rock Ridge entries
+            // against the standard (long names are beyond it by design).
+            // It counts the hidden (existence) flag as a fault, so the one
+            // hidden file must be the only record it lists, for that flag only.
+            auto v = runTool({"isovfy", image.string()});
+            std::regex complaint(R"((^|\n)\d+: [^\n]*)");
+            std::vector<std::string> lines;
+            for (std::sregex_iterator it(v.output.begin(), v.output.end(), complaint), end; it != end; ++it)
+                lines.push_back(it->str());
+            ASSERT_EQ(lines.size(), 1u) << v.output;
+            EXPECT_NE(lines[0].find("Flags=(1)"), std::string::npos) << v.output;
+            EXPECT_EQ(lines[0].find("length"), std::string::npos) << v.output;
+        }
         auto d = runTool({"isoinfo", "-d", "-i", image.string()});
         EXPECT_NE(d.output.find("Volume id: Test Disc"), std::string::npos) << d.output;
         EXPECT_EQ(d.output.find("Joliet with UCS level 3 found") != std::string::npos, c.joliet);
