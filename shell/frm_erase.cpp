@@ -49,6 +49,7 @@ void Tfrm_Erase::startWork()
 {
     // The engine reports the end through OnEraseDone, also when the erase
     // cannot start at all, so the window always gets closed.
+    started_ = true;
     main_->sdk_Burner->Erase(QuickErase, false);
 }
 

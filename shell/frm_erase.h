@@ -24,6 +24,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void startWork() override;
+    // Until the engine reports the end, closing would hide a running erase.
+    bool busy() const override { return started_ && !done_; }
 
 private:
     void Timer1Timer();
@@ -34,6 +36,7 @@ private:
     QString formatText_;
     QString prefix_;
     int seconds_ = 0;
+    bool started_ = false;
     bool done_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "shell/translation.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -88,6 +89,15 @@ void WaitWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void WaitWindow::closeEvent(QCloseEvent* event)
+{
+    if (busy()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 QString scanRecorders(engine::TFoxBurnerSDK& sdk, const ScanTexts& texts,
                       const std::function<void(const QString& row)>& addRow)
 {
@@ -153,6 +163,8 @@ void Tfrm_Init::startWork()
     connect(thr_Init, &QThread::finished, this, &Tfrm_Init::thr_InitTerminate);
     thr_Init->start();
 }
+
+bool Tfrm_Init::busy() const { return thr_Init != nullptr && !thr_Init->isFinished(); }
 
 void Tfrm_Init::thr_InitTerminate()
 {

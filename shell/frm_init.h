@@ -38,8 +38,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A close from outside (the session ending the program) waits until the
+    // work is done: the worker may be waiting for this window.
+    void closeEvent(QCloseEvent* event) override;
     // Runs once, 10 ms after the first show.
     virtual void startWork() = 0;
+    // Whether work is still running; the window then refuses to close.
+    virtual bool busy() const { return false; }
 
 private:
     QTimer* startTimer_ = nullptr;
@@ -77,6 +82,7 @@ signals:
 
 protected:
     void startWork() override;
+    bool busy() const override;
 
 private:
     void thr_InitTerminate();

@@ -41,6 +41,8 @@ void Tfrm_ReadDisc::startWork()
     thr_Read->start();
 }
 
+bool Tfrm_ReadDisc::busy() const { return thr_Read != nullptr && !thr_Read->isFinished(); }
+
 void Tfrm_ReadDisc::thr_ReadTerminate()
 {
     main_->sdk_NoDisc = result_.noDisc;

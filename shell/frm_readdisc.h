@@ -17,6 +17,7 @@ public:
 
 protected:
     void startWork() override;
+    bool busy() const override;
     virtual DiscReadResult readMedium(engine::TFoxBurnerSDK& sdk);
     ToolMainWindow* main() const { return main_; }
 

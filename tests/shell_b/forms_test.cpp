@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThread>
 #include <QTreeWidget>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
@@ -311,6 +314,44 @@ TEST_F(FormTest, SecondReadAfterEjectReportsNoDisc)
     }
     EXPECT_TRUE(mainWindow().sdk_NoDisc);
     EXPECT_EQ(mainWindow().IsItDVD, 1);
+}
+
+// A reading wait whose worker holds until it is released, as a slow drive does.
+class HeldRead : public Tfrm_ReadDisc {
+public:
+    using Tfrm_ReadDisc::Tfrm_ReadDisc;
+    std::atomic<bool> release{false};
+    std::atomic<bool> reading{false};
+
+protected:
+    DiscReadResult readMedium(engine::TFoxBurnerSDK&) override
+    {
+        reading = true;
+        while (!release)
+            QThread::msleep(5);
+        return {false, 3};
+    }
+};
+
+TEST_F(FormTest, WaitWindowRefusesToCloseWhileItsWorkerRuns)
+{
+    vrec({"create", recorders(), "E"});
+    scanAndSelect(0);
+    HeldRead wait(&mainWindow());
+    bool stayedOpen = false;
+    whenModal<Tfrm_ReadDisc>([&](Tfrm_ReadDisc* modal) {
+        auto* dlg = static_cast<HeldRead*>(modal);
+        ASSERT_TRUE(waitUntil([dlg] { return dlg->reading.load(); }));
+        dlg->close(); // what closing all windows on SIGTERM does
+        QApplication::processEvents();
+        stayedOpen = dlg->isVisible();
+        dlg->release = true;
+    });
+    wait.exec();
+    EXPECT_TRUE(stayedOpen);
+    // The overridden reading decides the result the main window gets.
+    EXPECT_FALSE(mainWindow().sdk_NoDisc);
+    EXPECT_EQ(mainWindow().IsItDVD, 3);
 }
 
 // --- insert prompt ----------------------------------------------------------------
