@@ -12,8 +12,11 @@ namespace {
 
 constexpr size_t kMinRecord = 33;
 constexpr int kMaxDescriptors = 256;
-// Continuation areas one record may chain; more is taken as a loop.
+// Continuation areas one record may chain; more is taken as a loop. Their
+// total size is capped too, so that a folder of records sharing one long
+// chain cannot make a listing read without end.
 constexpr int kMaxContinuations = 32;
+constexpr uint64_t kMaxContinuationBytes = 16 * 1024;
 
 FileTime recordTime(const uint8_t* p)
 {
@@ -82,6 +85,7 @@ public:
     {
         std::set<std::pair<uint32_t, uint32_t>> seen;
         std::vector<uint8_t> area;
+        uint64_t continued = 0;
         for (int hop = 0;; ++hop) {
             int64_t ceLba = -1;
             uint32_t ceOffset = 0, ceLength = 0;
@@ -92,10 +96,11 @@ public:
                 corrupt("a loop of Rock Ridge continuation areas");
             if (ceLength == 0)
                 return;
+            continued += ceLength;
+            if (continued > kMaxContinuationBytes)
+                corrupt("oversized Rock Ridge continuation areas");
             uint64_t end = uint64_t(ceOffset) + ceLength;
             uint32_t sectors = uint32_t((end + 2047) / 2048);
-            if (sectors > 16)
-                corrupt("an oversized Rock Ridge continuation area");
             area = medium_.read(uint64_t(ceLba), sectors, "Rock Ridge continuation area");
             p = area.data() + ceOffset;
             n = ceLength;

@@ -168,6 +168,11 @@ public:
     {
         std::vector<uint8_t> data = readEntryBytes(medium_, dir);
         std::vector<DirEntry> out;
+        // Names that share one file entry (hard links) cost one read, and the
+        // blocks all entries of one folder may map are bounded: in a sound
+        // volume files do not overlap, so their blocks fit the medium.
+        std::unordered_map<uint64_t, NodeInfo> seen;
+        blockBudget_ = 4 * medium_.sectors() + 65536;
         size_t i = 0;
         while (i + 38 <= data.size()) {
             const uint8_t* f = data.data() + i;
@@ -190,7 +195,11 @@ public:
             uint32_t icbLength = le32(f + 20) & 0x3FFFFFFF;
             if (icbLength == 0)
                 continue;
-            NodeInfo node = readNode(le16(f + 28), le32(f + 24));
+            uint64_t key = (uint64_t(le16(f + 28)) << 32) | le32(f + 24);
+            auto cached = seen.find(key);
+            if (cached == seen.end())
+                cached = seen.emplace(key, readNode(le16(f + 28), le32(f + 24))).first;
+            NodeInfo node = cached->second;
             node.entry.name = safeName(cs0ToUtf8(f + 38 + useLength, nameLength));
             node.entry.hidden = characteristics & 0x01;
             out.push_back(std::move(node.entry));
@@ -315,6 +324,8 @@ private:
         uint32_t adLength = le32(b + (extended ? 212 : 172));
         if (eaLength > 2048 || adLength > 2048 || base + eaLength + adLength > 2048)
             corrupt("a file entry whose descriptors exceed its block");
+        // A file larger than its medium is a lie or a sparse file; both are
+        // refused, so that no reader streams zeros without end.
         if (size > medium_.bytes())
             corrupt("a file larger than the medium");
         e.size = size;
@@ -380,8 +391,9 @@ private:
                 if (kind == 0) {
                     uint64_t blocks = (use + 2047) / 2048;
                     recordedBlocks += blocks;
-                    if (recordedBlocks > medium_.sectors())
+                    if (recordedBlocks > medium_.sectors() || blocks > blockBudget_)
                         corrupt("a file whose extents exceed the medium");
+                    blockBudget_ -= blocks;
                     mapRun(partRef, position, use, e.extents);
                 } else {
                     appendExtent(e.extents, DirEntry::kUnrecordedLba, use);
@@ -413,6 +425,7 @@ private:
     }
 
     Medium& medium_;
+    uint64_t blockBudget_ = ~0ull;
 };
 
 struct VolumeSequence {
