@@ -382,12 +382,14 @@ void Tfrm_Options::FormShow()
     chk_Original->setChecked(o.int_Date == 0);
     chk_Compilation->setChecked(o.int_Date == 1);
     chk_Custom->setChecked(o.int_Date != 0 && o.int_Date != 1);
-    dt_Created->setDate(o.date_CustomCreated.date());
-    dt_Created2->setTime(o.date_CustomCreated.time());
-    dt_Modified->setDate(o.date_CustomModified.date());
-    dt_Modified2->setTime(o.date_CustomModified.time());
-    dt_Accessed->setDate(o.date_CustomAccessed.date());
-    dt_Accessed2->setTime(o.date_CustomAccessed.time());
+    // Times never read from the settings show as now, as a fresh read would.
+    const auto shown = [](const QDateTime& t) { return t.isValid() ? t : QDateTime::currentDateTime(); };
+    dt_Created->setDate(shown(o.date_CustomCreated).date());
+    dt_Created2->setTime(shown(o.date_CustomCreated).time());
+    dt_Modified->setDate(shown(o.date_CustomModified).date());
+    dt_Modified2->setTime(shown(o.date_CustomModified).time());
+    dt_Accessed->setDate(shown(o.date_CustomAccessed).date());
+    dt_Accessed2->setTime(shown(o.date_CustomAccessed).time());
 
     chk_Lowest->setChecked(o.bool_LowSpeed);
     chk_Finalize->setChecked(o.Finalize);

@@ -6,8 +6,14 @@
 #include "platform/launcher_socket.h"
 #include "platform/volumes.h"
 #include "shell/frm_about.h"
+#include "shell/frm_details.h"
+#include "shell/frm_init.h"
+#include "shell/frm_initfix.h"
+#include "shell/frm_readdisc.h"
 #include "shell/frm_options.h"
 #include "shell/ini_file.h"
+#include "shell/progress_wheel.h"
+#include "shell/task_progress.h"
 #include "shell/theme.h"
 #include "shell/translation.h"
 
@@ -57,6 +63,9 @@ ToolMainWindow::ToolMainWindow(QWidget* parent)
     : QMainWindow(parent), tempFolder_(std::make_unique<platform::ProcessTempFolder>())
 {
     GetTranslation();
+
+    prg_Win7 = std::make_unique<TWin7TaskProgressBar>(QCoreApplication::applicationName());
+    prg_Win7->setVisible(false);
 
     sdk_Burner = new engine::TFoxBurnerSDK(this);
     sdk_Burner->OnEraseDone = [this](engine::TFoxBurnerSDK*, const QString& error) {
@@ -147,13 +156,17 @@ void ToolMainWindow::tmr_StartTimer()
     InitializeRecorders();
 }
 
-void ToolMainWindow::runRecorderScan() {}
+void ToolMainWindow::runRecorderScan()
+{
+    Tfrm_Init scan(this);
+    scan.exec();
+}
 
 void ToolMainWindow::showStartupFailure()
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Pyrovane"), str_InitMessage,
-                    QMessageBox::Close, this);
-    box.exec();
+    Tfrm_InitFix report(this);
+    report.setWindowTitle(str_InitMessage);
+    report.exec();
 }
 
 void ToolMainWindow::InitializeRecorders()
@@ -246,6 +259,7 @@ bool ToolMainWindow::FormCloseQuery()
             return false;
     }
     tempFolder_->remove();
+    prg_Win7.reset();
     SaveSettings();
     return true;
 }
@@ -436,6 +450,12 @@ void ToolMainWindow::ResetAfterCancel()
     QCoreApplication::processEvents();
 }
 
+void ToolMainWindow::taskBarProgress(int percent)
+{
+    if (prg_Win7)
+        prg_Win7->setProgress(percent);
+}
+
 void ToolMainWindow::cb_WriteSpeedChange()
 {
     QStringList items;
@@ -517,6 +537,24 @@ void ToolMainWindow::ReturntoWelcomeScreen1Click()
     }
     QCoreApplication::processEvents();
     close();
+}
+
+void ToolMainWindow::btn_InfoClick()
+{
+    {
+        Tfrm_ReadDisc read(this);
+        read.exec();
+    }
+    Tfrm_Surveon details(this);
+    details.exec();
+}
+
+void ToolMainWindow::prg_DataClick()
+{
+    if (prg_Data != nullptr && pickWheelColor(prg_Data, this)) {
+        const QColor c = prg_Data->ColorDoneMax();
+        DiscColor = TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
+    }
 }
 
 void ToolMainWindow::sdk_BurnerEraseDone(const QString& Error)

@@ -51,6 +51,8 @@ class TFoxBurnerSDK;
 namespace pyrovane::shell {
 
 struct OptionsProfile;
+class TProgressWheel;
+class TWin7TaskProgressBar;
 
 class ToolMainWindow : public QMainWindow,
                        public CommandLine,
@@ -97,7 +99,11 @@ public:
     // text colour. Made by this class; a tool may replace it before showing.
     QAbstractButton* btn_Burn = nullptr;
 
+    // Task-bar button progress, made by this class, freed when the window closes.
+    std::unique_ptr<TWin7TaskProgressBar> prg_Win7;
+
     // Controls that only some tools have; left null by tools without them.
+    TProgressWheel* prg_Data = nullptr; // capacity wheel; a click picks DiscColor
     QComboBox* cb_FS = nullptr;     // file system: 0 UDF, 1 ISO, 2 ISO+UDF
     QTreeView* lw_Files = nullptr;  // file list whose column widths are kept
 
@@ -144,6 +150,10 @@ public:
     void Help2Click();
     void ReturntoWelcomeScreen1Click();
     void btn_RefreshClick() { cb_DriveChange(); }
+    // Reads the disc (wait window), then shows the medium details dialog.
+    void btn_InfoClick();
+    // Click on the capacity wheel: picks the colour of its filled part.
+    void prg_DataClick();
     // Erase-done event: keeps the error text; the erase window closes on it.
     void sdk_BurnerEraseDone(const QString& Error);
 
@@ -228,7 +238,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Shows a job's per cent on the task-bar button.
-    virtual void taskBarProgress(int percent) { (void)percent; }
+    virtual void taskBarProgress(int percent);
     // Hands the write speed (KB/s; -1 highest, 1 lowest) to the engine.
     virtual void applyBurnSpeed(int speed);
 

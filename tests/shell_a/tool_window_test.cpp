@@ -1,10 +1,12 @@
 #include "platform/app_paths.h"
 #include "platform/launcher_socket.h"
 #include "shell/frm_about.h"
+#include "shell/frm_initfix.h"
 #include "shell/frm_options.h"
 #include "shell/ini_file.h"
 #include "shell/tool_main_window.h"
 
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -51,6 +53,7 @@ public:
     QStringList calls;
     bool rows = false;
     bool saveResult = true;
+    bool realScan = false; // the shared scan window and failure report
 
     TestWindow()
     {
@@ -66,6 +69,10 @@ public:
     void runRecorderScan() override
     {
         calls << "scan";
+        if (realScan) {
+            ToolMainWindow::runRecorderScan();
+            return;
+        }
         cb_Drive->clear();
         if (!scanFailure.isEmpty()) {
             str_InitMessage = scanFailure;
@@ -73,7 +80,12 @@ public:
         }
         cb_Drive->addItems(scanRows);
     }
-    void showStartupFailure() override { calls << "failure:" + str_InitMessage; }
+    void showStartupFailure() override
+    {
+        calls << "failure:" + str_InitMessage;
+        if (realScan)
+            ToolMainWindow::showStartupFailure();
+    }
     void cb_DriveChange() override { calls << "drive:" + selectedDriveName(); }
     void NewCompilation() override { calls << "new"; }
     void StartWithPath() override
@@ -92,13 +104,14 @@ public:
     QString programFolderPath() const override { return folder; }
 };
 
-// Presses a button of the next modal dialog once it is shown.
-void answerNextModal(std::function<void(QWidget*)> act)
+// Acts on the next modal dialog (of a given kind) once it is shown.
+void answerNextModal(std::function<void(QWidget*)> act,
+                     std::function<bool(QWidget*)> wanted = [](QWidget*) { return true; })
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+    QObject::connect(timer, &QTimer::timeout, [timer, act, wanted] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && wanted(modal)) {
             timer->stop();
             timer->deleteLater();
             act(modal);
@@ -225,6 +238,63 @@ private slots:
         QVERIFY(!w->calls.contains("new"));
         QCOMPARE(settings().readInteger("Pyrovane", "Device", 99), -1);
         QVERIFY(settings().value("DataCD", "Width").has_value());
+    }
+
+    void startUpOnVirtualRecorders()
+    {
+        const auto recorders = appData_->path() / "recorders";
+        std::filesystem::create_directories(recorders);
+        qputenv("PYROVANE_VIRTUAL_RECORDERS", QByteArray::fromStdString(recorders.string()));
+        for (const auto& [name, vendor, product] :
+             {std::tuple{"E", "ACME", "Writer One"}, std::tuple{"F", "Globex", "BD 12"}}) {
+            test::ProgramOptions options;
+            options.appData = appData_->path();
+            options.timeout = std::chrono::seconds(30);
+            const auto r = test::runProgram(
+                "pyrovane-vrec", {"create", recorders.string(), name, "--vendor", vendor, "--product", product},
+                options);
+            QVERIFY2(r.exitedWith(0), r.err.c_str());
+        }
+        IniFile(platform::settingsFolder() / "pyrovane.ini").update([](IniDocument& d) {
+            d.setValue("Pyrovane", "Device", "1");
+        });
+        auto w = std::make_unique<TestWindow>();
+        w->realScan = true;
+        w->FormCreate();
+        w->ReadCommandLine({});
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->calls.contains("new"), 20000);
+        QVERIFY(w->str_InitMessage.isEmpty());
+        QVERIFY(w->cb_Drive->count() >= 2);
+        QCOMPARE(w->cb_Drive->itemText(0), QString("E: ACME Writer One"));
+        QCOMPARE(w->cb_Drive->currentText(), QString("F: Globex BD 12"));
+        QVERIFY(w->calls.contains("drive:F"));
+        qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
+    }
+
+    void startUpWithoutRecordersShowsTheReportAndKeepsSettings()
+    {
+        const auto recorders = appData_->path() / "none";
+        std::filesystem::create_directories(recorders);
+        qputenv("PYROVANE_VIRTUAL_RECORDERS", QByteArray::fromStdString(recorders.string()));
+        auto w = std::make_unique<TestWindow>();
+        w->realScan = true;
+        w->scanRows.clear();
+        w->FormCreate();
+        w->show();
+        QString reportTitle;
+        answerNextModal([&reportTitle](QWidget* m) {
+            auto* report = qobject_cast<Tfrm_InitFix*>(m);
+            QVERIFY(report != nullptr);
+            reportTitle = report->windowTitle();
+            report->btn_Close->click();
+        }, [](QWidget* m) { return qobject_cast<Tfrm_InitFix*>(m) != nullptr; });
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 20000);
+        QVERIFY(!w->str_InitMessage.isEmpty());
+        QVERIFY(reportTitle.contains(w->str_InitMessage));
+        QVERIFY(!w->calls.contains("new"));
+        QCOMPARE(settings().readInteger("Pyrovane", "Device", 99), -1LL);
+        qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
     }
 
     void closeQuestion_data()
