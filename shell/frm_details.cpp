@@ -1,7 +1,6 @@
 #include "shell/frm_details.h"
 
 #include "engine/foxburner_sdk.h"
-#include "shell/frm_readdisc.h"
 #include "shell/medium_class.h"
 #include "shell/tool_main_window.h"
 #include "shell/translation.h"
@@ -244,16 +243,6 @@ void Tfrm_Surveon::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     move(main_->frameGeometry().center() - rect().center());
-}
-
-void showMediumDetails(ToolMainWindow* main)
-{
-    {
-        Tfrm_ReadDisc wait(main);
-        wait.exec();
-    }
-    Tfrm_Surveon details(main);
-    details.exec();
 }
 
 } // namespace pyrovane::shell

@@ -64,8 +64,4 @@ private:
     ToolMainWindow* main_;
 };
 
-// The information command of the main windows: reads the disc, then shows
-// the details dialog, both modally.
-void showMediumDetails(ToolMainWindow* main);
-
 } // namespace pyrovane::shell

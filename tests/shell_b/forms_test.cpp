@@ -454,11 +454,17 @@ TEST_F(FormTest, DetailsOfNoDiscShowOneRowAndNoTree)
 {
     vrec({"create", recorders(), "E"});
     scanAndSelect(0);
-    whenModal<Tfrm_Surveon>([](Tfrm_Surveon* dlg) { dlg->btn_Ok->click(); });
-    showMediumDetails(&mainWindow());
-    Tfrm_Surveon dlg(&mainWindow());
-    EXPECT_EQ(infoRows(dlg), QStringList{"No disc="});
-    EXPECT_EQ(dlg.tv_Disc->topLevelItemCount(), 0);
+    mainWindow().sdk_NoDisc = false; // left from an earlier read
+    QStringList rows;
+    int treeItems = -1;
+    whenModal<Tfrm_Surveon>([&](Tfrm_Surveon* dlg) {
+        rows = infoRows(*dlg);
+        treeItems = dlg->tv_Disc->topLevelItemCount();
+        dlg->btn_Ok->click();
+    });
+    mainWindow().btn_InfoClick(); // reads the disc, then shows the details
+    EXPECT_EQ(rows, QStringList{"No disc="});
+    EXPECT_EQ(treeItems, 0);
 }
 
 TEST_F(FormTest, DetailsOfBlankAppendableAndClosedDiscs)
