@@ -129,16 +129,21 @@ TEST_F(IsoImageTest, IsoinfoListsTheNamesOfEachNameSpace)
         if (c.level != fs::ilLevelRomeo) {
             // isovfy checks records, path tables and Rock Ridge entries
             // against the standard (long names are beyond it by design).
-            // It counts the hidden (existence) flag as a fault, so the one
-            // hidden file must be the only record it lists, for that flag only.
+            // It counts the hidden (existence) flag as a fault, so the hidden
+            // file and folder must be the only records it lists, for that
+            // flag only.
             auto v = runTool({"isovfy", image.string()});
             std::regex complaint(R"((^|\n)\d+: [^\n]*)");
             std::vector<std::string> lines;
             for (std::sregex_iterator it(v.output.begin(), v.output.end(), complaint), end; it != end; ++it)
                 lines.push_back(it->str());
-            ASSERT_EQ(lines.size(), 1u) << v.output;
-            EXPECT_NE(lines[0].find("Flags=(1)"), std::string::npos) << v.output;
-            EXPECT_EQ(lines[0].find("length"), std::string::npos) << v.output;
+            ASSERT_EQ(lines.size(), 2u) << v.output;
+            for (const auto& line : lines) {
+                bool file = line.find("Flags=(1)") != std::string::npos;
+                bool folder = line.find("Flags=(3)") != std::string::npos;
+                EXPECT_TRUE(file != folder) << v.output;
+                EXPECT_EQ(line.find("length"), std::string::npos) << v.output;
+            }
         }
         auto d = runTool({"isoinfo", "-d", "-i", image.string()});
         EXPECT_NE(d.output.find("Volume id: Test Disc"), std::string::npos) << d.output;
@@ -156,7 +161,7 @@ TEST_F(IsoImageTest, SevenZipExtractsTheJolietTree)
     EXPECT_EQ(treeDifference(readTree(out), tree.files), "");
 }
 
-TEST_F(IsoImageTest, HiddenFilesCarryTheHiddenFlagInBothNameSpaces)
+TEST_F(IsoImageTest, HiddenItemsCarryTheHiddenFlagInBothNameSpaces)
 {
     auto image = build(kChoices[3]);
     // isoinfo shows "[ LBA flags]"; flag 01 is the ISO 9660 existence
@@ -168,8 +173,14 @@ TEST_F(IsoImageTest, HiddenFilesCarryTheHiddenFlagInBothNameSpaces)
         std::vector<std::string> names;
         for (std::sregex_iterator it(r.output.begin(), r.output.end(), hidden), end; it != end; ++it)
             names.push_back((*it)[1]);
-        ASSERT_EQ(names.size(), 1u) << r.output;
+        // Only the hidden folder's record in the root carries the flag (02
+        // directory + 01 hidden = 03); its own "." and ".." records do not.
+        std::regex hiddenDir(R"(\[\s*\d+ 03\]\s+(\S+))");
+        for (std::sregex_iterator it(r.output.begin(), r.output.end(), hiddenDir), end; it != end; ++it)
+            names.push_back((*it)[1]);
+        ASSERT_EQ(names.size(), 2u) << r.output;
         EXPECT_TRUE(names[0] == "SECRET.TXT;1" || names[0] == "secret.txt;1") << names[0];
+        EXPECT_TRUE(names[1] == "DOCS" || names[1] == "docs") << names[1];
     }
 }
 

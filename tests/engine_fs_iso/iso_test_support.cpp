@@ -59,7 +59,7 @@ std::string discPath(const std::string& rel)
 void addTree(fs::Project& project, const SampleTree& tree)
 {
     for (const auto& f : tree.folders)
-        project.createDir(discPath(f));
+        project.createDir(discPath(f)).hidden = f == tree.hiddenFolder;
     for (const auto& [rel, bytes] : tree.files) {
         auto slash = rel.rfind('/');
         std::string folder = slash == std::string::npos ? "\\" : discPath(rel.substr(0, slash));

@@ -24,6 +24,7 @@ struct SampleTree {
     std::map<std::string, std::string> files;  // "a/b.txt" -> bytes
     std::vector<std::string> folders;          // "a", "a/b", ... (also empty ones)
     std::string hiddenFile = "secret.txt";     // marked hidden in the project
+    std::string hiddenFolder = "docs";         // marked hidden in the project
 };
 SampleTree makeSampleTree(const std::filesystem::path& root, bool deep);
 

@@ -320,8 +320,11 @@ Bytes IsoWriter::directory(const NameSpace& ns, const Node& dir, bool planning)
     auto dirFlags = [](const Node& n) { return static_cast<uint8_t>(iso::kDirectory | (n.hidden ? iso::kHidden : 0)); };
 
     const Node& parent = dir.parent == nullptr ? dir : *dir.parent;
-    addRecord(dir, dir.parent == nullptr ? 0 : spare, Role::Dot, std::string_view("\0", 1), extentsOf(ns, dir)[0], dirFlags(dir));
-    addRecord(parent, spare, Role::DotDot, std::string_view("\1", 1), extentsOf(ns, parent)[0], dirFlags(parent));
+    // "." and ".." never carry the hidden flag: a reader that honours it
+    // must not lose its way inside a hidden folder.
+    addRecord(dir, dir.parent == nullptr ? 0 : spare, Role::Dot, std::string_view("\0", 1), extentsOf(ns, dir)[0],
+              iso::kDirectory);
+    addRecord(parent, spare, Role::DotDot, std::string_view("\1", 1), extentsOf(ns, parent)[0], iso::kDirectory);
     for (uint32_t k : ns.kids[slot_[dir.id]]) {
         const Node& c = node(k);
         auto extents = extentsOf(ns, c);
