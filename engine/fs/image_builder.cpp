@@ -154,6 +154,7 @@ void ImageBuilder::prepare()
                                              std::to_string(layout->sectorCount()) + " sectors needed, " +
                                              std::to_string(*options_.freeSectors) + " free).");
     layout_ = std::move(layout);
+    preparedRevision_ = project_.revision();
 }
 
 uint32_t ImageBuilder::sectorCount() const
@@ -165,6 +166,8 @@ const ImageLayout& ImageBuilder::layout() const
 {
     if (!layout_)
         throw FsError(errNotPrepared, "The image has not been prepared.");
+    if (preparedRevision_ != project_.revision())
+        throw FsError(errNotPrepared, "The compilation changed after it was prepared.");
     return *layout_;
 }
 

@@ -34,9 +34,12 @@ public:
     // exceeded, 175 for a file over 2 GB with ISO 9660, errSourceMissing,
     // errInvalidName, errBootImage, errTooDeep).
     void prepare();
-    bool prepared() const { return layout_ != nullptr; }
+    bool prepared() const { return layout_ != nullptr && preparedRevision_ == project_.revision(); }
 
-    // Size of the prepared session in sectors.
+    // Size of the prepared session in sectors. A change of the project's
+    // shape after prepare (Project::revision) undoes the preparation: write
+    // and writeHead then fail with errNotPrepared instead of streaming a
+    // layout that no longer matches the tree.
     uint32_t sectorCount() const;
     const ImageLayout& layout() const;
 
@@ -58,6 +61,7 @@ private:
     std::vector<const Node*> nodes_;
     std::vector<const Node*> dataOrder_;
     std::unique_ptr<ImageLayout> layout_;
+    uint64_t preparedRevision_ = 0;
     std::shared_ptr<SourceReader> reader_; // keeps the file being streamed open across chunks
 };
 

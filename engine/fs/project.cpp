@@ -190,6 +190,7 @@ Node& Project::createDir(std::string_view discPath)
             return *existing;
         throw FsError(errAlreadyExists, "A file named \"" + std::string(name) + "\" is already in " + parent.discPath() + ".");
     }
+    ++revision_;
     parent.children.push_back(makeNode(name, true, &parent));
     Node& node = *parent.children.back();
     parent.index()[foldName(name)] = &node;
@@ -237,6 +238,7 @@ Node& Project::addFile(std::string_view folderPath, std::string_view name, const
     // oldest moment the system can vouch for, but the modification time is
     // what users recognise as the file's date.
     node->created = node->modified;
+    ++revision_;
     return placeFile(folder, folder.index(), std::move(node));
 }
 
@@ -249,6 +251,7 @@ Node& Project::addImportedFile(std::string_view folderPath, std::string_view nam
     node->size = size;
     node->imported = true;
     node->importedExtents = std::move(extents);
+    ++revision_;
     return placeFile(folder, folder.index(), std::move(node));
 }
 
@@ -262,6 +265,7 @@ void Project::remove(std::string_view discPath)
         return;
     }
     Node& parent = *node->parent;
+    ++revision_;
     parent.index().erase(foldName(node->name));
     std::erase_if(parent.children, [node](const std::unique_ptr<Node>& c) { return c.get() == node; });
 }
@@ -276,6 +280,7 @@ void Project::rename(std::string_view discPath, std::string_view newName)
     Node* other = parent.child(newName);
     if (other != nullptr && other != node)
         throw FsError(errAlreadyExists, "An item named \"" + std::string(newName) + "\" is already in " + parent.discPath() + ".");
+    ++revision_;
     parent.index().erase(foldName(node->name));
     node->name = std::string(newName);
     parent.index()[foldName(node->name)] = node;
@@ -283,6 +288,7 @@ void Project::rename(std::string_view discPath, std::string_view newName)
 
 void Project::clear()
 {
+    ++revision_;
     root_->children.clear();
     root_->index_.reset();
 }

@@ -100,12 +100,17 @@ public:
 
     void clear();
 
+    // Counts the changes of the tree's shape (items added, removed, renamed);
+    // a prepared layout is valid only for the revision it was made from.
+    uint64_t revision() const { return revision_; }
+
     // Every node in depth-first tree order (root first).
     void forEach(const std::function<void(Node&)>& visit);
     void forEach(const std::function<void(const Node&)>& visit) const;
 
 private:
     std::unique_ptr<Node> root_;
+    uint64_t revision_ = 0;
 };
 
 } // namespace pyrovane::fs

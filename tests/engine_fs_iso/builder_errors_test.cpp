@@ -175,6 +175,14 @@ TEST_F(BuilderErrorsTest, WriteWithoutPrepareAndCancellation)
     EXPECT_FALSE(std::filesystem::exists(tmp / "cancelled.iso"));
     // The same prepared builder still writes a complete image afterwards.
     EXPECT_EQ(writeCode(b, tmp / "done.iso"), fs::errNone);
+    // A tree changed after prepare must be prepared again: the old layout
+    // points at items that may be gone.
+    writeFile(tmp / "g", "g");
+    p.addFile("\\", "g", tmp / "g");
+    p.remove("\\g");
+    EXPECT_FALSE(b.prepared());
+    EXPECT_EQ(writeCode(b, tmp / "stale.iso"), fs::errNotPrepared);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "stale.iso"));
     auto r = runTool({"xorriso", "-osirrox", "on", "-indev", (tmp / "done.iso").string(), "-extract", "/f",
                       (tmp / "f.out").string()});
     EXPECT_EQ(readFile(tmp / "f.out"), readFile(tmp / "f")) << r.output;
