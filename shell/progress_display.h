@@ -7,7 +7,11 @@
 namespace pyrovane::shell {
 
 // Progress of a running job. The engine's progress event stores the numbers,
-// the 100 ms and 1 s timers of the window render them.
+// the 100 ms and 1 s timers of the window render them. Some tools know these
+// as ProgressPercent, ProgressBuffer, ProgressBytesWritten, ProgressImageSize,
+// MainTimerTicks, AverageSpeedText, SpeedUnit and WindowTitle: they are
+// Percent, DeviceBuffer, BytesWritten, ImageSize, int_SpeedTicks,
+// str_AverageSpeed, WriteSpeedUnit and str_Title here.
 struct ProgressState {
     float Percent = 0;      // per cent of the disc written
     float DeviceBuffer = 0; // per cent fill of the recorder's buffer
@@ -21,7 +25,14 @@ struct ProgressState {
     std::uint16_t MediumSpeedUnit = 0; // KB/s of 1x for the medium: 150, 1385 or 4495
     std::uint32_t WriteSpeedUnit = 0;  // KB/s of one step of the write-speed list
 
-    // Translated texts the rendering uses.
+    // Read-back verification of a job.
+    bool bool_Verifying = false;
+    bool bool_StopVerify = false;
+    int UnreadableFiles = 0;
+
+    // Translated texts the rendering and the job messages use.
+    QString str_Closing;
+    QString str_Cancelling;
     QString str_Writing = QStringLiteral("Writing to disc...");
     QString str_OF = QStringLiteral("of");
     QString str_Written = QStringLiteral("MB written");

@@ -575,6 +575,12 @@ bool ToolMainWindow::DismountVolume(bool lockAndEject)
     const QString name = selectedDriveName();
     if (name.isEmpty())
         return false;
+    const int device = cb_Drive->currentIndex() + 1;
+    std::error_code ec;
+    if (!std::filesystem::exists(platform::deviceNodeOf(name.toStdString()), ec)) {
+        // A virtual recorder: nothing of it is mounted; the engine ejects it.
+        return !lockAndEject || sdk_Burner->EjectDevice(device);
+    }
     return platform::dismountVolume(name.toStdString(), lockAndEject).ok;
 }
 

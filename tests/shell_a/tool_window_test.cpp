@@ -269,6 +269,17 @@ private slots:
         QCOMPARE(w->cb_Drive->itemText(0), QString("E: ACME Writer One"));
         QCOMPARE(w->cb_Drive->currentText(), QString("F: Globex BD 12"));
         QVERIFY(w->calls.contains("drive:F"));
+
+        // Ejecting a virtual recorder's disc goes through the engine.
+        const auto recorderF = (recorders / "F").string();
+        test::ProgramOptions options;
+        options.appData = appData_->path();
+        QVERIFY(test::runProgram("pyrovane-vrec", {"insert", recorderF, "CD-R"}, options).exitedWith(0));
+        QVERIFY(w->DismountVolume(false));
+        QVERIFY(w->DismountVolume(true));
+        const auto shown = test::runProgram("pyrovane-vrec", {"show", recorderF}, options);
+        QVERIFY(shown.exitedWith(0));
+        QVERIFY2(shown.out.find("no medium") != std::string::npos, shown.out.c_str());
         qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
     }
 
@@ -519,9 +530,21 @@ private slots:
         QTRY_COMPARE(shown.count(), 1);
         QTRY_VERIFY(!w->isVisible());
 
-        // A second launcher is refused while the first listens.
+        // A second launcher is refused while the first listens; asking the
+        // first to come forward tells whether it is visible.
         platform::LauncherServer second;
         QVERIFY(!second.listen());
+        QSignalSpy raised(&server, &platform::LauncherServer::raiseRequested);
+        for (const bool visible : {false, true}) {
+            server.setVisibilityQuery([visible] { return visible; });
+            std::optional<QString> answer;
+            QThread* raiser = QThread::create([&answer] { answer = platform::sendToLauncher("raise"); });
+            raiser->start();
+            QTRY_VERIFY(raiser->isFinished());
+            delete raiser;
+            QCOMPARE(answer, std::optional<QString>(visible ? "visible" : "hidden"));
+        }
+        QCOMPARE(raised.count(), 1);
     }
 
     void returnWithoutLauncherProgramWarns()
