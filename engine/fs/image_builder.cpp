@@ -134,6 +134,10 @@ void ImageBuilder::prepare()
     // One region per file: its name stays short and its fill captures two
     // pointers only, so neither needs memory of its own (the per-entry cost
     // of the layout is what limits very large compilations).
+    // File data of a first session stays clear of the head that a later
+    // session on an overwritable medium rewrites, so those files survive it.
+    if (options_.sessionStart == 0)
+        layout->padTo(kHeadSectors);
     SourceReader* reader = reader_.get(); // lives as long as the layout
     layout->reserveRegions(dataOrder_.size());
     for (const Node* f : dataOrder_) {

@@ -130,24 +130,17 @@ TEST_F(SessionTest, SecondSessionShowsOldAndNewFiles)
 
 TEST_F(SessionTest, HeadCopyMakesTheNewSessionTheVolumeOfOverwritableMedia)
 {
+    // The first session starts at 0 as on a blank medium; its file data
+    // lies beyond the head, which the second session then rewrites.
     auto image = tmp / "rw.img";
-    const uint32_t start1 = fs::ImageBuilder::kHeadSectors;
-    uint32_t end1 = firstSession(start1, tmp / "s1.part");
-    placeAt(image, start1, tmp / "s1.part");
-    {
-        // The head of the first session: written the same way as later ones.
-        auto b = writeSession(first, start1, tmp / "s1.part");
-        fs::FileSectorSink head(tmp / "h1.part");
-        b->writeHead(head);
-        head.close();
-        placeAt(image, 0, tmp / "h1.part");
-    }
-    auto one = runTool({"xorriso", "-indev", image.string(), "-find", "/", "-type", "f"});
-    EXPECT_NE(one.output.find("'/gone.txt'"), std::string::npos) << one.output;
+    uint32_t end1 = firstSession(0, tmp / "s1.part");
+    placeAt(image, 0, tmp / "s1.part");
+    for (const char* f : {"\\keep.txt", "\\old name.txt", "\\sub\\deep.bin"})
+        EXPECT_GE(first.find(f)->dataLba, fs::ImageBuilder::kHeadSectors) << f;
 
     fs::Project second;
     secondProject(second);
-    const uint32_t start2 = end1 + 16;
+    const uint32_t start2 = (end1 + 31) / 32 * 32;
     auto b = writeSession(second, start2, tmp / "s2.part");
     fs::FileSectorSink head(tmp / "h2.part");
     b->writeHead(head);
@@ -210,10 +203,12 @@ TEST_F(SessionTest, ImportedFragmentsBecomeOneMultiExtentFile)
 
 TEST_F(SessionTest, HeadCopyRefusesToOverwriteImportedData)
 {
-    uint32_t end1 = firstSession(0, tmp / "s1.part"); // data lies below the head's end
+    // Data of an earlier session inside the head (as another writer may
+    // have placed it) must not be overwritten, nor a session that starts
+    // inside the head.
     fs::Project second;
-    secondProject(second);
-    auto b = writeSession(second, end1 + 300, tmp / "s2.part");
+    second.addImportedFile("\\", "low.bin", 4096, {{100, 4096}});
+    auto b = writeSession(second, 1000, tmp / "s2.part");
     fs::FileSectorSink head(tmp / "h.part");
     try {
         b->writeHead(head);
@@ -221,6 +216,10 @@ TEST_F(SessionTest, HeadCopyRefusesToOverwriteImportedData)
     } catch (const fs::FsError& e) {
         EXPECT_EQ(e.code(), fs::errWriteFailed);
     }
+    fs::Project early;
+    auto c = writeSession(early, 200, tmp / "s3.part");
+    fs::FileSectorSink head2(tmp / "h2.part");
+    EXPECT_THROW(c->writeHead(head2), fs::FsError);
 }
 
 } // namespace
