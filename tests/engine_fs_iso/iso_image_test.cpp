@@ -152,13 +152,22 @@ TEST_F(IsoImageTest, IsoinfoListsTheNamesOfEachNameSpace)
     }
 }
 
-TEST_F(IsoImageTest, SevenZipExtractsTheJolietTree)
+TEST_F(IsoImageTest, SevenZipExtractsPlainAndJolietImages)
 {
-    auto image = build(kChoices[1]);
-    auto out = tmp / "7z";
-    auto r = runTool({"7z", "x", "-y", "-o" + out.string(), image.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(treeDifference(readTree(out), tree.files), "");
+    for (const Choice& c : {kChoices[0], kChoices[1], kChoices[4]}) {
+        SCOPED_TRACE(c.label);
+        auto image = build(c);
+        auto out = tmp / (std::string("7z-") + c.label);
+        auto r = runTool({"7z", "x", "-y", "-o" + out.string(), image.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        auto extracted = readTree(out);
+        if (c.joliet) {
+            EXPECT_EQ(treeDifference(extracted, tree.files), "");
+        } else {
+            EXPECT_EQ(extracted.size(), tree.files.size());
+            EXPECT_TRUE(sortedContents(extracted) == sortedContents(tree.files));
+        }
+    }
 }
 
 TEST_F(IsoImageTest, HiddenItemsCarryTheHiddenFlagInBothNameSpaces)
