@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "compilation/frm_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Filbrook");
+    return pyrovane::shell::runToolProgram<pyrovane::compilation::Tfrm_Main>(argc, argv, "Filbrook");
 }

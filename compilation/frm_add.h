@@ -1,0 +1,67 @@
+#pragma once
+
+// The add dialog: a file view of the local folders (Qt's file-system model
+// in place of the desktop shell's browser) from which the selection is added
+// to the compilation as often as the user presses Add. It keeps its view
+// style, folder and size in the settings section "Pyrovane - Data".
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QAbstractItemView;
+class QComboBox;
+class QFileSystemModel;
+class QItemSelectionModel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+
+namespace pyrovane::compilation {
+
+class Tfrm_Add : public QDialog {
+    Q_OBJECT
+public:
+    // addFiles runs the main window's adding step on the collected paths.
+    explicit Tfrm_Add(std::function<void(const QStringList&)> addFiles, QWidget* parent = nullptr);
+
+    QLineEdit* shCrumbBar = nullptr; // the folder shown
+    QToolButton* btn_Up = nullptr;
+    QStackedWidget* pnl_Data = nullptr;
+    QListView* lw_Data = nullptr;      // icons and list styles
+    QTreeView* lw_DataDetails = nullptr; // details style
+    QComboBox* cb_View = nullptr;
+    QPushButton* btn_Add = nullptr;
+    QPushButton* btn_Finish = nullptr;
+    QFileSystemModel* fileModel = nullptr;
+
+    // The folder shown; an empty path shows the top of the file system.
+    void setPath(const QString& path);
+    QString path() const;
+    // Full paths of the selected entries except "..", in list order.
+    QStringList selectedPaths() const;
+
+    void btn_AddClick();
+    void cb_ViewChange();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void LoadAddDialogSettings();
+    void SaveAddDialogSettings();
+    void lw_DataSelectItem();
+    void openIndex(const class QModelIndex& index);
+    QAbstractItemView* currentView() const;
+
+    std::function<void(const QStringList&)> addFiles_;
+    QItemSelectionModel* selection_ = nullptr;
+    bool saved_ = false;
+};
+
+} // namespace pyrovane::compilation

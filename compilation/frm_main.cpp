@@ -1,0 +1,1236 @@
+#include "compilation/frm_main.h"
+
+#include "compilation/frm_add.h"
+#include "compilation/frm_adding.h"
+#include "compilation/frm_input.h"
+#include "compilation/frm_properties.h"
+#include "compilation/model/compilation_edit.h"
+#include "compilation/model/disc_capacity.h"
+#include "compilation/model/item_names.h"
+#include "engine/foxburner_sdk.h"
+#include "shell/translation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace pyrovane::compilation {
+
+using shell::Translate;
+
+namespace {
+
+QString tr3(const char* section, const char* key, const char* def)
+{
+    return Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
+}
+
+QFrame* separator(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedSize(1, 28);
+    line->setStyleSheet(QStringLiteral("background-color: #E5E5E5;"));
+    return line;
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const char* themeIcon, QStyle::StandardPixmap fallback)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFixedSize(36, 36);
+    b->setIconSize(QSize(24, 24));
+    b->setAutoRaise(true);
+    b->setIcon(QIcon::fromTheme(QLatin1String(themeIcon), parent->style()->standardIcon(fallback)));
+    return b;
+}
+
+// The open and save dialogs of compilation files. Qt's own dialog, so that it
+// looks the same on every desktop (and a test can answer it).
+void setUpListDialog(QFileDialog& dialog, const char* name, bool save)
+{
+    dialog.setObjectName(QLatin1String(name));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Pyrovane File List (*.pvfl)"));
+    dialog.setDefaultSuffix(QStringLiteral("pvfl"));
+}
+
+// Colour numbers keep red in the low byte, then green, then blue.
+shell::TColor toTColor(const QColor& c)
+{
+    return shell::TColor(c.red()) | (shell::TColor(c.green()) << 8) | (shell::TColor(c.blue()) << 16);
+}
+
+// The parent path of a disc path: the text before the last "\", or "\".
+QString parentPath(const QString& path)
+{
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+    return cut <= 0 ? QStringLiteral("\\") : path.left(cut);
+}
+
+} // namespace
+
+int Tfrm_Main::SortColumn = ColName;
+bool Tfrm_Main::SortDescending = false;
+
+Tfrm_Main::Tfrm_Main(QWidget* parent) : ToolMainWindow(parent), discLabel_(str_DiscTitle)
+{
+    setObjectName(QStringLiteral("frm_Main"));
+    resize(872, 634);
+    setMinimumSize(408, 320);
+    buildControls();
+    buildMenus();
+    GlobalNode = RootElement();
+}
+
+Tfrm_Main::~Tfrm_Main() = default;
+
+void Tfrm_Main::buildControls()
+{
+    auto* central = new QWidget(this);
+    auto* mainLayout = new QVBoxLayout(central);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    setCentralWidget(central);
+
+    // Toolbar.
+    pnl_Toolbar = new QWidget(central);
+    pnl_Toolbar->setObjectName(QStringLiteral("pnl_Toolbar"));
+    pnl_Toolbar->setFixedHeight(40);
+    auto* tb = new QHBoxLayout(pnl_Toolbar);
+    tb->setContentsMargins(4, 2, 4, 2);
+    tb->setSpacing(2);
+    btn_Burn->setParent(pnl_Toolbar);
+    btn_Burn->setIcon(QIcon::fromTheme(QStringLiteral("media-optical-burn"),
+                                       style()->standardIcon(QStyle::SP_DriveCDIcon)));
+    btn_Burn->setIconSize(QSize(24, 24));
+    btn_Burn->setFixedHeight(36);
+    btn_options = toolButton(pnl_Toolbar, "btn_options", "preferences-system", QStyle::SP_FileDialogDetailedView);
+    btn_Add = toolButton(pnl_Toolbar, "btn_Add", "list-add", QStyle::SP_FileDialogNewFolder);
+    btn_Paste = toolButton(pnl_Toolbar, "btn_Paste", "edit-paste", QStyle::SP_DialogOpenButton);
+    btn_NewFolder = toolButton(pnl_Toolbar, "btn_NewFolder", "folder-new", QStyle::SP_FileDialogNewFolder);
+    btn_Properties = toolButton(pnl_Toolbar, "btn_Properties", "document-properties", QStyle::SP_FileDialogInfoView);
+    btn_Remove = toolButton(pnl_Toolbar, "btn_Remove", "list-remove", QStyle::SP_TrashIcon);
+    btn_Info = toolButton(pnl_Toolbar, "btn_Info", "dialog-information", QStyle::SP_MessageBoxInformation);
+    btn_Erase = toolButton(pnl_Toolbar, "btn_Erase", "edit-clear", QStyle::SP_DialogResetButton);
+    btn_Properties->setEnabled(false);
+    btn_Remove->setEnabled(false);
+    auto* Panel1 = new QWidget(pnl_Toolbar);
+    Panel1->setFixedWidth(290);
+    auto* p1 = new QHBoxLayout(Panel1);
+    p1->setContentsMargins(4, 0, 4, 0);
+    cb_Drive->setParent(Panel1);
+    cb_Drive->setFixedWidth(208);
+    cb_WriteSpeed->setParent(Panel1);
+    cb_WriteSpeed->setFixedWidth(60);
+    p1->addWidget(cb_Drive);
+    p1->addWidget(cb_WriteSpeed);
+    tb->addWidget(btn_Burn);
+    tb->addWidget(btn_options);
+    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(btn_Add);
+    tb->addWidget(btn_Paste);
+    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(btn_NewFolder);
+    tb->addWidget(btn_Properties);
+    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(btn_Remove);
+    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(Panel1);
+    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(btn_Info);
+    tb->addWidget(btn_Erase);
+    tb->addStretch();
+    mainLayout->addWidget(pnl_Toolbar);
+
+    // Compilation panel.
+    pnl_Project = new QWidget(central);
+    pnl_Project->setObjectName(QStringLiteral("pnl_Project"));
+    auto* project = new QVBoxLayout(pnl_Project);
+    project->setContentsMargins(0, 0, 0, 0);
+    project->setSpacing(0);
+    auto* line = new QFrame(pnl_Project);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background-color: #E5E5E5;"));
+    project->addWidget(line);
+    auto* pnl_Top = new QWidget(pnl_Project);
+    auto* top = new QHBoxLayout(pnl_Top);
+    top->setContentsMargins(6, 6, 6, 6);
+    txt_DiscName = new QLineEdit(pnl_Top);
+    txt_DiscName->setObjectName(QStringLiteral("txt_DiscName"));
+    txt_DiscName->setAlignment(Qt::AlignCenter);
+    txt_DiscName->setFixedWidth(160);
+    cb_Path = new QComboBox(pnl_Top);
+    cb_Path->setObjectName(QStringLiteral("cb_Path"));
+    cb_Path->setEditable(false);
+    top->addWidget(txt_DiscName);
+    top->addWidget(cb_Path, 1);
+    project->addWidget(pnl_Top);
+
+    fileList = new FileListView(pnl_Project);
+    fileList->setObjectName(QStringLiteral("lw_Files"));
+    listModel = new CompilationListModel(fileList);
+    fileList->setModel(listModel);
+    fileList->header()->setSectionsClickable(true);
+    fileList->header()->setSortIndicatorShown(false);
+    fileList->header()->setStretchLastSection(false);
+    const int widths[] = {360, 140, 200, 140};
+    for (int i = 0; i < 4; ++i)
+        fileList->header()->resizeSection(i, widths[i]);
+    fileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    lw_Files = fileList;
+    project->addWidget(fileList, 1);
+
+    auto* Panel2 = new QWidget(pnl_Project);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(92);
+    auto* bottom = new QHBoxLayout(Panel2);
+    bottom->setContentsMargins(6, 6, 6, 6);
+    prg_Data = new shell::TProgressWheel(Panel2);
+    prg_Data->setObjectName(QStringLiteral("prg_Data"));
+    prg_Data->setFixedSize(80, 80);
+    prg_Data->setShowText(false);
+    prg_Data->setInnerSize(30);
+    prg_Data->setColorDoneMin(shell::toQColor(0xFAFAFA));
+    prg_Data->setColorDoneMax(shell::toQColor(DiscColor));
+    prg_Data->setColorRemain(shell::toQColor(0xFAFAFA));
+    prg_Data->setColorInner(palette().color(QPalette::Button));
+    auto* info = new QVBoxLayout;
+    lbl_Total = new QLabel(Panel2);
+    lbl_Total->setObjectName(QStringLiteral("lbl_Total"));
+    auto* choices = new QHBoxLayout;
+    cb_Disc = new QComboBox(Panel2);
+    cb_Disc->setObjectName(QStringLiteral("cb_Disc"));
+    cb_Disc->setFixedWidth(130);
+    cb_FS = new QComboBox(Panel2);
+    cb_FS->setObjectName(QStringLiteral("cb_FS"));
+    cb_FS->addItems({QStringLiteral("UDF"), QStringLiteral("ISO"), QStringLiteral("ISO+UDF")});
+    cb_FS->setCurrentIndex(2);
+    cb_FS->setFixedWidth(90);
+    lbl_Free = new QLabel(Panel2);
+    lbl_Free->setObjectName(QStringLiteral("lbl_Free"));
+    choices->addWidget(cb_Disc);
+    choices->addWidget(cb_FS);
+    choices->addWidget(lbl_Free);
+    choices->addStretch();
+    info->addWidget(lbl_Total);
+    info->addLayout(choices);
+    lbl_Current = new QLabel(Panel2);
+    lbl_Current->setObjectName(QStringLiteral("lbl_Current"));
+    lbl_Current->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bottom->addWidget(prg_Data);
+    bottom->addLayout(info, 1);
+    bottom->addWidget(lbl_Current);
+    project->addWidget(Panel2);
+
+    pnl_Note = new QFrame(fileList->viewport());
+    pnl_Note->setObjectName(QStringLiteral("pnl_Note"));
+    auto* noteLayout = new QVBoxLayout(pnl_Note);
+    lbl_Note = new QLabel(pnl_Note);
+    lbl_Note->setObjectName(QStringLiteral("lbl_Note"));
+    lbl_Note->setCursor(Qt::PointingHandCursor);
+    lbl_Note->setAlignment(Qt::AlignCenter);
+    lbl_Note->installEventFilter(this);
+    noteLayout->addWidget(lbl_Note);
+    mainLayout->addWidget(pnl_Project, 1);
+
+    // Progress panel: the kit's controls of the base class placed here.
+    pnl_Process = new QWidget(central);
+    pnl_Process->setObjectName(QStringLiteral("pnl_Process"));
+    auto* process = new QVBoxLayout(pnl_Process);
+    QFont bold = pnl_Action->font();
+    bold.setBold(true);
+    pnl_Action->setFont(bold);
+    process->addWidget(pnl_Action);
+    process->addWidget(mem_MainLog, 1);
+    auto progressRow = [&](QLabel*& caption, QLabel* value, QProgressBar* bar) {
+        auto* row = new QHBoxLayout;
+        caption = new QLabel(pnl_Process);
+        row->addWidget(caption);
+        row->addStretch();
+        row->addWidget(value);
+        process->addLayout(row);
+        process->addWidget(bar);
+    };
+    progressRow(lbl_DiscProgress, lbl_Written, prg_Disc);
+    progressRow(lbl_Buffer, lbl_UsageValue, prg_Buffer);
+    auto* times = new QHBoxLayout;
+    lbl_TimeElapsed = new QLabel(pnl_Process);
+    lbl_TimeElapsedValue = new QLabel(pnl_Process);
+    lbl_TimeRemaining = new QLabel(pnl_Process);
+    times->addWidget(lbl_TimeElapsed);
+    times->addWidget(lbl_TimeElapsedValue);
+    times->addSpacing(20);
+    times->addWidget(lbl_TimeRemaining);
+    times->addWidget(lbl_TimeRemainingValue);
+    times->addStretch();
+    pnl_Options = new QWidget(pnl_Process);
+    auto* options = new QHBoxLayout(pnl_Options);
+    options->setContentsMargins(0, 0, 0, 0);
+    chk_Verify = new QCheckBox(pnl_Options);
+    chk_Verify->setObjectName(QStringLiteral("chk_Verify"));
+    chk_ShutDown = new QCheckBox(pnl_Options);
+    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
+    options->addWidget(chk_Verify);
+    options->addWidget(chk_ShutDown);
+    times->addWidget(pnl_Options);
+    process->addLayout(times);
+    auto* buttons = new QHBoxLayout;
+    btn_Advance = new QPushButton(pnl_Process);
+    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
+    btn_Advance->setFixedSize(100, 25);
+    btn_Cancel->setFixedSize(100, 25);
+    btn_Advance->hide();
+    buttons->addStretch();
+    buttons->addWidget(btn_Cancel);
+    buttons->addWidget(btn_Advance);
+    buttons->addStretch();
+    process->addLayout(buttons);
+    pnl_Process->hide();
+    mainLayout->addWidget(pnl_Process, 1);
+
+    tmr_Add = new QTimer(this);
+    tmr_Add->setSingleShot(true);
+    tmr_Add->setInterval(100);
+
+    // Events.
+    connect(btn_Burn, &QAbstractButton::clicked, this, [this] { btn_BurnClick(); });
+    connect(btn_options, &QToolButton::clicked, this, [this] { Options1Click(); });
+    connect(btn_Add, &QToolButton::clicked, this, &Tfrm_Main::btn_AddClick);
+    connect(btn_Paste, &QToolButton::clicked, this, &Tfrm_Main::Paste1Click);
+    connect(btn_NewFolder, &QToolButton::clicked, this, &Tfrm_Main::btn_NewFolderClick);
+    connect(btn_Properties, &QToolButton::clicked, this, &Tfrm_Main::Properties1Click);
+    connect(btn_Remove, &QToolButton::clicked, this, &Tfrm_Main::btn_RemoveClick);
+    connect(btn_Info, &QToolButton::clicked, this, [this] { btn_InfoClick(); });
+    connect(btn_Erase, &QToolButton::clicked, this, [this] { btn_EraseClick(); });
+    connect(cb_Drive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
+    connect(txt_DiscName, &QLineEdit::textChanged, this, &Tfrm_Main::txt_DiscNameChange);
+    connect(cb_Path, &QComboBox::activated, this, &Tfrm_Main::cb_PathSelect);
+    connect(cb_Disc, &QComboBox::currentIndexChanged, this, [this] { UpdateDiscUsage(); });
+    connect(cb_FS, &QComboBox::currentIndexChanged, this, [this] { UpdateDiscUsage(); });
+    connect(prg_Data, &shell::TProgressWheel::clicked, this, [this] {
+        if (shell::pickWheelColor(prg_Data, this)) {
+            DiscColor = toTColor(prg_Data->ColorDoneMax());
+            UpdateDiscUsage();
+        }
+    });
+    connect(fileList->header(), &QHeaderView::sectionClicked, this, &Tfrm_Main::lw_FilesColumnClick);
+    connect(fileList, &QAbstractItemView::doubleClicked, this, [this] { lw_FilesDblClick(); });
+    connect(fileList, &FileListView::enterPressed, this, &Tfrm_Main::lw_FilesDblClick);
+    connect(fileList, &FileListView::backspacePressed, this, &Tfrm_Main::btn_ParentClick);
+    connect(fileList, &FileListView::filesDropped, this, &Tfrm_Main::drop_ListDrop);
+    connect(fileList, &FileListView::rowsDropped, this, &Tfrm_Main::lw_FilesDragDrop);
+    fileList->acceptRowDrop = [this](int row) { return lw_FilesDragOver(row); };
+    connect(fileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Tfrm_Main::lw_FilesSelectItem);
+    connect(listModel, &QAbstractItemModel::modelReset, this, &Tfrm_Main::lw_FilesSelectItem);
+    connect(fileList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        mnu_PopupPopup();
+        mnu_Popup->popup(fileList->viewport()->mapToGlobal(at));
+    });
+    connect(tmr_Add, &QTimer::timeout, this, &Tfrm_Main::tmr_AddTimer);
+    connect(btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
+}
+
+void Tfrm_Main::buildMenus()
+{
+    auto act = [this](QMenu* menu, const char* name, const QKeySequence& key, auto handler) {
+        auto* a = menu->addAction(QString());
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    Compilation1 = menuBar()->addMenu(QString());
+    Burn1 = act(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B), [this] { btn_BurnClick(); });
+    Compilation1->addSeparator();
+    New1 = act(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewCompilation1Click(); });
+    Open1 = act(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { LoadFileList1Click(); });
+    Save1 = act(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveFileList1Click(); });
+    Compilation1->addSeparator();
+    Options1 = act(Compilation1, "Options1", QKeySequence(Qt::Key_F10), [this] { Options1Click(); });
+    Compilation1->addSeparator();
+    ReturntoWelcomeScreen1 = act(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace),
+                                 [this] { ReturntoWelcomeScreen1Click(); });
+    Exit1 = act(Compilation1, "Exit1", QKeySequence(), [this] { close(); });
+
+    Edit1 = menuBar()->addMenu(QString());
+    connect(Edit1, &QMenu::aboutToShow, this, &Tfrm_Main::Edit1Click);
+    AddFiles2 = act(Edit1, "AddFiles2", QKeySequence(Qt::CTRL | Qt::Key_D), [this] { btn_AddClick(); });
+    Paste1 = act(Edit1, "Paste1", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste1Click(); });
+    Edit1->addSeparator();
+    SelectAll1 = act(Edit1, "SelectAll1", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAll1Click(); });
+    Edit1->addSeparator();
+    NewFolder1 = act(Edit1, "NewFolder1", QKeySequence(Qt::Key_Insert), [this] { btn_NewFolderClick(); });
+    Rename1 = act(Edit1, "Rename1", QKeySequence(Qt::Key_F2), [this] { btn_RenameClick(); });
+    Properties1 = act(Edit1, "Properties1", QKeySequence(Qt::Key_F4), [this] { Properties1Click(); });
+    Edit1->addSeparator();
+    Remove1 = act(Edit1, "Remove1", QKeySequence(Qt::Key_Delete), [this] { btn_RemoveClick(); });
+
+    Recorder1 = menuBar()->addMenu(QString());
+    Surveon1 = act(Recorder1, "Surveon1", QKeySequence(Qt::Key_F5), [this] { btn_InfoClick(); });
+    EjectDisc1 = act(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E), [this] { EjectDisc1Click(); });
+    Refresh1 = act(Recorder1, "Refresh1", QKeySequence(), [this] { btn_RefreshClick(); });
+    Blankara1 = act(Recorder1, "Blankara1", QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { btn_EraseClick(); });
+    Recorder1->addSeparator();
+    Closesession1 = act(Recorder1, "Closesession1", QKeySequence(), [this] { Closesession1Click(); });
+
+    Help1 = menuBar()->addMenu(QString());
+    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1), [this] { Help2Click(); });
+    Help1->addSeparator();
+    About1 = act(Help1, "About1", QKeySequence(), [this] { About1Click(); });
+
+    // The pop-up menu's items share the keys of the Edit menu, which handles
+    // them; their own shortcuts only show the key.
+    mnu_Popup = new QMenu(this);
+    mnu_Popup->setObjectName(QStringLiteral("mnu_Popup"));
+    auto popupAct = [this](const char* name, const QKeySequence& key, auto handler) {
+        auto* a = mnu_Popup->addAction(QString());
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    AddFiles1 = popupAct("AddFiles1", QKeySequence(Qt::CTRL | Qt::Key_D), [this] { btn_AddClick(); });
+    Paste2 = popupAct("Paste2", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste1Click(); });
+    mnu_Popup->addSeparator();
+    SelectAll2 = popupAct("SelectAll2", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAll1Click(); });
+    mnu_Popup->addSeparator();
+    NewFolder2 = popupAct("NewFolder2", QKeySequence(Qt::Key_Insert), [this] { btn_NewFolderClick(); });
+    Rename2 = popupAct("Rename2", QKeySequence(Qt::Key_F2), [this] { btn_RenameClick(); });
+    Properties2 = popupAct("Properties2", QKeySequence(Qt::Key_F4), [this] { Properties1Click(); });
+    mnu_Popup->addSeparator();
+    Remove2 = popupAct("Remove2", QKeySequence(Qt::Key_Delete), [this] { btn_RemoveClick(); });
+}
+
+// --- Captions ------------------------------------------------------------------
+
+void Tfrm_Main::TranslateMain()
+{
+    Compilation1->setTitle(tr3("Menus", "Compilation", "Compilation"));
+    Burn1->setText(tr3("v2.3.0", "Burn", "Burn"));
+    New1->setText(tr3("Menus", "NewCompilation", "New compilation"));
+    Open1->setText(tr3("v2.2", "Load", "Load file list..."));
+    Save1->setText(tr3("v2.2", "Save", "Save file list..."));
+    Options1->setText(tr3("v2.3.3", "Options", "Options"));
+    ReturntoWelcomeScreen1->setText(tr3("Menus", "WelcomeScreen", "Return to Welcome Screen"));
+    Exit1->setText(tr3("Menus", "Exit", "Exit"));
+    Edit1->setTitle(tr3("v3.0", "Edit", "Edit"));
+    AddFiles2->setText(tr3("v3.0", "AddFiles", "Add files"));
+    Paste1->setText(tr3("Menus", "Paste", "Paste"));
+    Paste2->setText(Paste1->text());
+    SelectAll1->setText(tr3("Menus", "SelectAll", "Select all"));
+    SelectAll2->setText(SelectAll1->text());
+    NewFolder1->setText(tr3("Captions", "NewFolder", "New folder"));
+    NewFolder2->setText(NewFolder1->text());
+    Rename1->setText(tr3("Captions", "Rename", "Rename"));
+    Rename2->setText(Rename1->text());
+    Properties1->setText(tr3("v2.1.2", "Properties2", "Properties"));
+    Properties2->setText(Properties1->text());
+    Remove1->setText(tr3("Buttons", "Remove", "Remove"));
+    Remove2->setText(Remove1->text());
+    AddFiles1->setText(tr3("v3.0", "AddFiles", "Add files") + QStringLiteral("..."));
+    Recorder1->setTitle(tr3("Menus", "Recorder", "Recorder"));
+    Surveon1->setText(tr3("v2.3.0", "Surveon", "Surveon"));
+    EjectDisc1->setText(tr3("Menus", "Eject", "Eject disc"));
+    Refresh1->setText(tr3("Captions3", "Refresh", "Refresh"));
+    Blankara1->setText(tr3("v3.0", "Erase", "Blankara"));
+    Help1->setTitle(tr3("Menus", "Help", "Help"));
+    Help2->setText(Help1->title());
+    About1->setText(tr3("Welcome Hints", "About", "About"));
+
+    btn_Burn->setToolTip(tr3("Menus", "Burn", "Burn (Ctrl+B)"));
+    btn_options->setToolTip(tr3("v2.3.3", "Options", "Options") + QStringLiteral(" (F10)"));
+    btn_Add->setToolTip(tr3("v3.0", "AddFiles", "Add files") + QStringLiteral(" (Ctrl+D)"));
+    btn_Paste->setToolTip(tr3("Menus", "Paste", "Paste") + QStringLiteral(" (Ctrl+V)"));
+    btn_NewFolder->setToolTip(tr3("v3.0", "MakeFolder", "Make folder") + QStringLiteral(" (Ins)"));
+    btn_Properties->setToolTip(tr3("v2.1.2", "Properties2", "Properties") + QStringLiteral(" (F4)"));
+    btn_Remove->setToolTip(tr3("Buttons", "Remove", "Remove") + QStringLiteral(" (Del)"));
+    btn_Info->setToolTip(tr3("v2.3.0", "Surveon", "Surveon") + QStringLiteral(" (F5)"));
+    btn_Erase->setToolTip(tr3("v3.0", "Erase", "Blankara") + QStringLiteral(" (Ctrl+Del)"));
+
+    btn_Burn->setText(tr3("v2.3.0", "Burn", "Burn"));
+    btn_Cancel->setText(tr3("Buttons", "Cancel", "Cancel"));
+    btn_Advance->setText(tr3("v2.2", "Advance", "Advance"));
+    lbl_Note->setText(tr3("v3.0", "ClickFiles", "Click here to add files"));
+    chk_Verify->setText(tr3("v6.0", "Prooflin", "Prooflin"));
+    chk_ShutDown->setText(tr3("v8.9", "Shutdown", "Shutdown when done"));
+    lbl_DiscProgress->setText(tr3("Captions", "DiscProgress", "Disc progress:"));
+    lbl_TimeElapsed->setText(tr3("Strings", "Elapsed", "Time elapsed:"));
+    lbl_TimeRemaining->setText(tr3("v3.0", "Remaining", "Time remaining:"));
+    lbl_Buffer->setText(tr3("v3.0", "Buffer", "Buffer") + QStringLiteral(":"));
+
+    listModel->setColumnTitles({tr3("Captions2", "DataColumn1", "Name"), tr3("Captions2", "DataColumn2", "Size"),
+                                tr3("Captions2", "DataColumn3", "Type"), tr3("Captions2", "DataColumn4", "Modified")});
+
+    str_Disc = tr3("Menus", "Disc", "Disc");
+    str_Checked = tr3("Strings2", "Checked", "files checked");
+    str_Verify = tr3("Strings2", "VerifyFile", "Verifying file:");
+    str_Files = tr3("Strings", "Files", "Files:");
+    str_Folders = tr3("Strings", "Folders", "Folders:");
+    str_Bytes = tr3("Strings2", "Bytes", "bytes");
+    str_KB = tr3("Strings2", "KB", "KB");
+    str_MB = tr3("Strings2", "MB", "MB");
+    str_GB = tr3("Strings2", "GB", "GB");
+    str_Closing = tr3("Messages", "ClosingTrack", "Closing track");
+    str_Written = tr3("Strings", "Written", "MB written");
+    str_BurnStart = tr3("Strings", "BurnStart", "Burn process started");
+    str_TestStart = tr3("Strings", "TestStart", "Simulate process started");
+    str_OF = tr3("Strings", "Of", "of");
+    str_Selected = tr3("Strings", "Selected", "Selected:");
+    str_KBS = tr3("Strings", "KBS", "KB/s");
+    str_Processing = tr3("Strings", "Processing", "Processing");
+    str_TotalTime = tr3("Strings", "TotalTime", "Total time:");
+    str_Cancelling = tr3("Strings", "Cancelling", "Cancelling");
+    str_Max = QStringLiteral("max.");
+}
+
+void Tfrm_Main::FormShowTool()
+{
+    str_Files1 = tr3("v8.0", "files", "files");
+    str_MB = tr3("Strings2", "MB", "MB");
+    str_GB = tr3("Strings2", "GB", "GB");
+    cb_Disc->blockSignals(true);
+    cb_Disc->clear();
+    for (int i = 0; i < 7; ++i)
+        cb_Disc->addItem(discSizeName(i, str_MB, str_GB));
+    cb_Disc->blockSignals(false);
+    Closesession1->setText(tr3("v14.1", "CloseSession", "Close session"));
+    QString caption;
+    if (CompilationType == QLatin1String("BOOT")) {
+        caption = tr3("v3.0", "BootDisc2", "Boot Disc");
+        cb_Disc->setCurrentIndex(0);
+        cb_FS->hide();
+    } else {
+        caption = tr3("v3.0", "Filbrook", "Filbrook");
+        cb_Disc->setCurrentIndex(1);
+        cb_FS->show();
+    }
+    setWindowTitle(caption + QStringLiteral(" - ") + QStringLiteral("Pyrovane Premium"));
+    raise();
+    TranslateMain();
+    lbl_Current->clear();
+    lbl_Total->setText(tr3("v11.1", "SizeonDisc", "Size on disc:") + QStringLiteral(" 0 ") + str_MB
+                       + QStringLiteral(" (") + str_Files + QStringLiteral(" 0, ") + str_Folders
+                       + QStringLiteral(" 0)"));
+    lbl_Free->clear();
+    ShowSortArrow(fileList->header(), ColName, false);
+    FillList(str_GlobalPath);
+}
+
+void Tfrm_Main::ApplyDiscColor()
+{
+    if (prg_Data != nullptr)
+        UpdateDiscUsage();
+}
+
+void Tfrm_Main::resizeEvent(QResizeEvent* event)
+{
+    ToolMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void Tfrm_Main::FormResize()
+{
+    if (pnl_Note == nullptr)
+        return;
+    pnl_Note->adjustSize();
+    const QSize area = fileList->viewport()->size();
+    pnl_Note->move(area.width() / 2 - pnl_Note->width() / 2, area.height() / 2 - pnl_Note->height() / 2);
+}
+
+bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
+        btn_AddClick();
+        return true;
+    }
+    return ToolMainWindow::eventFilter(watched, event);
+}
+
+// --- The compilation --------------------------------------------------------
+
+void Tfrm_Main::resetPathHistory()
+{
+    cb_Path->clear();
+    cb_Path->addItem(QStringLiteral("\\"));
+    cb_Path->setCurrentIndex(0);
+}
+
+void Tfrm_Main::ResetCompilation()
+{
+    lw_ToDo.clear();
+    cb_FS->setEnabled(true);
+    str_GlobalPath = QStringLiteral("\\");
+    str_MultiLabel.clear();
+    resetPathHistory();
+    xml_Compilation.NewCompilation();
+    GlobalNode = RootElement();
+    MultiDVD = Multisession = SuccessImport = NewSession = false;
+    SessionToImport = -1;
+    int_UsedOnDisc = 0;
+}
+
+void Tfrm_Main::NewCompilation()
+{
+    if (sdk_Burner != nullptr)
+        sdk_Burner->ClearAll();
+    ResetCompilation();
+    FillList(str_GlobalPath);
+    if (bool_SkipDriveRefresh)
+        bool_SkipDriveRefresh = false;
+    else
+        cb_DriveChange();
+    QCoreApplication::processEvents();
+    UpdateDiscUsage();
+}
+
+bool Tfrm_Main::askToSaveFirst()
+{
+    if (listModel->rowCount() == 0)
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Pyrovane"),
+                    tr3("v9.4", "Confirm", "Do you want to save your compilation?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("SaveQuestion"));
+    const int answer = box.exec();
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return false;
+    // A save dialog cancelled after Yes still goes on.
+    if (answer == QMessageBox::Yes)
+        SaveFileList1Click();
+    return true;
+}
+
+bool Tfrm_Main::hasCompilationRows() const { return listModel->rowCount() > 0; }
+
+void Tfrm_Main::NewCompilation1Click()
+{
+    if (!askToSaveFirst())
+        return;
+    NewCompilation();
+}
+
+bool Tfrm_Main::SaveFileList1Click()
+{
+    QFileDialog dlg_SaveFileList(this, Save1->text().remove(QStringLiteral("...")));
+    setUpListDialog(dlg_SaveFileList, "dlg_SaveFileList", true);
+    if (dlg_SaveFileList.exec() != QDialog::Accepted || dlg_SaveFileList.selectedFiles().isEmpty())
+        return false;
+    const QString fileName = dlg_SaveFileList.selectedFiles().first();
+    if (fileName.isEmpty())
+        return false;
+    if (const auto error = xml_Compilation.SaveCompilation(fileName, txt_DiscName->text())) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Pyrovane"),
+                        fileName + QStringLiteral("\n\n") + *error, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("SaveError"));
+        box.exec();
+        return false;
+    }
+    return true;
+}
+
+void Tfrm_Main::LoadFileList1Click()
+{
+    // Opening replaces the compilation, so it gets the question of New.
+    if (!askToSaveFirst())
+        return;
+    QFileDialog dlg_LoadFileList(this, Open1->text().remove(QStringLiteral("...")));
+    setUpListDialog(dlg_LoadFileList, "dlg_LoadFileList", false);
+    if (dlg_LoadFileList.exec() != QDialog::Accepted || dlg_LoadFileList.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dlg_LoadFileList.selectedFiles().first();
+    if (QFileInfo::exists(fileName))
+        LoadCompilation(fileName);
+}
+
+bool Tfrm_Main::LoadCompilation(const QString& FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto error = xml_Compilation.LoadCompilation(FileName);
+    QApplication::restoreOverrideCursor();
+    if (error) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Pyrovane"),
+                        tr3("v9.4", "LoadError", "The file list could not be loaded:") + QStringLiteral("\n")
+                            + FileName + QStringLiteral("\n\n") + *error,
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("LoadError"));
+        box.exec();
+        return false;
+    }
+    // The loaded compilation is a new one: nothing of a continued disc or
+    // its change list may be replayed onto the disc with it.
+    lw_ToDo.clear();
+    MultiDVD = Multisession = SuccessImport = NewSession = false;
+    SessionToImport = -1;
+    int_UsedOnDisc = 0;
+    str_MultiLabel.clear();
+    cb_FS->setEnabled(true);
+    if (sdk_Burner != nullptr)
+        sdk_Burner->SetSessionToContinue(-1);
+    str_GlobalPath = QStringLiteral("\\");
+    resetPathHistory();
+    GlobalNode = RootElement();
+    txt_DiscName->setText(CompilationTree::attr(RootElement(), "name"));
+    FillList(QStringLiteral("\\"));
+    UpdateDiscUsage();
+    return true;
+}
+
+// --- Disc label and capacity ------------------------------------------------
+
+void Tfrm_Main::PrepareDiscLabel()
+{
+    txt_DiscName->setText(discLabel_.expand(QDateTime::currentDateTime(), int_Copy));
+}
+
+void Tfrm_Main::txt_DiscNameChange() { discLabel_.textEdited(txt_DiscName->text()); }
+
+void Tfrm_Main::UpdateDiscUsage()
+{
+    pnl_Note->setVisible(listModel->rowCount() == 0);
+    FormResize();
+    CapacityInput in;
+    in.totalSize = xml_Compilation.int_TotalSize;
+    in.totalFiles = xml_Compilation.int_TotalFiles;
+    in.totalFolders = xml_Compilation.int_TotalFolders;
+    in.usedOnDisc = int_UsedOnDisc;
+    in.discIndex = std::max(0, cb_Disc->currentIndex());
+    in.fsIndex = cb_FS->currentIndex();
+    CapacityTexts texts;
+    texts.freeSpace = tr3("Captions3", "Free", "Free space:");
+    texts.mbRequired = tr3("Strings2", "MBRequired", "MB required");
+    texts.sizeOnDisc = tr3("v11.1", "SizeonDisc", "Size on disc:");
+    texts.mb = str_MB.isEmpty() ? QStringLiteral("MB") : str_MB;
+    texts.gb = str_GB.isEmpty() ? QStringLiteral("GB") : str_GB;
+    texts.files = str_Files.isEmpty() ? QStringLiteral("Files:") : str_Files;
+    texts.folders = str_Folders.isEmpty() ? QStringLiteral("Folders:") : str_Folders;
+    const DiscUsage u = computeDiscUsage(in, texts);
+    prg_Data->setColorDoneMax(shell::toQColor(u.full ? FullWheelColor : DiscColor));
+    prg_Data->setToolTip(u.hint);
+    prg_Data->setPosition(u.percent);
+    lbl_Free->setText(u.freeText);
+    lbl_Total->setText(u.sizeText);
+}
+
+// --- The file list ------------------------------------------------------------
+
+void Tfrm_Main::FillList(const QString& Dir)
+{
+    fileList->clearSelection();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (Dir != QLatin1String("\\")) {
+        str_GlobalPath = Dir;
+        GlobalNode = CompilationTree::FindGlobalNode(RootElement(), Dir);
+    }
+    if (Dir == QLatin1String("\\") || !GlobalNode) {
+        // A path that names no folder any more shows the root rather than
+        // leaving the list without a folder.
+        str_GlobalPath = QStringLiteral("\\");
+        GlobalNode = RootElement();
+    }
+    std::vector<CompilationRow> rows = rowsOf(GlobalNode);
+    sortRows(rows, SortColumn, SortDescending);
+    if (str_GlobalPath != QLatin1String("\\"))
+        rows.insert(rows.begin(), makeParentRow());
+    listModel->setRows(std::move(rows));
+    int found = -1;
+    for (int i = 0; i < cb_Path->count(); ++i)
+        if (cb_Path->itemText(i) == str_GlobalPath) {
+            found = i;
+            break;
+        }
+    if (found < 0) {
+        cb_Path->addItem(str_GlobalPath);
+        found = cb_Path->count() - 1;
+    }
+    cb_Path->setCurrentIndex(found);
+    lbl_Current->clear();
+    QApplication::restoreOverrideCursor();
+}
+
+std::vector<CompilationRow> Tfrm_Main::selectedRows() const
+{
+    QModelIndexList indexes = fileList->selectionModel()->selectedRows(0);
+    std::sort(indexes.begin(), indexes.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<CompilationRow> rows;
+    for (const QModelIndex& i : indexes)
+        if (!listModel->row(i.row()).isParentRow)
+            rows.push_back(listModel->row(i.row()));
+    return rows;
+}
+
+int Tfrm_Main::firstSelectedRow() const
+{
+    int first = -1;
+    for (const QModelIndex& i : fileList->selectionModel()->selectedRows(0))
+        if (first < 0 || i.row() < first)
+            first = i.row();
+    return first;
+}
+
+void Tfrm_Main::lw_FilesSelectItem()
+{
+    lbl_Current->clear();
+    QItemSelectionModel* sel = fileList->selectionModel();
+    const QModelIndexList indexes = sel->selectedRows(0);
+    if (indexes.isEmpty()) {
+        btn_Remove->setEnabled(false);
+        btn_Properties->setEnabled(false);
+        return;
+    }
+    const bool parentFirst = listModel->rowCount() > 0 && listModel->row(0).isParentRow;
+    if (indexes.size() == 1 && parentFirst && indexes.first().row() == 0) {
+        btn_Remove->setEnabled(false);
+        btn_Properties->setEnabled(false);
+        return;
+    }
+    if (parentFirst && sel->isRowSelected(0, QModelIndex())) {
+        const QSignalBlocker block(sel);
+        sel->select(listModel->index(0, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        fileList->viewport()->update();
+    }
+    std::int64_t bytes = 0, files = 0, folders = 0;
+    for (const CompilationRow& r : selectedRows()) {
+        bytes += r.bytes;
+        (r.isFile ? files : folders) += 1;
+    }
+    const QLocale locale;
+    QString text = str_Selected + QLatin1Char(' ');
+    if (bytes != 0 || files != 0 || folders != 0) {
+        auto oneDecimal = [&](double v) {
+            QString s = locale.toString(v, 'f', 1);
+            if (s.endsWith(locale.decimalPoint() + QLatin1Char('0')))
+                s.chop(1 + locale.decimalPoint().size());
+            return s;
+        };
+        if (bytes > 1048575)
+            text += oneDecimal(double(bytes) / 1048576.0) + QLatin1Char(' ') + str_MB;
+        else
+            text += oneDecimal(double(bytes) / 1024.0) + QLatin1Char(' ') + str_KB;
+        text += QStringLiteral(" (");
+        if (files == 0)
+            text += str_Folders + QLatin1Char(' ') + QString::number(folders);
+        else if (folders != 0)
+            text += str_Files + QLatin1Char(' ') + QString::number(files) + QStringLiteral(", ") + str_Folders
+                + QLatin1Char(' ') + QString::number(folders);
+        else
+            text += str_Files + QLatin1Char(' ') + QString::number(files);
+        text += QLatin1Char(')');
+    }
+    lbl_Current->setText(text);
+    btn_Remove->setEnabled(true);
+    btn_Properties->setEnabled(true);
+}
+
+void Tfrm_Main::lw_FilesColumnClick(int column)
+{
+    if (column == SortColumn) {
+        SortDescending = !SortDescending;
+    } else {
+        SortDescending = false;
+        SortColumn = column;
+    }
+    ShowSortArrow(fileList->header(), column, SortDescending);
+    listModel->sort(SortColumn, SortDescending);
+}
+
+void Tfrm_Main::selectElementRow(pugi::xml_node element, bool focus)
+{
+    const int row = listModel->rowOf(element);
+    if (row < 0)
+        return;
+    const QModelIndex index = listModel->index(row, 0);
+    fileList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fileList->scrollTo(index);
+    if (focus)
+        fileList->setFocus();
+}
+
+void Tfrm_Main::openSourceFile(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void Tfrm_Main::lw_FilesDblClick()
+{
+    const int first = firstSelectedRow();
+    if (first < 0)
+        return;
+    const CompilationRow row = listModel->row(first);
+    if (row.isParentRow) {
+        const QString left = str_GlobalPath.mid(str_GlobalPath.lastIndexOf(QLatin1Char('\\')) + 1);
+        const pugi::xml_node leftNode = GlobalNode;
+        const bool hadFocus = fileList->hasFocus();
+        FillList(parentPath(str_GlobalPath));
+        (void)left;
+        selectElementRow(leftNode, hadFocus);
+        return;
+    }
+    if (!row.isFile) {
+        FillList(row.path);
+        return;
+    }
+    // Only a local file that this compilation added is opened, and only as a
+    // file address: an imported item's path is a disc path, and a path from a
+    // loaded file list may name anything.
+    if (row.imported() || row.path.isEmpty())
+        return;
+    const QFileInfo source(row.path);
+    if (source.isAbsolute() && source.isFile())
+        openSourceFile(source.absoluteFilePath());
+}
+
+void Tfrm_Main::btn_ParentClick()
+{
+    if (str_GlobalPath == QLatin1String("\\"))
+        return;
+    FillList(parentPath(str_GlobalPath));
+}
+
+void Tfrm_Main::cb_PathSelect(int index)
+{
+    const QString entry = cb_Path->itemText(index);
+    if (entry == str_GlobalPath)
+        return;
+    const pugi::xml_node node = entry == QLatin1String("\\") ? RootElement()
+                                                              : CompilationTree::FindGlobalNode(RootElement(), entry);
+    if (node) {
+        FillList(entry);
+        return;
+    }
+    cb_Path->removeItem(index);
+    cb_Path->setCurrentIndex(0);
+    FillList(QStringLiteral("\\"));
+}
+
+bool Tfrm_Main::lw_FilesDragOver(int targetRow) const
+{
+    const int first = firstSelectedRow();
+    if (first < 0 || targetRow < 0 || targetRow >= listModel->rowCount())
+        return false;
+    const CompilationRow& dragged = listModel->row(first);
+    return !dragged.isParentRow && !dragged.imported() && !listModel->row(targetRow).isFile;
+}
+
+void Tfrm_Main::lw_FilesDragDrop(int targetRow)
+{
+    if (!lw_FilesDragOver(targetRow))
+        return;
+    const CompilationRow& target = listModel->row(targetRow);
+    const pugi::xml_node folder = target.isParentRow ? GlobalNode.parent() : target.element;
+    std::vector<pugi::xml_node> items;
+    for (const CompilationRow& r : selectedRows())
+        if (r.element != target.element)
+            items.push_back(r.element);
+    moveItems(items, folder);
+    FillList(str_GlobalPath);
+}
+
+// --- Adding ---------------------------------------------------------------------
+
+void Tfrm_Main::AddFiles()
+{
+    Tfrm_Adding adding(xml_Compilation, lw_ToDo, GlobalNode, DroppedFiles, this);
+    adding.exec();
+    const QStringList skipped = adding.skippedPaths();
+    FillList(str_GlobalPath);
+    UpdateDiscUsage();
+    if (!skipped.isEmpty())
+        reportSkipped(skipped);
+}
+
+void Tfrm_Main::reportSkipped(const QStringList& skipped)
+{
+    const QString head = tr3("v8.0", "NotAdded", "These items could not be added:");
+    // An unattended burn from the command line must not wait for a box.
+    if (!ParamBurn.isEmpty()) {
+        for (const QString& s : skipped)
+            AddToLog(head + QLatin1Char(' ') + s, shell::clLogRed);
+        return;
+    }
+    QStringList shown = skipped.mid(0, 10);
+    if (skipped.size() > 10)
+        shown << QStringLiteral("...");
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"), head + QStringLiteral("\n\n") + shown.join(QLatin1Char('\n')),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("NotAdded"));
+    box.exec();
+}
+
+void Tfrm_Main::drop_ListDrop(const QStringList& paths)
+{
+    DroppedFiles = paths;
+    tmr_Add->start();
+}
+
+void Tfrm_Main::tmr_AddTimer()
+{
+    tmr_Add->stop();
+    AddFiles();
+}
+
+QStringList Tfrm_Main::GetClipboardFiles()
+{
+    return localPathsOf(QGuiApplication::clipboard()->mimeData());
+}
+
+void Tfrm_Main::Paste1Click()
+{
+    if (txt_DiscName->hasFocus()) {
+        txt_DiscName->paste();
+        return;
+    }
+    DroppedFiles = GetClipboardFiles();
+    AddFiles();
+}
+
+void Tfrm_Main::btn_AddClick()
+{
+    Tfrm_Add dialog(
+        [this](const QStringList& paths) {
+            DroppedFiles = paths;
+            AddFiles();
+        },
+        this);
+    dialog.exec();
+}
+
+void Tfrm_Main::SelectAll1Click()
+{
+    if (txt_DiscName->hasFocus())
+        txt_DiscName->selectAll();
+    else
+        fileList->selectAll();
+}
+
+void Tfrm_Main::Edit1Click()
+{
+    Rename1->setEnabled(btn_Remove->isEnabled());
+    Remove1->setEnabled(btn_Remove->isEnabled());
+    Properties1->setEnabled(btn_Properties->isEnabled());
+    SelectAll1->setEnabled(listModel->rowCount() > 0);
+}
+
+void Tfrm_Main::mnu_PopupPopup()
+{
+    Paste2->setEnabled(!GetClipboardFiles().isEmpty());
+    SelectAll2->setEnabled(listModel->rowCount() > 0);
+    Remove2->setEnabled(btn_Remove->isEnabled());
+    Rename2->setEnabled(btn_Remove->isEnabled());
+    Properties2->setEnabled(btn_Remove->isEnabled());
+}
+
+// --- Editing --------------------------------------------------------------------
+
+void Tfrm_Main::warn(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("EditRefusal"));
+    box.exec();
+}
+
+pugi::xml_node Tfrm_Main::siblingNamed(pugi::xml_node folder, const QString& name, pugi::xml_node except) const
+{
+    for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && c != except && namesMatch(CompilationTree::attr(c, "name"), name))
+            return c;
+    return {};
+}
+
+void Tfrm_Main::btn_NewFolderClick()
+{
+    Tfrm_Input input(this);
+    input.setWindowTitle(tr3("Captions", "NewFolder", "New folder"));
+    input.Label1->setText(tr3("Captions", "FolderName", "Type a name for the folder:"));
+    if (input.exec() != QDialog::Accepted)
+        return;
+    const QString name = input.Edit1->text();
+    switch (checkNewFolderName(GlobalNode, name)) {
+    case EditCheck::Ignore: return;
+    case EditCheck::InvalidName:
+        warn(tr3("Messages2", "InvalidChar", "The folder name contains invalid characters."));
+        return;
+    case EditCheck::NameTaken:
+        warn(CompilationTree::isDir(siblingNamed(GlobalNode, name, {}))
+                 ? tr3("Messages2", "FolderExists", "Folder with this name already exists.")
+                 : tr3("Messages2", "FileExists", "File with this name already exists."));
+        return;
+    case EditCheck::Accept: break;
+    }
+    const pugi::xml_node made = makeFolder(xml_Compilation, GlobalNode, name, QDateTime::currentDateTime());
+    FillList(str_GlobalPath);
+    selectElementRow(made, true);
+    UpdateDiscUsage();
+}
+
+void Tfrm_Main::btn_RenameClick()
+{
+    const int first = firstSelectedRow();
+    if (first < 0 || listModel->row(first).isParentRow)
+        return;
+    const CompilationRow row = listModel->row(first);
+    Tfrm_Input input(this);
+    input.setWindowTitle(tr3("Captions", "Rename", "Rename"));
+    input.Label1->setText(row.isFile ? tr3("Captions", "FileName", "Type a name for the file:")
+                                     : tr3("Captions", "FolderName", "Type a name for the folder:"));
+    input.Edit1->setText(row.caption);
+    if (input.exec() != QDialog::Accepted)
+        return;
+    const QString name = input.Edit1->text();
+    switch (checkRename(row.element, name)) {
+    case EditCheck::Ignore: return;
+    case EditCheck::InvalidName:
+        warn(row.isFile ? tr3("Messages2", "InvalidChar1", "The file name contains invalid characters.")
+                        : tr3("Messages2", "InvalidChar", "The folder name contains invalid characters."));
+        return;
+    case EditCheck::NameTaken:
+        warn(CompilationTree::isDir(siblingNamed(GlobalNode, name, row.element))
+                 ? tr3("Messages2", "FolderExists", "Folder with this name already exists.")
+                 : tr3("Messages2", "FileExists", "File with this name already exists."));
+        return;
+    case EditCheck::Accept: break;
+    }
+    const bool caseOnly = namesMatch(name, row.caption);
+    renameItem(row.element, name, lw_ToDo);
+    listModel->updateRow(first, makeRow(row.element));
+    if (!caseOnly)
+        listModel->sort(SortColumn, SortDescending);
+    selectElementRow(row.element, !caseOnly);
+}
+
+void Tfrm_Main::btn_RemoveClick()
+{
+    const int first = firstSelectedRow();
+    if (first < 0 || listModel->row(first).isParentRow)
+        return;
+    for (const CompilationRow& r : selectedRows())
+        removeItem(xml_Compilation, r.element, lw_ToDo);
+    FillList(str_GlobalPath);
+    UpdateDiscUsage();
+}
+
+void Tfrm_Main::Properties1Click()
+{
+    const std::vector<CompilationRow> rows = selectedRows();
+    if (rows.empty())
+        return;
+    if (rows.size() == 1) {
+        Tfrm_Properties box(rows.front(), this);
+        box.exec();
+        return;
+    }
+    Tfrm_MultiProperties box(rows, this);
+    box.exec();
+    if (box.result() == QDialog::Accepted)
+        applyMultiProperties(rows, box.b_SelHidden, box.int_SelPriority);
+}
+
+// --- Panels ---------------------------------------------------------------------
+
+void Tfrm_Main::EnableMainControls(bool Enabled)
+{
+    Compilation1->setEnabled(Enabled);
+    Edit1->setEnabled(Enabled);
+    Recorder1->setEnabled(Enabled);
+    Help1->setEnabled(Enabled);
+    pnl_Toolbar->setVisible(Enabled);
+}
+
+void Tfrm_Main::ShowCompilationPanel()
+{
+    pnl_Process->hide();
+    pnl_Project->show();
+    setWindowTitle(str_Title);
+    QCoreApplication::processEvents();
+    EnableMainControls(true);
+    mem_MainLog->clear();
+}
+
+void Tfrm_Main::btn_AdvanceClick()
+{
+    btn_Advance->hide();
+    pnl_Options->show();
+    ShowCompilationPanel();
+}
+
+// --- Start-up with a path -------------------------------------------------------
+
+void Tfrm_Main::StartWithPath()
+{
+    cb_FS->setCurrentIndex(CompilationType == QLatin1String("UDF") ? 0 : CompilationType == QLatin1String("ISO") ? 1 : 2);
+    ResetCompilation();
+    FillList(QStringLiteral("\\"));
+    selectDriveByArgument(ParamDrive);
+    cb_DriveChange();
+    if (!sdk_NoDisc && sdk_Burner != nullptr) {
+        const engine::TMediumInfo& m = sdk_Burner->MediumInformation();
+        cb_Disc->setCurrentIndex(discIndexForMedium(int(m.MediumTypeCode),
+                                                    static_cast<std::int64_t>(m.MediumSize),
+                                                    cb_Disc->currentIndex()));
+    }
+    ApplyBurnOptions();
+    if (ParamBurn == QLatin1String("-BM") || ParamBurn == QLatin1String("-M"))
+        ImportSessionOnStart();
+
+    DroppedFiles.clear();
+    const QFileInfo source(ParamPath);
+    if (ParamPath.endsWith(QLatin1Char('*'))) {
+        const QString folder = ParamPath.left(ParamPath.lastIndexOf(QLatin1Char('/')) + 1);
+        const QDir dir(folder);
+        if (!folder.isEmpty() && dir.exists())
+            for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                      QDir::Unsorted))
+                DroppedFiles << folder + entry;
+    } else if (source.fileName() == QLatin1String("templist.tmp")) {
+        DroppedFiles = LoadTempList();
+    } else if (source.isDir()) {
+        DroppedFiles << ParamPath;
+    } else if (source.suffix().toUpper() == QLatin1String("PVFL")) {
+        LoadCompilation(ParamPath);
+    } else {
+        DroppedFiles << ParamPath;
+    }
+    if (!DroppedFiles.isEmpty())
+        AddFiles();
+    if (!ParamName.isEmpty())
+        txt_DiscName->setText(ParamName);
+    if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM")) {
+        int_Copy = 0;
+        str_Title = windowTitle();
+        ApplyBurnOptions();
+        BeforeBurn();
+    }
+}
+
+} // namespace pyrovane::compilation
