@@ -19,15 +19,15 @@ LocalDateTime toLocal(const FileTime& time)
     // Shifting by the recorded offset and breaking down in UTC gives the wall
     // clock of the zone the time was recorded in, whatever zone we run in.
     time_t shifted = static_cast<time_t>(time.seconds + int64_t{time.utcOffsetMinutes} * 60);
-    tm parts{};
-    gmtime_r(&shifted, &parts);
+    tm fields{};
+    gmtime_r(&shifted, &fields);
     LocalDateTime out;
-    out.year = parts.tm_year + 1900;
-    out.month = parts.tm_mon + 1;
-    out.day = parts.tm_mday;
-    out.hour = parts.tm_hour;
-    out.minute = parts.tm_min;
-    out.second = parts.tm_sec;
+    out.year = fields.tm_year + 1900;
+    out.month = fields.tm_mon + 1;
+    out.day = fields.tm_mday;
+    out.hour = fields.tm_hour;
+    out.minute = fields.tm_min;
+    out.second = fields.tm_sec;
     out.centiseconds = time.nanoseconds / 10'000'000;
     out.utcOffsetMinutes = time.utcOffsetMinutes;
     return out;

@@ -54,20 +54,20 @@ char32_t foldChar(char32_t c)
     return c;
 }
 
-// Splits "\a\b" into its names; empty parts (doubled or trailing "\") are skipped.
+// Splits "\a\b" into its names; empty names (doubled or trailing "\") are skipped.
 std::vector<std::string_view> splitPath(std::string_view path)
 {
-    std::vector<std::string_view> parts;
+    std::vector<std::string_view> names;
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t end = path.find('\\', pos);
         if (end == std::string_view::npos)
             end = path.size();
         if (end > pos)
-            parts.push_back(path.substr(pos, end - pos));
+            names.push_back(path.substr(pos, end - pos));
         pos = end + 1;
     }
-    return parts;
+    return names;
 }
 
 void checkName(std::string_view name)
@@ -152,10 +152,10 @@ Project::Project() : root_(makeNode("", true, nullptr)) {}
 Node* Project::find(std::string_view discPath) const
 {
     Node* node = root_.get();
-    for (auto part : splitPath(discPath)) {
+    for (auto name : splitPath(discPath)) {
         if (!node->isDir)
             return nullptr;
-        node = node->child(part);
+        node = node->child(name);
         if (node == nullptr)
             return nullptr;
     }
@@ -176,13 +176,13 @@ Node& folderAt(const Project& project, std::string_view path)
 
 Node& Project::createDir(std::string_view discPath)
 {
-    auto parts = splitPath(discPath);
-    if (parts.empty())
+    auto names = splitPath(discPath);
+    if (names.empty())
         return *root_;
-    std::string_view name = parts.back();
+    std::string_view name = names.back();
     std::string parentPath;
-    for (size_t i = 0; i + 1 < parts.size(); ++i)
-        parentPath += "\\" + std::string(parts[i]);
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+        parentPath += "\\" + std::string(names[i]);
     Node& parent = folderAt(*this, parentPath);
     checkName(name);
     if (Node* existing = parent.child(name)) {

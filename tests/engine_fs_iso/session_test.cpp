@@ -14,10 +14,10 @@ using namespace pyrovane::test;
 
 namespace {
 
-// Places the bytes of `part` at sector `lba` of `image`, growing it as needed.
-void placeAt(const std::filesystem::path& image, uint32_t lba, const std::filesystem::path& part)
+// Places the bytes of `session` at sector `lba` of `image`, growing it as needed.
+void placeAt(const std::filesystem::path& image, uint32_t lba, const std::filesystem::path& session)
 {
-    std::string bytes = readFile(part);
+    std::string bytes = readFile(session);
     std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
     if (!f) {
         std::ofstream create(image, std::ios::binary);
@@ -43,29 +43,29 @@ protected:
         options.level = fs::ilLevel2;
     }
 
-    // Builds a session of `p` at `start` into the file `part`; the builder
+    // Builds a session of `p` at `start` into the file `out`; the builder
     // stays prepared for a head copy.
-    std::unique_ptr<fs::ImageBuilder> writeSession(fs::Project& p, uint32_t start, const std::filesystem::path& part)
+    std::unique_ptr<fs::ImageBuilder> writeSession(fs::Project& p, uint32_t start, const std::filesystem::path& out)
     {
         auto o = options;
         o.sessionStart = start;
         auto b = std::make_unique<fs::ImageBuilder>(p, o);
         b->prepare();
-        fs::FileSectorSink sink(part);
+        fs::FileSectorSink sink(out);
         b->write(sink);
         sink.close();
         return b;
     }
 
-    // Builds the first session at `start` into `part`; returns its end.
-    uint32_t firstSession(uint32_t start, const std::filesystem::path& part)
+    // Builds the first session at `start` into `out`; returns its end.
+    uint32_t firstSession(uint32_t start, const std::filesystem::path& out)
     {
         first.createDir("\\sub");
         first.addFile("\\", "keep.txt", tmp / "s1/keep.txt");
         first.addFile("\\", "old name.txt", tmp / "s1/old name.txt");
         first.addFile("\\", "gone.txt", tmp / "s1/gone.txt");
         first.addFile("\\sub", "deep.bin", tmp / "s1/sub/deep.bin");
-        return writeSession(first, start, part)->layout().end();
+        return writeSession(first, start, out)->layout().end();
     }
 
     // The second session's project: the first session's items imported as a
@@ -109,13 +109,13 @@ protected:
 TEST_F(SessionTest, SecondSessionShowsOldAndNewFiles)
 {
     auto image = tmp / "disc.iso";
-    uint32_t end1 = firstSession(0, tmp / "s1.part");
-    placeAt(image, 0, tmp / "s1.part");
+    uint32_t end1 = firstSession(0, tmp / "s1.bin");
+    placeAt(image, 0, tmp / "s1.bin");
     const uint32_t start = end1 + 150; // a gap, as between sessions of a CD
     fs::Project second;
     secondProject(second);
-    writeSession(second, start, tmp / "s2.part");
-    placeAt(image, start, tmp / "s2.part");
+    writeSession(second, start, tmp / "s2.bin");
+    placeAt(image, start, tmp / "s2.bin");
 
     expectBothSessionsInTree(image, {"-load", "sbsector", std::to_string(start)});
     // The first session is untouched and still reads as it was.
@@ -133,28 +133,28 @@ TEST_F(SessionTest, HeadCopyMakesTheNewSessionTheVolumeOfOverwritableMedia)
     // The first session starts at 0 as on a blank medium; its file data
     // lies beyond the head, which the second session then rewrites.
     auto image = tmp / "rw.img";
-    uint32_t end1 = firstSession(0, tmp / "s1.part");
-    placeAt(image, 0, tmp / "s1.part");
+    uint32_t end1 = firstSession(0, tmp / "s1.bin");
+    placeAt(image, 0, tmp / "s1.bin");
     for (const char* f : {"\\keep.txt", "\\old name.txt", "\\sub\\deep.bin"})
         EXPECT_GE(first.find(f)->dataLba, fs::ImageBuilder::kHeadSectors) << f;
 
     fs::Project second;
     secondProject(second);
     const uint32_t start2 = (end1 + 31) / 32 * 32;
-    auto b = writeSession(second, start2, tmp / "s2.part");
-    fs::FileSectorSink head(tmp / "h2.part");
+    auto b = writeSession(second, start2, tmp / "s2.bin");
+    fs::FileSectorSink head(tmp / "h2.bin");
     b->writeHead(head);
     head.close();
-    EXPECT_EQ(std::filesystem::file_size(tmp / "h2.part"), uint64_t{fs::ImageBuilder::kHeadSectors} * 2048);
-    placeAt(image, start2, tmp / "s2.part");
-    placeAt(image, 0, tmp / "h2.part");
+    EXPECT_EQ(std::filesystem::file_size(tmp / "h2.bin"), uint64_t{fs::ImageBuilder::kHeadSectors} * 2048);
+    placeAt(image, start2, tmp / "s2.bin");
+    placeAt(image, 0, tmp / "h2.bin");
     expectBothSessionsInTree(image, {});
 }
 
 TEST_F(SessionTest, ImportedFragmentsBecomeOneMultiExtentFile)
 {
-    // Two pieces of the first session that are not adjacent make one file
-    // of the second session; a piece that ends inside a sector cannot be
+    // Two extents of the first session that are not adjacent make one file
+    // of the second session; an extent that ends inside a sector cannot be
     // followed by another one, and a file missing data is refused.
     writeFile(tmp / "s1/a", std::string(4096, 'a'));
     writeFile(tmp / "s1/gap", std::string(2048, '-'));
@@ -163,19 +163,19 @@ TEST_F(SessionTest, ImportedFragmentsBecomeOneMultiExtentFile)
     for (const char* n : {"a", "gap", "b"})
         one.addFile("\\", n, tmp / "s1" / n);
     auto image = tmp / "frag.iso";
-    writeSession(one, 0, tmp / "s1.part");
-    placeAt(image, 0, tmp / "s1.part");
+    writeSession(one, 0, tmp / "s1.bin");
+    placeAt(image, 0, tmp / "s1.bin");
     const fs::Node* a = one.find("\\a");
     const fs::Node* bb = one.find("\\b");
-    ASSERT_GT(bb->dataLba, a->dataLba + 2) << "the pieces must not touch";
+    ASSERT_GT(bb->dataLba, a->dataLba + 2) << "the extents must not touch";
     const uint32_t start = 400;
     auto second = [&](std::vector<fs::Extent> extents, uint64_t size) {
         fs::Project p;
         p.addImportedFile("\\", "joined", size, std::move(extents));
-        writeSession(p, start, tmp / "s2.part");
+        writeSession(p, start, tmp / "s2.bin");
     };
     second({{a->dataLba, 4096}, {bb->dataLba, 3000}}, 7096);
-    placeAt(image, start, tmp / "s2.part");
+    placeAt(image, start, tmp / "s2.bin");
     auto out = tmp / "joined";
     auto r = runTool({"xorriso", "-osirrox", "on", "-load", "sbsector", std::to_string(start), "-indev",
                       image.string(), "-extract", "/joined", out.string()});
@@ -186,7 +186,7 @@ TEST_F(SessionTest, ImportedFragmentsBecomeOneMultiExtentFile)
         std::vector<fs::Extent> extents;
         uint64_t size;
     } bad[] = {
-        {{{bb->dataLba, 3000}, {a->dataLba, 4096}}, 7096}, // first piece ends mid-sector
+        {{{bb->dataLba, 3000}, {a->dataLba, 4096}}, 7096}, // first extent ends mid-sector
         {{}, 100},                                          // no data at all
         {{{a->dataLba, 4096}}, 5000},                       // shorter than the file
         {{{0xFFFFFFFF, 4096}}, 4096},                       // unrecorded
@@ -208,8 +208,8 @@ TEST_F(SessionTest, HeadCopyRefusesToOverwriteImportedData)
     // inside the head.
     fs::Project second;
     second.addImportedFile("\\", "low.bin", 4096, {{100, 4096}});
-    auto b = writeSession(second, 1000, tmp / "s2.part");
-    fs::FileSectorSink head(tmp / "h.part");
+    auto b = writeSession(second, 1000, tmp / "s2.bin");
+    fs::FileSectorSink head(tmp / "h.bin");
     try {
         b->writeHead(head);
         FAIL() << "the head copy would have destroyed imported files";
@@ -217,8 +217,8 @@ TEST_F(SessionTest, HeadCopyRefusesToOverwriteImportedData)
         EXPECT_EQ(e.code(), fs::errWriteFailed);
     }
     fs::Project early;
-    auto c = writeSession(early, 200, tmp / "s3.part");
-    fs::FileSectorSink head2(tmp / "h2.part");
+    auto c = writeSession(early, 200, tmp / "s3.bin");
+    fs::FileSectorSink head2(tmp / "h2.bin");
     EXPECT_THROW(c->writeHead(head2), fs::FsError);
 }
 

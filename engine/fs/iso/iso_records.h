@@ -1,6 +1,6 @@
 #pragma once
 
-// Byte-level pieces of ECMA-119 structures: both-endian numbers, the two
+// Byte-level building blocks of ECMA-119 structures: both-endian numbers, the two
 // date forms and directory records.
 
 #include "engine/fs/project.h"

@@ -80,17 +80,17 @@ private:
     std::vector<uint32_t> slot_; // per node id: index of its folder data
     NameSpace primary_, joliet_;
 
-    // Rock Ridge continuation area: pieces in ascending place. Key 0 is the
+    // Rock Ridge continuation area: slots in ascending place. Key 0 is the
     // "." record of the root (which carries the ER entry); any other key is
     // the record of that node in its folder.
-    struct CePiece {
+    struct CeSlot {
         uint32_t block = 0; // relative to ceStart_ while planning, then absolute
         uint32_t offset = 0;
         uint32_t length = 0;
         uint32_t key = 0;
     };
-    std::vector<CePiece> cePieces_;
-    std::vector<uint32_t> ceIndex_; // per key: index into cePieces_ + 1, 0 when none
+    std::vector<CeSlot> ceSlots_;
+    std::vector<uint32_t> ceIndex_; // per key: index into ceSlots_ + 1, 0 when none
     uint32_t ceStart_ = 0, ceBlocks_ = 0, ceOffset_ = 0;
     bool collectingCe_ = false;
 
@@ -237,8 +237,8 @@ std::vector<Bytes> IsoWriter::suEntries(const Node& n, Role role) const
     if (isRootDot)
         e.push_back(iso::rr::er());
     if (role == Role::Child)
-        for (auto& piece : iso::rr::nm(n.name))
-            e.push_back(std::move(piece));
+        for (auto& entry : iso::rr::nm(n.name))
+            e.push_back(std::move(entry));
     return e;
 }
 
@@ -249,12 +249,12 @@ std::vector<std::pair<uint32_t, uint32_t>> IsoWriter::extentsOf(const NameSpace&
     if (!n.imported)
         return {{n.dataLba, static_cast<uint32_t>(n.size)}};
     // Imported data stays where the earlier session put it; touching
-    // extents merge, the others become the parts of a multi-extent file.
+    // extents merge, the others become the extents of a multi-extent file.
     std::vector<std::pair<uint32_t, uint32_t>> out;
     for (const Extent& x : n.importedExtents) {
         if (x.lba == DirEntry::kUnrecordedLba)
             throw FsError(errSourceMissing, "The imported file " + n.discPath() +
-                                                " has unrecorded parts that ISO 9660 cannot describe.");
+                                                " has unrecorded extents that ISO 9660 cannot describe.");
         if (!out.empty() && out.back().second % kSectorSize == 0 &&
             out.back().first + out.back().second / kSectorSize == x.lba &&
             uint64_t{out.back().second} + x.length <= 0xFFFFF800u) {
@@ -262,7 +262,7 @@ std::vector<std::pair<uint32_t, uint32_t>> IsoWriter::extentsOf(const NameSpace&
         } else {
             if (!out.empty() && out.back().second % kSectorSize != 0)
                 throw FsError(errSourceMissing, "The imported file " + n.discPath() +
-                                                    " has a part that does not end on a sector boundary.");
+                                                    " has an extent that does not end on a sector boundary.");
             out.emplace_back(x.lba, static_cast<uint32_t>(x.length));
         }
     }
@@ -298,18 +298,18 @@ Bytes IsoWriter::directory(const NameSpace& ns, const Node& dir, bool planning)
                     throw FsError(errInvalidName, "The name of " + n.discPath() + " is too long for Rock Ridge.");
                 if (key == spare)
                     throw FsError(errInvalidName, "Rock Ridge entries of " + n.discPath() + " do not fit.");
-                CePiece spot;
+                CeSlot spot;
                 if (planning && collectingCe_ && ceIndex_[key] == 0) {
                     if (ceOffset_ + length > kSectorSize) {
                         ++ceBlocks_;
                         ceOffset_ = 0;
                     }
-                    spot = CePiece{ceBlocks_, ceOffset_, length, key};
+                    spot = CeSlot{ceBlocks_, ceOffset_, length, key};
                     ceOffset_ += length;
-                    cePieces_.push_back(spot);
-                    ceIndex_[key] = static_cast<uint32_t>(cePieces_.size());
+                    ceSlots_.push_back(spot);
+                    ceIndex_[key] = static_cast<uint32_t>(ceSlots_.size());
                 } else if (ceIndex_[key] != 0) {
-                    spot = cePieces_[ceIndex_[key] - 1];
+                    spot = ceSlots_[ceIndex_[key] - 1];
                 }
                 su += iso::rr::ce(spot.block, spot.offset, length);
             }
@@ -366,7 +366,7 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
 
     // Sizes depend on names only, so the directories are built once with
     // zero addresses to measure them; that pass also places every Rock Ridge
-    // continuation piece.
+    // continuation slot.
     // Keys: 0 for the root's "." record, the node id for a record in its
     // folder, and the spare last slot for the other "." and ".." records,
     // which carry only PX and TF and always fit.
@@ -424,11 +424,11 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
     if (opt_.joliet)
         reserveDirs(joliet_, "Joliet");
 
-    if (!cePieces_.empty()) {
+    if (!ceSlots_.empty()) {
         ceStart_ = ctx.layout.reserve(ceBlocks_ + 1, "Rock Ridge continuation area",
                                       [this](uint32_t first, uint32_t n, uint8_t* out) { fillContinuations(first, n, out); });
-        for (auto& piece : cePieces_)
-            piece.block += ceStart_;
+        for (auto& slot : ceSlots_)
+            slot.block += ceStart_;
     }
 
     if (opt_.boot.enabled) {
@@ -443,9 +443,9 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
 
 void IsoWriter::fillContinuations(uint32_t first, uint32_t count, uint8_t* out) const
 {
-    auto it = std::lower_bound(cePieces_.begin(), cePieces_.end(), first,
-                               [](const CePiece& p, uint32_t block) { return p.block < block; });
-    for (; it != cePieces_.end() && it->block < first + count; ++it) {
+    auto it = std::lower_bound(ceSlots_.begin(), ceSlots_.end(), first,
+                               [](const CeSlot& p, uint32_t block) { return p.block < block; });
+    for (; it != ceSlots_.end() && it->block < first + count; ++it) {
         const Node& n = node(it->key);
         auto entries = suEntries(n, it->key == 0 ? Role::Dot : Role::Child);
         const Bytes& id = primary_.ident[it->key];

@@ -78,14 +78,14 @@ Bytes tf(const FileTime& created, const FileTime& modified, const FileTime& acce
 
 std::vector<Bytes> nm(std::string_view name)
 {
-    constexpr size_t kPiece = 250;
+    constexpr size_t kChunk = 250;
     std::vector<Bytes> out;
     do {
-        std::string_view piece = name.substr(0, kPiece);
-        name.remove_prefix(piece.size());
-        Bytes b = head("NM", 5 + piece.size());
+        std::string_view chunk = name.substr(0, kChunk);
+        name.remove_prefix(chunk.size());
+        Bytes b = head("NM", 5 + chunk.size());
         b.push_back(name.empty() ? 0 : 1);
-        b.append(piece);
+        b.append(chunk);
         out.push_back(std::move(b));
     } while (!name.empty());
     return out;
