@@ -101,6 +101,7 @@ public:
         return saveResult;
     }
     void PrepareDiscLabel() override { calls << "label:" + str_DiscTitle; }
+    void ApplyBurnOptions() override { calls << "apply"; }
     QString programFolderPath() const override { return folder; }
 };
 
@@ -306,6 +307,19 @@ private slots:
         QVERIFY(!w->calls.contains("new"));
         QCOMPARE(settings().readInteger("Pyrovane", "Device", 99), -1LL);
         qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
+    }
+
+    void handOverListIsReadOnceAndDeleted()
+    {
+        QVERIFY(ToolMainWindow::LoadTempList().isEmpty()); // missing: nothing
+        const auto list = platform::settingsFolder() / "templist.tmp";
+        writeFile(list, "/data/a file.txt\r\n\n   \n/data/\xC3\xBC folder\n/last");
+        QCOMPARE(ToolMainWindow::LoadTempList(),
+                 (QStringList{"/data/a file.txt", QString::fromUtf8("/data/\xC3\xBC folder"), "/last"}));
+        QVERIFY(!std::filesystem::exists(list));
+        writeFile(list, "");
+        QVERIFY(ToolMainWindow::LoadTempList().isEmpty());
+        QVERIFY(!std::filesystem::exists(list));
     }
 
     void closeQuestion_data()
@@ -694,6 +708,31 @@ private slots:
         QVERIFY(!d.lastError().isEmpty());
         QVERIFY(!w.bool_LowSpeed && !w.Finalize);
         QVERIFY(!std::filesystem::exists(platform::settingsFolder() / "pyrovane.ini"));
+    }
+
+    void optionsCommandAppliesEngineOptionsAfterCancel()
+    {
+        TestWindow w;
+        answerNextModal([](QWidget* m) { qobject_cast<Tfrm_Options*>(m)->btn_Cancel->click(); },
+                        [](QWidget* m) { return qobject_cast<Tfrm_Options*>(m) != nullptr; });
+        w.Options1Click();
+        QCOMPARE(w.calls, QStringList{"apply"});
+    }
+
+    void optionsOkThatCannotWriteKeepsDialogAndFields()
+    {
+        std::filesystem::create_directories(platform::settingsFolder() / "pyrovane.ini");
+        TestWindow w;
+        Tfrm_Options d(w);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.chk_Verify->setChecked(true);
+        answerNextModal([](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::Ok)->click(); });
+        d.btn_OK->click();
+        QVERIFY(d.isVisible());
+        QVERIFY(d.lastError().contains("pyrovane.ini"));
+        QVERIFY(!w.Verify); // nothing taken over that was not stored
+        QVERIFY(!w.calls.contains("label:%time%_%dd%%mm%%yyyy%"));
     }
 
     void optionsCustomDatesAndTokens()
