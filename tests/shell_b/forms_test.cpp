@@ -134,6 +134,39 @@ TEST_F(FormTest, ScanListsEveryRecorderWithNameVendorAndProduct)
     EXPECT_EQ(mainWindow().sdk_Burner->GetDeviceInfoEntry(2).DriveLetter, "F");
 }
 
+TEST_F(FormTest, ReadersAreListedOnlyWhenNoRecorderIsFound)
+{
+    // A drive that writes nothing is a reader.
+    auto makeReader = [&](const std::string& name) {
+        vrec({"create", recorders(), name, "--vendor", "ROMCo", "--product", "Reader"});
+        const std::string file = recorder(name) + "/recorder.txt";
+        std::ifstream in(file);
+        std::string text, line;
+        while (std::getline(in, line))
+            text += (line.rfind("writes", 0) == 0 ? std::string("writes") : line) + "\n";
+        in.close();
+        std::ofstream(file) << text;
+    };
+    makeReader("R");
+    {
+        Tfrm_Init scan(&mainWindow());
+        scan.exec();
+    }
+    EXPECT_TRUE(mainWindow().str_InitMessage.isEmpty());
+    EXPECT_EQ(comboItems(mainWindow().cb_Drive), QStringList{"R: ROMCo Reader"});
+    EXPECT_FALSE(mainWindow().sdk_Burner->BurningDevicesOnly());
+
+    // With a recorder beside it, the first attempt already succeeds.
+    window.reset();
+    vrec({"create", recorders(), "W", "--vendor", "ACME", "--product", "Writer"});
+    {
+        Tfrm_Init scan(&mainWindow());
+        scan.exec();
+    }
+    EXPECT_EQ(comboItems(mainWindow().cb_Drive), QStringList{"W: ACME Writer"});
+    EXPECT_TRUE(mainWindow().sdk_Burner->BurningDevicesOnly());
+}
+
 TEST_F(FormTest, ScanWithoutAnyRecorderLeaves452AndTheReportExplains)
 {
     std::filesystem::create_directories(recorders());
