@@ -349,7 +349,9 @@ bool ToolMainWindow::ApplyTheme(const QString& name)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QString sheet = QString::fromUtf8(file.readAll());
-    bool_DarkStyle = parseThemeHeader(sheet).dark;
+    const ThemeInfo info = parseThemeHeader(sheet);
+    bool_DarkStyle = info.dark;
+    themeButtonText_ = info.buttonText;
     qApp->setStyleSheet(sheet);
     return true;
 }
@@ -372,7 +374,10 @@ void ToolMainWindow::AddToLog(const QString& Line, TColor Color)
 
 void ToolMainWindow::appendLogLine(const QString& line, TColor color)
 {
-    const QColor darkNormal = btn_Burn->palette().color(QPalette::ButtonText);
+    // Normal lines under a dark style take the Burn button's text colour,
+    // which the theme's header names (the button may not be polished yet).
+    const QColor darkNormal = themeButtonText_.isValid()
+        ? themeButtonText_ : btn_Burn->palette().color(QPalette::ButtonText);
     QTextCharFormat format = mem_MainLog->currentCharFormat();
     format.setForeground(logLineColor(color, bool_DarkStyle, darkNormal));
     QTextCursor cursor(mem_MainLog->document());

@@ -249,6 +249,7 @@ private:
     bool FormCloseQuery();
 
     std::unique_ptr<platform::ProcessTempFolder> tempFolder_;
+    QColor themeButtonText_; // the applied theme's button text colour
     QWidget* kitHolder_ = nullptr; // hidden parent of kit controls no tool placed
     int logLines_ = 0;
     bool shownOnce_ = false;

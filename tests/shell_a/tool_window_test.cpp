@@ -475,6 +475,25 @@ private slots:
         w.ClearLog();
         w.AddToLog("first");
         QCOMPARE(doc->blockCount(), 1);
+        // The caller's bold style applies to its line.
+        w.mem_MainLog->setFontWeight(QFont::Bold);
+        w.AddToLog("Disc 1");
+        QCOMPARE(doc->lastBlock().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    }
+
+    void darkThemeNormalLinesTakeButtonTextColour()
+    {
+        writeFile(appData_->path() / "themes/Dark.qss",
+                  "/* name: Dark\n   dark: 1\n   buttontext: #e8e8e8 */\nQPushButton { color: #e8e8e8; }");
+        TestWindow w;
+        w.folder = QString::fromStdString(appData_->path().string());
+        QVERIFY(w.ApplyTheme("Dark"));
+        QVERIFY(w.bool_DarkStyle);
+        w.AddToLog("normal");
+        w.AddToLog("ok", clLogGreen);
+        QTextDocument* doc = w.mem_MainLog->document();
+        QCOMPARE(doc->firstBlock().begin().fragment().charFormat().foreground().color(), QColor("#e8e8e8"));
+        QCOMPARE(doc->lastBlock().begin().fragment().charFormat().foreground().color(), QColor(0x37, 0xDD, 0x82));
     }
 
     void progressRendering()
