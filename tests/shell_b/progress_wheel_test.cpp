@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace pyrovane::shell;
 using namespace pyrovane::shell::wheel;
@@ -31,6 +32,11 @@ QImage render(TProgressWheel& w)
     QImage img(w.size(), QImage::Format_RGB32);
     img.fill(Qt::black);
     w.render(&img);
+    // With SHELL_B_SCREENSHOTS naming a folder, keeps the picture for a look.
+    if (const char* folder = std::getenv("SHELL_B_SCREENSHOTS")) {
+        static int n = 0;
+        img.save(QString::fromLocal8Bit(folder) + QStringLiteral("/wheel-%1.png").arg(++n));
+    }
     return img;
 }
 
