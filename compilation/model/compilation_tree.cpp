@@ -7,7 +7,6 @@
 #include <QSaveFile>
 
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace pyrovane::compilation {
@@ -272,14 +271,21 @@ std::optional<QString> CompilationTree::SaveCompilation(const QString& fileName,
                                                         const QString& discName)
 {
     setAttr(RootElement(), "name", discName);
-    std::ostringstream out;
-    doc_.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    const std::string text = out.str();
-
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size())) {
+    struct Writer : pugi::xml_writer {
+        QSaveFile& out;
+        bool failed = false;
+        explicit Writer(QSaveFile& f) : out(f) {}
+        void write(const void* data, std::size_t size) override
+        {
+            if (!failed && out.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
+                failed = true;
+        }
+    } writer(file);
+    doc_.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    if (writer.failed) {
         const QString error = file.errorString();
         file.cancelWriting();
         return error;

@@ -19,11 +19,22 @@ QString timeFormat(const QLocale& locale)
 
 QString formatItemDate(const QDateTime& moment)
 {
+    // The formats are looked up once per locale: the adding walk writes a
+    // date for every item of a disc backup.
+    struct Formats {
+        QString localeName, date, time;
+    };
+    thread_local Formats formats;
     const QLocale locale;
-    const QString date = locale.toString(moment.date(), QLocale::ShortFormat);
+    if (formats.localeName != locale.name() || formats.date.isEmpty()) {
+        formats.localeName = locale.name();
+        formats.date = locale.dateFormat(QLocale::ShortFormat);
+        formats.time = timeFormat(locale);
+    }
+    const QString date = locale.toString(moment.date(), formats.date);
     if (moment.time() == QTime(0, 0))
         return date;
-    return date + QLatin1Char(' ') + locale.toString(moment.time(), timeFormat(locale));
+    return date + QLatin1Char(' ') + locale.toString(moment.time(), formats.time);
 }
 
 QDateTime parseItemDate(const QString& text)
