@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 
 using namespace pyrovane::fs;
 using namespace readertest;
@@ -191,6 +192,16 @@ TEST(IndependentImages, PathsAreFoundIgnoringCaseAndMissingOnesAreReported)
             EXPECT_EQ(e.code(), errPathNotFound);
         }
         EXPECT_THROW(reader.list("\\readme.txt"), FsError);
+
+        // Session import creates folders before their contents.
+        std::set<std::string> folders = {""};
+        for (const TreeEntry& t : reader.listTree()) {
+            std::string parent = t.discPath.substr(0, t.discPath.rfind('\\'));
+            EXPECT_TRUE(folders.count(parent)) << t.discPath;
+            if (t.entry.isDir && !isRelocationFolder(t.discPath))
+                folders.insert(t.discPath);
+        }
+        EXPECT_EQ(folders.size(), tree.folders.size() + 1);
     }
 }
 
