@@ -76,6 +76,33 @@ VolumeResult dismountVolume(std::string_view driveName, bool lockAndEject)
         result.ok = true; // a virtual recorder: nothing of it is mounted
         return result;
     }
+
+    // With the eject the door is locked first, so nobody takes the disc out
+    // while its file systems come off; the kernel wants it unlocked again
+    // for the eject itself.
+    int fd = -1;
+    if (lockAndEject) {
+        fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 || ::ioctl(fd, CDROM_LOCKDOOR, 1) != 0) {
+            result.error = node + ": lock: " + std::strerror(errno);
+            if (fd >= 0)
+                ::close(fd);
+            return result;
+        }
+    }
+    const auto finish = [&](bool ok) {
+        if (fd >= 0) {
+            ::ioctl(fd, CDROM_LOCKDOOR, 0);
+            if (ok && ::ioctl(fd, CDROMEJECT, 0) != 0) {
+                result.error = node + ": eject: " + std::strerror(errno);
+                ok = false;
+            }
+            ::close(fd);
+        }
+        result.ok = ok;
+        return result;
+    };
+
     const auto points = mountPointsOf(node, readAll("/proc/self/mounts"));
     // Newest mount first, so stacked mounts come off in order.
     for (auto it = points.rbegin(); it != points.rend(); ++it) {
@@ -85,24 +112,10 @@ VolumeResult dismountVolume(std::string_view driveName, bool lockAndEject)
             || umount.exitCode() != 0) {
             result.error = "cannot unmount " + *it + ": "
                 + QString::fromLocal8Bit(umount.readAllStandardError()).trimmed().toStdString();
-            return result;
+            return finish(false);
         }
     }
-    if (lockAndEject) {
-        const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            result.error = node + ": " + std::strerror(errno);
-            return result;
-        }
-        const bool ejected = ::ioctl(fd, CDROMEJECT, 0) == 0;
-        if (!ejected)
-            result.error = node + ": eject: " + std::strerror(errno);
-        ::close(fd);
-        if (!ejected)
-            return result;
-    }
-    result.ok = true;
-    return result;
+    return finish(true);
 }
 
 } // namespace pyrovane::platform

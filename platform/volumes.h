@@ -21,8 +21,9 @@ struct VolumeResult {
 // Makes the system forget the file systems on the disc of a real drive:
 // every mount point of the device is unmounted normally (never lazily or by
 // force), so a volume in use stays mounted and the result is false. With
-// lockAndEject the disc is then ejected by the CD-ROM ioctl. A name with no
-// device node (a virtual recorder) has nothing mounted: true.
+// lockAndEject the door is locked first and the disc ejected after the
+// unmounts (the eject fails while another program holds the drive open).
+// A name with no device node (a virtual recorder) has nothing mounted: true.
 VolumeResult dismountVolume(std::string_view driveName, bool lockAndEject);
 
 } // namespace pyrovane::platform

@@ -620,6 +620,17 @@ private slots:
         QTRY_VERIFY(!about.isVisible());
         QVERIFY(about.Label1->text().startsWith("https://"));
         QVERIFY(about.lbl_VersionNumber->text().contains("19.4 (64-bit)"));
+
+        // The site address from the settings is used only when it is https.
+        for (const auto& [stored, shown] :
+             {std::pair<QString, QString>{"file:///etc/passwd", webSiteAddress()},
+              std::pair<QString, QString>{"https://mirror.example.org/", "https://mirror.example.org/"}}) {
+            IniFile(platform::settingsFolder() / "pyrovane.ini").update([&](IniDocument& d) {
+                d.setValue("Pyrovane", "WebSite", stored);
+            });
+            Tfrm_About box(&w);
+            QCOMPARE(box.Label1->text(), shown);
+        }
     }
 
     // --- options dialog ---
