@@ -282,3 +282,26 @@ TEST(CraftedImages, UdfHiddenFlagOfAFileIdentifier)
     EXPECT_FALSE(shown->hidden);
     EXPECT_EQ(readAll(reader, *veiled), "v");
 }
+
+TEST(CraftedImages, InterleavedFileSkipsItsGaps)
+{
+    pyrovane::test::TempDir dir;
+    std::string data;
+    for (char c : std::string("abcdef"))
+        data += std::string(2048, c);
+    pyrovane::test::writeFile(dir / "src/i.bin", data);
+    std::string image = (dir / "plain.iso").string();
+    ASSERT_EQ(run({"genisoimage", "-quiet", "-o", image, (dir / "src").string()}), 0);
+    std::vector<uint8_t> img = loadBytes(image);
+    size_t rec = findRecord(img, primaryRootLba(img), "I.BIN;1");
+    ASSERT_NE(rec, std::string::npos);
+    // Units of one sector with one sector of gap: the file is "a", "c", "e".
+    putBoth32(img.data() + rec + 10, 3 * 2048 - 100);
+    img[rec + 26] = 1;
+    img[rec + 27] = 1;
+    MemorySectorSource source(img);
+    VolumeReader reader(source);
+    auto e = reader.stat("\\I.BIN");
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(readAll(reader, *e), std::string(2048, 'a') + std::string(2048, 'c') + std::string(2048 - 100, 'e'));
+}

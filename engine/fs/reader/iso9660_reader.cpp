@@ -206,6 +206,25 @@ DirEntry rootFromDescriptor(Medium& medium, const uint8_t* pvd)
     return root;
 }
 
+// An interleaved file is recorded in units of `unit` sectors with `gap`
+// sectors between them; its data are the units in order.
+void appendRecordExtents(std::vector<Extent>& extents, uint32_t lba, uint32_t length, uint8_t unit, uint8_t gap)
+{
+    if (unit == 0 || uint64_t(unit) * 2048 >= length) {
+        extents.push_back({lba, length});
+        return;
+    }
+    uint64_t at = lba;
+    for (uint64_t left = length; left > 0;) {
+        uint64_t take = std::min<uint64_t>(left, uint64_t(unit) * 2048);
+        extents.push_back({uint32_t(at), take});
+        left -= take;
+        at += unit + gap;
+        if (at > 0xFFFFFFFFull)
+            corrupt("an interleaved file beyond the last sector address");
+    }
+}
+
 class IsoNameSpace final : public NameSpace {
 public:
     IsoNameSpace(Medium& medium, const IsoVolume& volume, VolumeKind kind)
@@ -292,7 +311,7 @@ private:
         medium_.requireExtent(lba, length, e.isDir ? "a folder" : "a file");
         if (pendingMulti && !out.empty() && out.back().name == e.name && !e.isDir) {
             DirEntry& prev = out.back();
-            prev.extents.push_back({lba, length});
+            appendRecordExtents(prev.extents, lba, length, r[26], r[27]);
             prev.size += length;
             if (prev.size > medium_.bytes())
                 corrupt("a file larger than the medium");
@@ -300,7 +319,8 @@ private:
             return;
         }
         e.size = length;
-        e.extents.push_back({lba, length});
+        appendRecordExtents(e.extents, lba, length, r[26], r[27]);
+        medium_.requireExtent(e.extents.back().lba, e.extents.back().length, "a file");
         e.node = lba;
         pendingMulti = (flags & 0x80) && !e.isDir;
         if (e.isDir)
