@@ -3,6 +3,7 @@
 #include "engine/devices/device.h"
 #include "engine/devices/image_device.h"
 #include "engine/devices/libburn_drive.h"
+#include "engine/devices/read_only_drive.h"
 #include "engine/devices/track_probe.h"
 #include "engine/devices/virtual_recorder.h"
 #include "engine/fs/fs_error.h"
@@ -285,10 +286,17 @@ void TFoxBurnerSDK::Impl::scan()
             return;
         devices.push_back(std::move(d));
     };
-    // Real drives first, as the system names them; libburn lists only those
-    // we may open for writing, which is all either interface can use here.
-    for (const auto& e : devices::scanLibburnDrives())
+    // Real drives first, as the system names them. libburn lists the drives
+    // we may open for writing; the second interface adds those we can only
+    // read.
+    std::vector<std::string> known;
+    for (const auto& e : devices::scanLibburnDrives()) {
+        known.push_back(e.address);
         keep(std::make_unique<devices::LibburnDrive>(e));
+    }
+    if (aspi == atWinASPI)
+        for (const std::string& dev : devices::readableOpticalDrives(known))
+            keep(std::make_unique<devices::ReadOnlyDrive>(dev));
     // Further libburn addresses (for example "stdio:/path", a file taken as
     // a medium), separated by ';'.
     if (const char* extra = std::getenv("PYROVANE_LIBBURN_DRIVES")) {

@@ -1,5 +1,7 @@
 #include "engine/devices/libburn_drive.h"
 
+#include "engine/devices/mounts.h"
+
 #include "engine/fs/fs_error.h"
 
 #include <libburn/libburn.h>
@@ -12,14 +14,11 @@ using namespace burn;
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <linux/cdrom.h>
 #include <mutex>
 #include <optional>
 #include <algorithm>
 #include <functional>
-#include <sstream>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
@@ -750,34 +749,7 @@ void LibburnDrive::load()
 
 std::string LibburnDrive::mountPoint()
 {
-    if (isStdio(entry_.address))
-        return {};
-    std::error_code ec;
-    std::filesystem::path dev = std::filesystem::canonical(entry_.address, ec);
-    if (ec)
-        return {};
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream in(line);
-        std::string source, target;
-        in >> source >> target;
-        std::filesystem::path s = std::filesystem::canonical(source, ec);
-        if (!ec && s == dev) {
-            // /proc/self/mounts writes blanks in paths as \040.
-            std::string out;
-            for (size_t i = 0; i < target.size(); ++i) {
-                if (target[i] == '\\' && i + 3 < target.size()) {
-                    out += static_cast<char>(std::stoi(target.substr(i + 1, 3), nullptr, 8));
-                    i += 3;
-                } else {
-                    out += target[i];
-                }
-            }
-            return out;
-        }
-    }
-    return {};
+    return isStdio(entry_.address) ? std::string() : mountPointOf(entry_.address);
 }
 
 } // namespace pyrovane::engine::devices

@@ -1,0 +1,40 @@
+#pragma once
+
+// An optical drive we may open for reading only (the second device
+// interface lists these besides libburn's drives): medium and table of
+// contents through the kernel's CD-ROM interface, sectors through the block
+// device. It writes nothing.
+
+#include "engine/devices/device.h"
+
+#include <string>
+#include <vector>
+
+namespace pyrovane::engine::devices {
+
+// Block devices of optical drives (/dev/srN) this process can read, leaving
+// out those in `known`.
+std::vector<std::string> readableOpticalDrives(const std::vector<std::string>& known);
+
+class ReadOnlyDrive : public Device {
+public:
+    explicit ReadOnlyDrive(std::string device);
+
+    TDeviceInfo info() const override;
+    MediumState medium() override;
+    std::vector<int> writeSpeeds(const MediumState&) override { return {}; }
+    std::unique_ptr<fs::SectorSource> openSectors() override;
+    std::unique_ptr<SessionWriter> beginWrite(const WriteRequest&) override;
+    void erase(bool) override;
+    void closeSession() override;
+    void lockDoor(bool locked) override;
+    void eject() override;
+    void load() override;
+    std::string mountPoint() override;
+
+private:
+    std::string device_;
+    std::string vendor_, product_, revision_;
+};
+
+} // namespace pyrovane::engine::devices
