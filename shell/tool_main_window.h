@@ -86,7 +86,9 @@ public:
     QTextEdit* mem_MainLog = nullptr;
 
     // Progress panel controls, made by this class (hidden until the tool
-    // places them); the kit routines below render into them.
+    // places them); the kit routines below render into them. Already wired:
+    // a click on btn_Cancel runs btn_CancelClick, a choice in cb_WriteSpeed
+    // runs cb_WriteSpeedChange, the timers run their routines below.
     QProgressBar* prg_Buffer = nullptr;
     QLabel* lbl_UsageValue = nullptr;
     QProgressBar* prg_Disc = nullptr;
