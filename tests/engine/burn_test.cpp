@@ -207,12 +207,16 @@ TEST(BurnTest, DvdPlusRwIsRewrittenInPlace)
         b.sdk.SetSessionToContinue(0);
         ASSERT_TRUE(b.sdk.SetProjectType(ptISOUDF)) << b.sdk.GetLastErrorText().toStdString();
         b.addTree(box.path("two"));
+        // The change list of the data tool: a rename and removals of what is not there.
+        ASSERT_TRUE(b.sdk.RenameFile("\\A.TXT", "\\c.txt"));
+        EXPECT_FALSE(b.sdk.RemoveDir("\\Nowhere"));
+        EXPECT_FALSE(b.sdk.RemoveFile("a.txt", "\\"));
         ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
     }
     std::string show = vrecOk({"show", box.recorder("E")});
     EXPECT_EQ(show.find("session 2"), std::string::npos) << show; // one growing session
     vrecOk({"export", box.recorder("E"), box.path("out.iso").string()});
-    std::map<std::string, std::string> expected{{"a.txt", bigText(70000, 'a')}, {"b.txt", "bee"}};
+    std::map<std::string, std::string> expected{{"c.txt", bigText(70000, 'a')}, {"b.txt", "bee"}};
     EXPECT_TRUE(extractWithXorriso(box.path("out.iso"), 0, box.path("x")) == expected);
     ToolResult udf = runTool({"udfinfo", box.path("out.iso").string()});
     EXPECT_EQ(udf.exitCode, 0) << udf.output;
@@ -278,6 +282,27 @@ TEST(BurnTest, AbortDuringBurnEndsOnceWithAnErrorAndLeavesEarlierSessionsIntact)
     std::string beforeBytes = readFile(box.path("before.iso"));
     EXPECT_TRUE(readFile(box.path("after.iso")).substr(0, beforeBytes.size()) == beforeBytes);
     EXPECT_EQ(extractWithXorriso(box.path("after.iso"), 0, box.path("x")), tree(box.path("one")));
+}
+
+TEST(BurnTest, SourceThatChangesAfterPrepareFailsTheBurnAndClaimsNoGoodSession)
+{
+    RecorderSandbox box;
+    writeFile(box.path("src/a.bin"), bigText(300000, 'q'));
+    box.addRecorder("E", "DVD+R");
+    Burner b("E");
+    ASSERT_TRUE(b.sdk.SetProjectType(ptData));
+    EXPECT_FALSE(b.sdk.AddFile(QString::fromStdString(box.path("src/missing.txt").string()), "\\"));
+    EXPECT_NE(b.sdk.LastError(), 0);
+    b.addTree(box.path("src"));
+    ASSERT_TRUE(b.sdk.Prepare());
+    writeFile(box.path("src/a.bin"), bigText(400000, 'q'));
+    runOnWorker([&] { b.sdk.Burn(); });
+    EXPECT_EQ(b.events.burnDone, 1);
+    EXPECT_FALSE(b.events.error.isEmpty());
+    std::string show = vrecOk({"show", box.recorder("E")});
+    bool blank = show.find("status blank") != std::string::npos;
+    bool damaged = show.find("damaged") != std::string::npos;
+    EXPECT_TRUE(blank || damaged) << show;
 }
 
 TEST(BurnTest, ImageDeviceWritesTheImageOnlyWhenComplete)
