@@ -1,5 +1,6 @@
 #include "compilation/model/disc_capacity.h"
 #include "compilation/model/disc_label.h"
+#include "compilation/frm_properties.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +136,28 @@ TEST(DiscLabel, TypedTextBecomesTheTemplate)
     EXPECT_TRUE(label.textEdited(QStringLiteral("Mine %dd%")));
     EXPECT_EQ(tmpl, QStringLiteral("Mine %dd%"));
     EXPECT_EQ(label.expand(at, 0), QStringLiteral("Mine 03"));
+}
+
+TEST(PropertiesSize, UnitThenExactBytes)
+{
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    struct Row { std::int64_t bytes; const char* text; };
+    const Row rows[] = {
+        {0, "0 bytes (0 bytes)"},
+        {1023, "1,023 bytes (1,023 bytes)"},
+        {2048, "2 KB (2,048 bytes)"},
+        {1048575, "1,024 KB (1,048,575 bytes)"},
+        {1048576, "1 MB (1,048,576 bytes)"},
+        {1572864, "1.5 MB (1,572,864 bytes)"},
+        {1073741824LL * 5 / 4, "1.25 GB (1,342,177,280 bytes)"},
+        {1073741824LL * 2000, "2,000 GB (2,147,483,648,000 bytes)"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(propertiesSizeText(r.bytes, QStringLiteral("bytes"), QStringLiteral("KB"), QStringLiteral("MB"),
+                                     QStringLiteral("GB"), en),
+                  QString::fromLatin1(r.text))
+            << r.bytes;
+    EXPECT_EQ(priorityIndex(QStringLiteral("50")), 2);
+    EXPECT_EQ(priorityIndex(QStringLiteral("100")), 4);
+    EXPECT_EQ(priorityIndex(QStringLiteral("60")), -1);
 }

@@ -3,6 +3,7 @@
 // sorting, navigation and the compilation files. Modal boxes are answered
 // through their own buttons.
 
+#include "compilation/frm_add.h"
 #include "compilation/frm_input.h"
 #include "compilation/frm_main.h"
 #include "compilation/frm_properties.h"
@@ -20,6 +21,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QFileSystemModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -186,9 +189,11 @@ private slots:
         win->FormCreate();
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win.get()));
-        // The start-up road runs from the start timer.
-        QTRY_COMPARE(win->cb_Path->count(), 1);
+        // The start-up road runs from the start timer; it starts a new
+        // compilation, so the test may touch the tree only after it.
+        QTRY_VERIFY(!win->tmr_Start->isActive());
         QCoreApplication::processEvents();
+        QCOMPARE(win->cb_Path->count(), 1);
     }
 
     void cleanup()
@@ -564,6 +569,124 @@ private slots:
         win->NewCompilation1Click();
         QCOMPARE(win->listModel->rowCount(), 0);
         QCOMPARE(win->xml_Compilation.int_TotalFiles, 0);
+    }
+
+    void rowsActOnTheirOwnElement()
+    {
+        // Two items whose names match ignoring case (a file list from
+        // elsewhere may hold them): each row removes its own element.
+        CompilationTree::AppendFile(win->RootElement(), QStringLiteral("dup.txt"), QDateTime::currentDateTime(), false,
+                                    10, QStringLiteral("/a/dup.txt"));
+        CompilationTree::AppendFile(win->RootElement(), QStringLiteral("DUP.TXT"), QDateTime::currentDateTime(), false,
+                                    20, QStringLiteral("/b/DUP.TXT"));
+        win->xml_Compilation.CountCompilation(win->RootElement());
+        win->FillList(QStringLiteral("\\"));
+        selectCaptions(*win, {"DUP.TXT"});
+        onNextModal<Tfrm_Properties>([](Tfrm_Properties* box) {
+            QCOMPARE(box->txt_Source->text(), QStringLiteral("/b/DUP.TXT"));
+            box->chk_Hidden->setChecked(true);
+            box->btn_OK->click();
+        });
+        win->Properties1Click();
+        QCOMPARE(CompilationTree::attr(win->RootElement().last_child(), "hidden"), QStringLiteral("1"));
+        QCOMPARE(CompilationTree::attr(win->RootElement().first_child(), "hidden"), QStringLiteral("0"));
+        win->btn_RemoveClick();
+        QCOMPARE(captions(*win), QStringList{"dup.txt"});
+        QCOMPARE(CompilationTree::attr(win->RootElement().first_child(), "source"), QStringLiteral("/a/dup.txt"));
+        QCOMPARE(win->xml_Compilation.int_TotalSize, 10);
+    }
+
+    void selectionSummaryAndDiscName()
+    {
+        dropAndWait(*win, {q(*tmp / "src/photos")});
+        selectCaptions(*win, {"photos"});
+        // A folder row counts as one folder, whatever it holds.
+        QCOMPARE(win->lbl_Current->text(), QStringLiteral("Selected: 0.1 KB (Folders: 1)"));
+
+        // Select all with the disc name focused selects its text, not rows.
+        win->fileList->clearSelection();
+        win->txt_DiscName->setText(QStringLiteral("Label"));
+        QApplication::setActiveWindow(win.get());
+        win->txt_DiscName->setFocus();
+        QTRY_VERIFY(win->txt_DiscName->hasFocus());
+        win->SelectAll1Click();
+        QCOMPARE(win->txt_DiscName->selectedText(), QStringLiteral("Label"));
+        QVERIFY(win->selectedRows().empty());
+
+        // Typing into the label makes it the template; the expansion keeps
+        // the tokens typed live.
+        win->txt_DiscName->setText(QStringLiteral("Backup %disc%"));
+        QCOMPARE(win->str_DiscTitle, QStringLiteral("Backup %disc%"));
+        win->int_Copy = 2;
+        win->PrepareDiscLabel();
+        QCOMPARE(win->txt_DiscName->text(), QStringLiteral("Backup 3"));
+        QCOMPARE(win->str_DiscTitle, QStringLiteral("Backup %disc%"));
+        win->int_Copy = 0;
+    }
+
+    void addDialogAddsTheSelectionWithoutParentRow()
+    {
+        QStringList added;
+        Tfrm_Add dialog([&added](const QStringList& paths) { added = paths; });
+        dialog.setPath(q(*tmp / "src"));
+        dialog.cb_View->setCurrentIndex(1);
+        QTRY_VERIFY(dialog.fileModel->rowCount(dialog.lw_Data->rootIndex()) >= 4);
+        QVERIFY(!dialog.btn_Add->isEnabled());
+        dialog.lw_Data->selectAll();
+        QVERIFY(dialog.btn_Add->isEnabled());
+        dialog.btn_Add->click();
+        added.sort();
+        QCOMPARE(added, (QStringList{q(*tmp / "src/docs"), q(*tmp / "src/note.txt"), q(*tmp / "src/photos")}));
+        dialog.btn_Finish->click();
+        const std::string ini = pyrovane::test::readFile(*tmp / "appdata/Pyrovane/Pyrovane/pyrovane.ini");
+        QVERIFY2(ini.find("Path=" + (*tmp / "src").string()) != std::string::npos, ini.c_str());
+        QVERIFY(ini.find("View=1") != std::string::npos);
+
+        // A saved folder that no longer exists shows the top of the file system.
+        writeFile(*tmp / "appdata/Pyrovane/Pyrovane/pyrovane.ini",
+                  "[Pyrovane - Data]\nPath=" + (*tmp / "nowhere").string() + "\nView=7\n");
+        Tfrm_Add second([](const QStringList&) {});
+        QCOMPARE(second.path(), QString());
+        QCOMPARE(second.cb_View->currentIndex(), -1);
+    }
+
+    void startWithAPathAddsOrLoadsIt()
+    {
+        // A folder with the file system named on the command line.
+        win->ParamExit = QStringLiteral("-X");
+        win->close();
+        win = std::make_unique<TestWindow>();
+        win->FormCreate();
+        win->ReadCommandLine({QStringLiteral("ISO"), q(*tmp / "src/photos/"), QString(), QString(), QStringLiteral("Named")});
+        win->show();
+        QTRY_COMPARE(win->listModel->rowCount(), 1);
+        QCOMPARE(win->cb_FS->currentIndex(), 1);
+        QCOMPARE(captions(*win), QStringList{"photos"});
+        QCOMPARE(win->txt_DiscName->text(), QStringLiteral("Named"));
+        QCOMPARE(win->str_DiscTitle, QStringLiteral("Named"));
+
+        // Every entry of a folder ("*"), then a file list by its extension.
+        win->ParamExit = QStringLiteral("-X");
+        win->close();
+        win = std::make_unique<TestWindow>();
+        win->FormCreate();
+        win->ReadCommandLine({QStringLiteral("DATA"), q(*tmp / "src") + QStringLiteral("/*")});
+        win->show();
+        QTRY_COMPARE(win->listModel->rowCount(), 3);
+        QCOMPARE(win->cb_FS->currentIndex(), 2);
+        const QString list = q(*tmp / "start.PVFL");
+        QVERIFY(!win->xml_Compilation.SaveCompilation(list, QStringLiteral("From file")));
+
+        win->ParamExit = QStringLiteral("-X");
+        win->close();
+        win = std::make_unique<TestWindow>();
+        win->FormCreate();
+        win->ReadCommandLine({QStringLiteral("UDF"), list});
+        win->show();
+        QTRY_COMPARE(win->listModel->rowCount(), 3);
+        QCOMPARE(win->txt_DiscName->text(), QStringLiteral("From file"));
+        QCOMPARE(win->xml_Compilation.int_TotalFiles, 5);
+        QCOMPARE(win->cb_FS->currentIndex(), 0);
     }
 
     void screenshotOfAFewHundredItems()
