@@ -944,7 +944,15 @@ QString TFoxBurnerSDK::Impl::burn()
         });
         writer->finish();
         writer.reset();
+        Device* written = plannedDevice;
         invalidateLayout();
+        if (q->Options.Switches.contains(osEjectAfterBurn)) {
+            try {
+                written->eject();
+            } catch (const DeviceError&) {
+                // The session is written; a tray that stays closed is no failure of the burn.
+            }
+        }
         ok();
         return {};
     } catch (const fs::FsError& e) {

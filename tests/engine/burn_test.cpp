@@ -305,6 +305,36 @@ TEST(BurnTest, SourceThatChangesAfterPrepareFailsTheBurnAndClaimsNoGoodSession)
     EXPECT_TRUE(blank || damaged) << show;
 }
 
+TEST(BurnTest, EjectAfterBurnTakesTheWrittenDiscOut)
+{
+    RecorderSandbox box;
+    writeFile(box.path("src/a.txt"), "a");
+    box.addRecorder("E", "CD-R");
+    Burner b("E");
+    b.sdk.Options.Switches.include(osEjectAfterBurn);
+    ASSERT_TRUE(b.sdk.SetProjectType(ptData));
+    b.addTree(box.path("src"));
+    ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
+    EXPECT_EQ(vrecOk({"show", box.recorder("E")}), "no medium\n");
+}
+
+TEST(BurnTest, FinalizeClosesTheDiscForFurtherSessions)
+{
+    RecorderSandbox box;
+    writeFile(box.path("src/a.txt"), "a");
+    box.addRecorder("E", "CD-R");
+    Burner b("E");
+    b.sdk.Options.Switches.include(osFinalize);
+    ASSERT_TRUE(b.sdk.SetProjectType(ptData));
+    b.addTree(box.path("src"));
+    ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
+    EXPECT_NE(vrecOk({"show", box.recorder("E")}).find("status closed"), std::string::npos);
+    ASSERT_TRUE(b.sdk.GetMediumInformation(0));
+    EXPECT_EQ(b.sdk.MediumInformation().MediumStatus, mtCompleteDisk);
+    EXPECT_FALSE(b.sdk.Prepare());
+    EXPECT_EQ(b.sdk.LastError(), eeMediumNotWritable);
+}
+
 TEST(BurnTest, ImageDeviceWritesTheImageOnlyWhenComplete)
 {
     RecorderSandbox box;
