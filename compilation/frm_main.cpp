@@ -132,7 +132,7 @@ void Tfrm_Main::buildControls()
     btn_Burn->setIconSize(QSize(24, 24));
     btn_Burn->setFixedHeight(36);
     btn_options = toolButton(pnl_Toolbar, "btn_options", "preferences-system", QStyle::SP_FileDialogDetailedView);
-    btn_Add = toolButton(pnl_Toolbar, "btn_Add", "list-add", QStyle::SP_FileDialogNewFolder);
+    btn_Add = toolButton(pnl_Toolbar, "btn_Add", "list-add", QStyle::SP_FileIcon);
     btn_Paste = toolButton(pnl_Toolbar, "btn_Paste", "edit-paste", QStyle::SP_DialogOpenButton);
     btn_NewFolder = toolButton(pnl_Toolbar, "btn_NewFolder", "folder-new", QStyle::SP_FileDialogNewFolder);
     btn_Properties = toolButton(pnl_Toolbar, "btn_Properties", "document-properties", QStyle::SP_FileDialogInfoView);

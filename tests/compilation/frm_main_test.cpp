@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -232,7 +233,19 @@ private slots:
 
     void dropAndPasteWithTheReplaceQuestion()
     {
-        dropAndWait(*win, {q(*tmp / "src/photos"), q(*tmp / "src/note.txt")});
+        // A drop from outside the list, as a file manager sends it.
+        QMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(q(*tmp / "src/photos")), QUrl::fromLocalFile(q(*tmp / "src/note.txt"))});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(win->fileList->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(QPoint(20, 20), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(win->fileList->viewport(), &move);
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(win->fileList->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(win->tmr_Add->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!win->tmr_Add->isActive() && QApplication::activeModalWidget() == nullptr, 5000);
         QCOMPARE(captions(*win), (QStringList{"photos", "note.txt"}));
         QCOMPARE(win->xml_Compilation.int_TotalFiles, 4);
         QCOMPARE(win->xml_Compilation.int_TotalFolders, 2);
@@ -272,6 +285,22 @@ private slots:
         win->Paste1Click();
         QCOMPARE(win->txt_DiscName->text(), QStringLiteral("Holiday"));
         QCOMPARE(win->listModel->rowCount(), 2);
+
+        // Clipboard paths have no length limit.
+        fs::path deep = *tmp / "deep";
+        for (int i = 0; i < 12; ++i)
+            deep /= std::string(30, char('a' + i));
+        writeFile(deep / "long-path.txt", "12345");
+        QVERIFY(deep.string().size() > 400);
+        auto* longMime = new QMimeData;
+        longMime->setUrls({QUrl::fromLocalFile(q(deep / "long-path.txt"))});
+        QGuiApplication::clipboard()->setMimeData(longMime);
+        win->fileList->setFocus();
+        win->Paste1Click();
+        QVERIFY(captions(*win).contains(QStringLiteral("long-path.txt")));
+        QCOMPARE(CompilationTree::attr(CompilationTree::GetNode(QStringLiteral("long-path.txt"), win->RootElement()),
+                                       "source"),
+                 q(deep / "long-path.txt"));
     }
 
     void droppedPathThatIsGoneIsReportedAndKeepsTheItem()
@@ -707,6 +736,17 @@ private slots:
         QVERIFY(win->lbl_Free->text().endsWith(QStringLiteral("MB required")));
         QCOMPARE(win->prg_Data->Position(), 100);
         const QByteArray out = qgetenv("PYROVANE_SCREENSHOT");
+        if (!out.isEmpty()) {
+            // The empty window first: the note over the list, the empty wheel.
+            TestWindow empty;
+            empty.FormCreate();
+            empty.show();
+            QTRY_VERIFY(!empty.tmr_Start->isActive());
+            QTest::qWait(200);
+            QVERIFY(empty.grab().save(QString::fromLocal8Bit(out).replace(QStringLiteral(".png"), QStringLiteral("-empty.png"))));
+            empty.ParamExit = QStringLiteral("-X");
+            empty.close();
+        }
         if (!out.isEmpty()) {
             QTest::qWait(200);
             QVERIFY(win->grab().save(QString::fromLocal8Bit(out)));
