@@ -73,6 +73,20 @@ TEST(LibburnTest, BurnsAProjectToAStdioDriveAndReadsItBack)
     std::string back;
     ASSERT_TRUE(view->ReadFile("\\Sub\\big.bin", [&](const uint8_t* p, size_t k) { back.append(reinterpret_cast<const char*>(p), k); }));
     EXPECT_TRUE(back == big);
+    view.reset();
+
+    // A second burn continues the file system in place: new data after the
+    // old, the head rewritten through the drive's random-access write.
+    writeFile(box.path("more/later.txt"), "added later\n");
+    sdk.SetSessionToContinue(0);
+    ASSERT_TRUE(sdk.SetProjectType(ptData)) << sdk.GetLastErrorText().toStdString();
+    ASSERT_TRUE(sdk.AddFile(QString::fromStdString(box.path("more/later.txt").string()), "\\"));
+    ASSERT_TRUE(sdk.Prepare()) << sdk.GetLastErrorText().toStdString();
+    runOnWorker([&] { sdk.Burn(); });
+    ASSERT_EQ(done, 2);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    expected["later.txt"] = "added later\n";
+    EXPECT_TRUE(extractWithXorriso(disc, 0, box.path("x2")) == expected);
 }
 
 } // namespace
