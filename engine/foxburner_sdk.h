@@ -8,8 +8,12 @@
 // - Device numbers run from 1. With `EnableImageDevice` on, device 1 is the
 //   image device (it writes the project into the file given to
 //   `SetImageFilePath`) and the drives follow it; without it, device 1 is the
-//   first drive: real drives in the order the scan found them, then the
-//   virtual recorders of $PYROVANE_VIRTUAL_RECORDERS sorted by name.
+//   first drive: real drives in the order the scan found them (with the
+//   atWinASPI interface also drives we may only read), then the libburn
+//   addresses listed in $PYROVANE_LIBBURN_DRIVES (';'-separated, for example
+//   "stdio:/path/disc.img"), then the virtual recorders of
+//   $PYROVANE_VIRTUAL_RECORDERS sorted by name. A drive's name (DriveLetter)
+//   is "sr0" for /dev/sr0, the recorder's name, or the libburn address.
 // - Every call sets `LastError` (0 on success) and `GetLastErrorText`, also
 //   calls that return nothing. The value is one for the component and may be
 //   read from any thread.
@@ -434,8 +438,11 @@ public:
     // Writes the prepared project to the burn device. Blocks; the outcome
     // comes only through OnBurnDone (exactly once).
     void Burn();
-    // Stops a running Burn; returns at once. The medium is left as a drive
-    // leaves an interrupted write: an unfinished session, earlier sessions intact.
+    // Stops a running Burn; returns at once (it only raises a flag, so it
+    // may be called from an event handler while the worker waits for it).
+    // The medium is left as a drive leaves an interrupted write: a damaged
+    // session on write-once media, earlier sessions intact; a continued
+    // overwritable medium keeps its old file system.
     void Abort();
     // Erases a rewritable medium in the burn device (Fast: quick blank or
     // quick format; otherwise full). Returns at once; OnEraseDone follows.
