@@ -222,6 +222,38 @@ TEST(BurnTest, DvdPlusRwIsRewrittenInPlace)
     EXPECT_EQ(udf.exitCode, 0) << udf.output;
 }
 
+TEST(BurnTest, UdfOnlyDiscIsContinuedInPlaceAndReadBy7z)
+{
+    RecorderSandbox box;
+    writeFile(box.path("one/Old/a.txt"), bigText(5000, 'u'));
+    writeFile(box.path("two/b.txt"), "udf two");
+    box.addRecorder("E", "BD-RE");
+    {
+        Burner b("E");
+        b.sdk.UDFOptions.Version = uv250;
+        ASSERT_TRUE(b.sdk.SetProjectType(ptUDFDVD));
+        b.addTree(box.path("one"));
+        ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
+    }
+    {
+        Burner b("E");
+        b.sdk.UDFOptions.Version = uv250;
+        b.sdk.SetSessionToContinue(0);
+        EXPECT_FALSE(b.sdk.SetProjectType(ptData)); // no ISO 9660 on the disc
+        ASSERT_TRUE(b.sdk.SetProjectType(ptUDFDVD)) << b.sdk.GetLastErrorText().toStdString();
+        b.addTree(box.path("two"));
+        ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
+        ASSERT_TRUE(b.sdk.GetTrackInformation(0, 1));
+        EXPECT_TRUE(b.sdk.TrackInformation().FileSystem.contains(fstUDF));
+        EXPECT_FALSE(b.sdk.TrackInformation().FileSystem.contains(fstISO9660));
+    }
+    vrecOk({"export", box.recorder("E"), box.path("out.img").string()});
+    ToolResult r = runTool({"7z", "x", "-y", "-o" + box.path("x").string(), box.path("out.img").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::map<std::string, std::string> expected{{"Old/a.txt", bigText(5000, 'u')}, {"b.txt", "udf two"}};
+    EXPECT_TRUE(tree(box.path("x")) == expected);
+}
+
 TEST(BurnTest, ProjectLargerThanTheFreeSpaceFailsWith145AndKeepsTheDisc)
 {
     RecorderSandbox box;
