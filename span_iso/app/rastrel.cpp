@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "span_iso/rastrel/rastrel_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Rastrel");
+    return pyrovane::shell::runToolProgram<pyrovane::rastrel::Tfrm_Main>(argc, argv, "Rastrel");
 }

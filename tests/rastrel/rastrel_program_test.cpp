@@ -1,0 +1,300 @@
+// The image tool run as a program: `rastrel TYPE SOURCE DESTINATION -X`
+// makes the image and closes; independent readers judge every image.
+
+#include "compilation/model/compilation_tree.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <random>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using pyrovane::test::ProgramOptions;
+using pyrovane::test::ProgramResult;
+using pyrovane::test::readFile;
+using pyrovane::test::runTool;
+using pyrovane::test::TempDir;
+using pyrovane::test::writeFile;
+
+namespace {
+
+std::string randomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = char(gen() & 0xFF);
+    return s;
+}
+
+// A small tree with the cases that break images: an empty file, a file
+// over one sector boundary, nested and empty folders, long and non-ASCII
+// names.
+void makeTree(const fs::path& root)
+{
+    writeFile(root / "readme.txt", "image tool test\n");
+    writeFile(root / "empty.bin", "");
+    writeFile(root / "data" / "random.bin", randomBytes(300001, 7));
+    writeFile(root / "data" / "deeper" / "sector.bin", randomBytes(2048, 8));
+    writeFile(root / "data" / "deeper" / "A rather long file name with spaces.txt", "long name\n");
+    writeFile(root / "Ünïcödé" / "grüße.txt", "unicode\n");
+    fs::create_directories(root / "empty folder");
+}
+
+// Relative path -> content of every file, and the folders, below root.
+std::map<std::string, std::string> contentsOf(const fs::path& root)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).string();
+        out[rel] = e.is_directory() ? std::string("<dir>") : readFile(e.path());
+    }
+    return out;
+}
+
+ProgramOptions optionsFor(const TempDir& appData)
+{
+    ProgramOptions o;
+    o.appData = appData.path();
+    o.timeout = 60s;
+    return o;
+}
+
+fs::path settingsFile(const TempDir& appData) { return appData / "Pyrovane" / "Pyrovane" / "pyrovane.ini"; }
+
+void expectSameTree(const fs::path& source, const fs::path& extracted, const std::string& reader)
+{
+    const auto want = contentsOf(source);
+    const auto got = contentsOf(extracted);
+    for (const auto& [path, bytes] : want) {
+        auto it = got.find(path);
+        ASSERT_NE(it, got.end()) << reader << " does not find " << path;
+        EXPECT_TRUE(it->second == bytes) << reader << ": bytes of " << path << " differ";
+    }
+    EXPECT_EQ(got.size(), want.size()) << reader << " finds other items than the source holds";
+}
+
+// Extracts the ISO 9660 tree of an image with xorriso; its output on failure.
+std::string extractIso(const fs::path& image, const fs::path& to)
+{
+    const auto x = runTool({"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract", "/", to.string()});
+    return x.exitCode == 0 ? std::string() : x.output.empty() ? std::string("xorriso failed") : x.output;
+}
+
+std::string describe(const ProgramResult& r)
+{
+    return "exit " + std::to_string(r.exitCode) + " signal " + std::to_string(r.signal) + " timeout "
+        + std::to_string(r.timedOut) + "\nstderr: " + r.err;
+}
+
+class RastrelMake : public ::testing::Test {
+protected:
+    TempDir appData{"rastrel-app"};
+    TempDir work{"rastrel-work"};
+    fs::path source = work / "source";
+    fs::path image = work / "out" / "made.iso";
+
+    void SetUp() override
+    {
+        makeTree(source);
+        fs::create_directories(image.parent_path());
+    }
+
+    void writeSettings(const std::string& keys)
+    {
+        writeFile(settingsFile(appData), "[Pyrovane]\n" + keys);
+    }
+
+    ProgramResult make(const std::string& type)
+    {
+        return pyrovane::test::runProgram("rastrel", {type, source.string() + "/*", image.string(), "-x"},
+                                          optionsFor(appData));
+    }
+};
+
+// ISO with Rock Ridge names, read by xorriso; with Joliet names, read by
+// 7z and listed by isoinfo. Neither carries UDF.
+TEST_F(RastrelMake, IsoImageWithRockRidge)
+{
+    writeSettings("AutoISO=0\nISOFileSystem=2\nFileLength=2\n");
+    const ProgramResult r = make("iso");
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    ASSERT_TRUE(fs::is_regular_file(image));
+
+    TempDir out("rastrel-x");
+    ASSERT_EQ(extractIso(image, out / "t"), "");
+    expectSameTree(source, out / "t", "xorriso");
+    const auto d = runTool({"isoinfo", "-d", "-i", image.string()});
+    EXPECT_NE(d.output.find("Rock Ridge signatures version"), std::string::npos) << d.output;
+    EXPECT_NE(runTool({"udfinfo", image.string()}).exitCode, 0) << "an ISO image carries UDF";
+
+    // The log of the make was saved because of -X.
+    const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+    EXPECT_NE(log.find("Build process completed successfully"), std::string::npos) << log;
+    EXPECT_NE(log.find(image.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("ISO Level 3"), std::string::npos) << log;
+}
+
+TEST_F(RastrelMake, IsoImageWithJoliet)
+{
+    writeSettings("AutoISO=0\nISOFileSystem=1\nFileLength=2\n");
+    const ProgramResult r = make("ISO");
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+
+    const auto d = runTool({"isoinfo", "-d", "-i", image.string()});
+    ASSERT_EQ(d.exitCode, 0) << d.output;
+    EXPECT_NE(d.output.find("Joliet with UCS level 3"), std::string::npos) << d.output;
+    const auto j = runTool({"isoinfo", "-J", "-f", "-i", image.string()});
+    EXPECT_NE(j.output.find("/data/deeper/A rather long file name with spaces.txt"), std::string::npos) << j.output;
+    TempDir out("rastrel-x");
+    const auto x = runTool({"7z", "x", "-tiso", "-o" + (out / "t").string(), image.string()});
+    ASSERT_EQ(x.exitCode, 0) << x.output;
+    expectSameTree(source, out / "t", "7z");
+}
+
+// The settings' own defaults: plain ISO 9660 level 2 names, no Joliet or
+// Rock Ridge; the data is still the source's.
+TEST_F(RastrelMake, IsoImageWithDefaultSettings)
+{
+    const ProgramResult r = make("ISO");
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    const auto d = runTool({"isoinfo", "-d", "-i", image.string()});
+    EXPECT_NE(d.output.find("NO Joliet present"), std::string::npos) << d.output;
+    TempDir out("rastrel-x");
+    ASSERT_EQ(extractIso(image, out / "t"), "");
+    EXPECT_EQ(readFile(out / "t" / "DATA" / "RANDOM.BIN"), readFile(source / "data" / "random.bin"));
+    EXPECT_EQ(readFile(out / "t" / "README.TXT"), readFile(source / "readme.txt"));
+}
+
+TEST_F(RastrelMake, UdfImageReadsBackWith7zAndUdfinfo)
+{
+    const ProgramResult r = make("UDF");
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+
+    const auto info = runTool({"udfinfo", image.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    TempDir out("rastrel-x");
+    const auto x = runTool({"7z", "x", "-tudf", "-o" + (out / "t").string(), image.string()});
+    ASSERT_EQ(x.exitCode, 0) << x.output;
+    expectSameTree(source, out / "t", "7z");
+    // Nothing of ISO 9660 beyond what UDF needs: isoinfo finds no primary volume.
+    EXPECT_EQ(runTool({"isoinfo", "-d", "-i", image.string()}).output.find("Volume id:"), std::string::npos);
+}
+
+TEST_F(RastrelMake, DataImageCarriesBothFileSystems)
+{
+    writeSettings("AutoISO=0\nISOFileSystem=2\n");
+    const ProgramResult r = make("DATA");
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+
+    TempDir out("rastrel-x");
+    ASSERT_EQ(extractIso(image, out / "iso"), "");
+    expectSameTree(source, out / "iso", "xorriso");
+    const auto udf = runTool({"7z", "x", "-tudf", "-o" + (out / "udf").string(), image.string()});
+    ASSERT_EQ(udf.exitCode, 0) << udf.output;
+    expectSameTree(source, out / "udf", "7z");
+    EXPECT_EQ(runTool({"udfinfo", image.string()}).exitCode, 0);
+}
+
+TEST_F(RastrelMake, BootImageHasElToritoCatalog)
+{
+    const fs::path bootFile = work / "boot.img";
+    std::string boot = randomBytes(1474560, 9);
+    writeFile(bootFile, boot);
+    writeSettings("AutoISO=0\nISOFileSystem=2\nBootImage=" + bootFile.string() + "\n");
+
+    const ProgramResult r = make("BOOT");
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+
+    const auto cat = runTool({"xorriso", "-indev", image.string(), "-report_el_torito", "plain"});
+    ASSERT_EQ(cat.exitCode, 0) << cat.output;
+    EXPECT_NE(cat.output.find("El Torito boot img :   1"), std::string::npos) << cat.output;
+    EXPECT_NE(cat.output.find("El Torito catalog"), std::string::npos) << cat.output;
+
+    // The boot image's bytes are in the image where the catalog says.
+    TempDir out("rastrel-x");
+    const auto x = runTool({"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract_boot_images",
+                            (out / "b").string()});
+    ASSERT_EQ(x.exitCode, 0) << x.output;
+    bool found = false;
+    for (const auto& e : fs::directory_iterator(out / "b"))
+        found = found || readFile(e.path()) == boot;
+    EXPECT_TRUE(found) << "the extracted boot image differs from the boot file";
+
+    TempDir files("rastrel-x");
+    ASSERT_EQ(extractIso(image, files / "t"), "");
+    EXPECT_EQ(readFile(files / "t" / "data" / "random.bin"), readFile(source / "data" / "random.bin"));
+}
+
+// A make that fails leaves an image of the same name exactly as it was, and
+// no temporary file beside it.
+TEST_F(RastrelMake, FailedMakeKeepsTheOldImage)
+{
+    writeFile(image, "the previous image");
+    // A compilation file naming a source that is gone: the prepare step fails.
+    pyrovane::compilation::CompilationTree tree;
+    tree.NewCompilation();
+    pyrovane::compilation::CompilationTree::AppendFile(tree.RootElement(), QStringLiteral("gone.bin"),
+                                                       QDateTime::currentDateTime(), false, 5000,
+                                                       QString::fromStdString((work / "gone.bin").string()));
+    const fs::path list = work / "list.pvfl";
+    ASSERT_FALSE(tree.SaveCompilation(QString::fromStdString(list.string()), QStringLiteral("Gone")));
+
+    const ProgramResult r = pyrovane::test::runProgram("rastrel", {"ISO", list.string(), image.string(), "-X"},
+                                                       optionsFor(appData));
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    EXPECT_EQ(readFile(image), "the previous image");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(image.parent_path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "a partial or temporary file was left beside the image";
+    const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+    EXPECT_NE(log.find("Prepare process failed"), std::string::npos) << log;
+}
+
+TEST_F(RastrelMake, ReplacesAnExistingImageWhenComplete)
+{
+    writeFile(image, "the previous image");
+    writeSettings("AutoISO=0\nISOFileSystem=2\n");
+    const ProgramResult r = make("ISO");
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    TempDir out("rastrel-x");
+    ASSERT_EQ(extractIso(image, out / "t"), "");
+    expectSameTree(source, out / "t", "xorriso");
+}
+
+// A destination on a file system without room: the make is refused with
+// the message, nothing is written and the window stays until it is closed.
+TEST_F(RastrelMake, NoRoomIsRefusedAndLeavesNoFile)
+{
+    const fs::path small = work / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { ::umount(p.c_str()); }
+    } unmount{small};
+    const fs::path target = small / "big.iso";
+
+    pyrovane::test::RunningProgram program("rastrel", {"DATA", source.string() + "/*", target.string(), "-X"},
+                                           optionsFor(appData));
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(program.running()) << "the refused make closed the tool";
+    program.sendSignal(SIGTERM);
+    const ProgramResult r = program.wait(20s);
+    EXPECT_TRUE(r.exitedWith(0)) << describe(r);
+    EXPECT_NE(r.err.find("There is not enough space on the disc."), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(small)) << "a file was left on the full file system";
+}
+
+} // namespace
