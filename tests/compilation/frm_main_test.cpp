@@ -51,6 +51,13 @@ protected:
     void openSourceFile(const QString& path) override { opened << path; }
 };
 
+// A window whose program folder is the source tree's resources, with the
+// dark style shipped there chosen.
+class ThemedWindow : public TestWindow {
+protected:
+    QString programFolderPath() const override { return QStringLiteral(PYROVANE_SOURCE_DIR "/resources"); }
+};
+
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // Runs action on the next modal window of type T as soon as it shows; the
@@ -716,6 +723,30 @@ private slots:
         QCOMPARE(win->txt_DiscName->text(), QStringLiteral("From file"));
         QCOMPARE(win->xml_Compilation.int_TotalFiles, 5);
         QCOMPARE(win->cb_FS->currentIndex(), 0);
+    }
+
+    void styleColoursReachTheWheelAndTheNote()
+    {
+        ThemedWindow dark;
+        dark.FormCreate();
+        dark.Theme = QStringLiteral("Carbon");
+        dark.show();
+        QTRY_VERIFY(!dark.tmr_Start->isActive());
+        QCOMPARE(dark.prg_Data->ColorRemain(), QColor(0x26, 0x28, 0x2b));
+        QCOMPARE(dark.prg_Data->ColorInner(), QColor(0x3a, 0x3d, 0x42));
+        QCOMPARE(dark.pnl_Note->palette().color(QPalette::Window), QColor(0x26, 0x28, 0x2b));
+        dark.ParamExit = QStringLiteral("-X");
+        dark.close();
+
+        // A style name that names no file leaves the plain look, silently.
+        ThemedWindow plain;
+        plain.FormCreate();
+        plain.Theme = QStringLiteral("../themes/Carbon");
+        plain.show();
+        QTRY_VERIFY(!plain.tmr_Start->isActive());
+        QCOMPARE(plain.prg_Data->ColorRemain(), QColor(0xFA, 0xFA, 0xFA));
+        plain.ParamExit = QStringLiteral("-X");
+        plain.close();
     }
 
     void screenshotOfAFewHundredItems()
