@@ -149,6 +149,10 @@ void AddingWalk::addFolderContents(const std::string& dir, pugi::xml_node parent
     fs::directory_iterator it(dir, ec), end;
     // An error of the listing ends this folder's entries where it stops.
     for (; !ec && it != end; it.increment(ec)) {
+        // A message pass per entry keeps Cancel responsive in a folder of
+        // many thousand files; the window decides how often it really runs.
+        if (cb_.processEvents)
+            cb_.processEvents();
         if (cancelRequested_)
             return;
         const fs::directory_entry& entry = *it;
@@ -158,10 +162,6 @@ void AddingWalk::addFolderContents(const std::string& dir, pugi::xml_node parent
             continue;
         const QString name = fromNative(entry.path().filename());
         if (fs::is_directory(own)) {
-            if (cb_.processEvents)
-                cb_.processEvents();
-            if (cancelRequested_)
-                return;
             ++foldersAdded;
             ++tree_.int_TotalFolders;
             const QString path = fromNative(entry.path());

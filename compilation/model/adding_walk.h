@@ -36,7 +36,8 @@ enum ReplaceAnswer : int {
 struct AddingCallbacks {
     // The replace question for a dropped name; any int result is kept.
     std::function<int(const QString& name)> askReplace;
-    // A pass of the message loop (before each top-level path and sub-folder).
+    // A pass of the message loop: before each dropped path and each entry of
+    // a walked folder (the caller throttles it).
     std::function<void()> processEvents;
     // The name (and, for a folder, the path) being added.
     std::function<void(const QString& name, const QString& path)> showItem;

@@ -203,3 +203,24 @@ TEST_F(AddingWalkTest, CancelStopsAndKeepsWhatWasAdded)
     EXPECT_EQ(childNames(tree.RootElement()), (std::set<QString>{"note.txt"}));
     EXPECT_EQ(tree.int_TotalFiles, 1);
 }
+
+TEST_F(AddingWalkTest, CancelInsideABigFolderStopsAtTheNextEntry)
+{
+    for (int i = 0; i < 50; ++i)
+        writeFile(tmp / "big" / ("f" + std::to_string(i)), "x");
+    AddingCallbacks cb;
+    AddingWalk* self = nullptr;
+    int passes = 0;
+    cb.processEvents = [&] { if (++passes == 10) self->cancel(); };
+    AddingWalk walk(tree, changes, cb);
+    self = &walk;
+    walk.run(tree.RootElement(), {q(tmp / "big")});
+    // One pass before the dropped path, then one per entry: eight files made
+    // it before the cancel, and the partly walked folder stays with them.
+    EXPECT_EQ(walk.filesAdded, 8);
+    EXPECT_EQ(tree.int_TotalFiles, 8);
+    EXPECT_EQ(tree.int_TotalFolders, 1);
+    pugi::xml_node big = tree.RootElement().first_child();
+    EXPECT_EQ(CompilationTree::attr(big, "name"), QStringLiteral("big"));
+    EXPECT_EQ(std::distance(big.begin(), big.end()), 8);
+}
