@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,29 @@ void mergeSortFiles(std::vector<const Node*>& items, const FileOrder& order)
 uint32_t sectorsFor(uint64_t bytes)
 {
     return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize);
+}
+
+// Fills sectors first..first+count-1 of the file data region: every file
+// (in data order, each starting where the one before ends) that has sectors
+// in that range contributes its bytes; the rest of a file's last sector
+// stays zero.
+void fillFileData(SourceReader& reader, const std::vector<const Node*>& files, uint32_t first, uint32_t count,
+                  uint8_t* out)
+{
+    const uint64_t end = uint64_t{first} + count;
+    auto it = std::partition_point(files.begin(), files.end(), [first](const Node* f) {
+        return uint64_t{f->dataLba} + sectorsFor(f->size) <= first;
+    });
+    for (; it != files.end() && (*it)->dataLba < end; ++it) {
+        const Node& f = **it;
+        if (f.size == 0)
+            continue;
+        const uint32_t from = std::max(first, f.dataLba);
+        const uint64_t to = std::min(end, uint64_t{f.dataLba} + sectorsFor(f.size));
+        const uint64_t offset = uint64_t{from - f.dataLba} * kSectorSize;
+        const uint64_t bytes = std::min((to - from) * kSectorSize, f.size - offset);
+        reader.read(f.source, f.size, offset, out + size_t{from - first} * kSectorSize, bytes);
+    }
 }
 
 } // namespace
@@ -131,25 +155,27 @@ void ImageBuilder::prepare()
         w->reserveDescriptors(ctx);
     for (auto& w : writers_)
         w->reserveMetadata(ctx);
-    // One region per file: its name stays short and its fill captures two
-    // pointers only, so neither needs memory of its own (the per-entry cost
-    // of the layout is what limits very large compilations).
     // File data of a first session stays clear of the head that a later
     // session on an overwritable medium rewrites, so those files survive it.
     if (options_.sessionStart == 0)
         layout->padTo(kHeadSectors);
-    SourceReader* reader = reader_.get(); // lives as long as the layout
-    layout->reserveRegions(dataOrder_.size());
+    // The files follow one another without gaps, so all their data is one
+    // region whose fill finds the files of each chunk in the data order: the
+    // layout holds nothing per file, and a chunk spanning many small files
+    // goes to the sink in one write.
+    const uint32_t dataStart = layout->next();
+    uint64_t cursor = dataStart;
     for (const Node* f : dataOrder_) {
         Node* file = const_cast<Node*>(f); // our own project's node
-        file->dataLba = layout->reserve(sectorsFor(file->size), "file data",
-                                        [reader, file](uint32_t first, uint32_t count, uint8_t* out) {
-                                            uint64_t offset = uint64_t{first - file->dataLba} * kSectorSize;
-                                            uint64_t bytes = std::min<uint64_t>(uint64_t{count} * kSectorSize,
-                                                                                file->size - offset);
-                                            reader->read(file->source, file->size, offset, out, bytes);
-                                        });
+        file->dataLba = static_cast<uint32_t>(cursor);
+        cursor += sectorsFor(file->size);
+        if (cursor > UINT32_MAX)
+            throw FsError(errNotEnoughSpace, "The image does not fit in 32-bit sector addresses.");
     }
+    layout->reserve(static_cast<uint32_t>(cursor - dataStart), "file data",
+                    [reader = reader_.get(), files = &dataOrder_](uint32_t first, uint32_t count, uint8_t* out) {
+                        fillFileData(*reader, *files, first, count, out);
+                    });
     for (auto& w : writers_)
         w->reserveTail(ctx);
 

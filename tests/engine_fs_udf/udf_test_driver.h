@@ -6,7 +6,7 @@
 #include "engine/fs/fs_options.h"
 #include "engine/fs/image_layout.h"
 #include "engine/fs/project.h"
-#include "tests/engine_fs_iso/iso_test_support.h" // runTool: the independent readers
+#include "tests/support/tool_runner.h" // runTool: the independent readers
 
 #include <filesystem>
 

@@ -118,58 +118,62 @@ void IsoWriter::reserveDescriptors(LayoutContext& ctx)
     terminatorLba_ = ctx.layout.reserve(1, "ISO 9660 descriptor set terminator", fill);
 }
 
+// Names the children of `dir` in one name space: `name` gives each child's
+// name parts, `key` the text two names must differ in, `ident` the record
+// identifier of a named child. The identifiers go to ns.ident and the
+// children, in record order, to `kids`.
+template <class Str, class NameFn, class KeyFn, class IdentFn>
+void nameChildren(const Node& dir, NameSpace& ns, std::vector<uint32_t>& kids, NameFn name, KeyFn key,
+                  IdentFn ident)
+{
+    std::vector<iso::NameParts<Str>> parts(dir.children.size());
+    std::vector<iso::NameParts<Str>*> ptrs;
+    for (size_t i = 0; i < dir.children.size(); ++i) {
+        parts[i] = name(*dir.children[i]);
+        ptrs.push_back(&parts[i]);
+    }
+    iso::makeUnique(ptrs, key);
+    std::vector<uint32_t> order(dir.children.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return iso::recordLess(parts[a].base, parts[a].ext, parts[b].base, parts[b].ext);
+    });
+    for (uint32_t i : order) {
+        const Node& c = *dir.children[i];
+        ns.ident[c.id] = ident(parts[i], c);
+        kids.push_back(c.id);
+    }
+}
+
 void IsoWriter::nameFolder(const Node& dir)
 {
     const bool mayShortenJoliet = opt_.kind != FileSystemKind::Iso;
     const bool foldPrimary = opt_.level == ilLevelRomeo;
+    const bool addSuffix = opt_.addSuffix;
 
-    std::vector<iso::NameParts<std::string>> prim(dir.children.size());
-    std::vector<iso::NameParts<std::string>*> primPtrs;
-    for (size_t i = 0; i < dir.children.size(); ++i) {
-        const Node& c = *dir.children[i];
-        prim[i] = iso::primaryName(c.name, c.isDir, opt_.level);
-        primPtrs.push_back(&prim[i]);
-    }
-    iso::makeUnique(primPtrs, [foldPrimary](const std::string& s) { return foldPrimary ? foldName(s) : s; });
-
-    std::vector<uint32_t> order(dir.children.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return iso::recordLess(prim[a].base, prim[a].ext, prim[b].base, prim[b].ext);
-    });
-    auto& pk = primary_.kids[slot_[dir.id]];
-    for (uint32_t i : order) {
-        const Node& c = *dir.children[i];
-        Bytes id = prim[i].joined();
-        if (!c.isDir && opt_.addSuffix)
-            id += prim[i].hasExt ? ";1" : ".;1";
-        primary_.ident[c.id] = std::move(id);
-        pk.push_back(c.id);
-    }
+    nameChildren<std::string>(
+        dir, primary_, primary_.kids[slot_[dir.id]],
+        [this](const Node& c) { return iso::primaryName(c.name, c.isDir, opt_.level); },
+        [foldPrimary](const std::string& s) { return foldPrimary ? foldName(s) : s; },
+        [addSuffix](const iso::NameParts<std::string>& n, const Node& c) {
+            Bytes id = n.joined();
+            if (!c.isDir && addSuffix)
+                id += n.hasExt ? ";1" : ".;1";
+            return id;
+        });
 
     if (!opt_.joliet)
         return;
-    std::vector<iso::NameParts<std::u16string>> jol(dir.children.size());
-    std::vector<iso::NameParts<std::u16string>*> jolPtrs;
-    for (size_t i = 0; i < dir.children.size(); ++i) {
-        const Node& c = *dir.children[i];
-        jol[i] = iso::jolietName(c.name, c.isDir, mayShortenJoliet);
-        jolPtrs.push_back(&jol[i]);
-    }
-    iso::makeUnique(jolPtrs, [](const std::u16string& s) { return foldName(iso::utf8(s)); });
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return iso::recordLess(jol[a].base, jol[a].ext, jol[b].base, jol[b].ext);
-    });
-    auto& jk = joliet_.kids[slot_[dir.id]];
-    for (uint32_t i : order) {
-        const Node& c = *dir.children[i];
-        std::u16string name = jol[i].joined();
-        if (!c.isDir && opt_.addSuffix)
-            name += u";1";
-        joliet_.ident[c.id] = utf16be(name);
-        jk.push_back(c.id);
-    }
+    nameChildren<std::u16string>(
+        dir, joliet_, joliet_.kids[slot_[dir.id]],
+        [mayShortenJoliet](const Node& c) { return iso::jolietName(c.name, c.isDir, mayShortenJoliet); },
+        [](const std::u16string& s) { return foldName(iso::utf8(s)); },
+        [addSuffix](const iso::NameParts<std::u16string>& n, const Node& c) {
+            std::u16string name = n.joined();
+            if (!c.isDir && addSuffix)
+                name += u";1";
+            return utf16be(name);
+        });
 }
 
 void IsoWriter::orderFolders(NameSpace& ns)

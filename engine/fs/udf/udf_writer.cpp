@@ -78,13 +78,25 @@ struct Run {
     uint32_t lbn;
 };
 
-struct NodeInfo {
-    std::string name;     // CS0 d-characters; empty for the root
-    uint32_t feRel = 0;   // block of the file entry inside the metadata area
-    uint32_t dirBlocks = 0;
-    uint64_t dirBytes = 0;
+// What a folder's entry needs beyond its place: the length of its file
+// identifiers and its link count. Files need neither, so only folders (a
+// small share of the nodes) carry one; names are encoded again when a
+// folder's identifiers are written instead of being kept for every node.
+struct DirInfo {
+    uint32_t id = 0; // node id; the list is ascending by it
     uint16_t links = 1;
+    uint64_t bytes = 0;
 };
+
+// The name of a node as UDF records it (CS0 d-characters), or an error when
+// UDF cannot hold it.
+std::string encodedName(const Node& n)
+{
+    auto encoded = encodeCs0(n.name);
+    if (!encoded || encoded->empty() || encoded->size() > 255 || n.name.find('/') != std::string::npos)
+        throw FsError(errInvalidName, "UDF cannot hold the name of \"" + n.discPath() + "\".");
+    return std::move(*encoded);
+}
 
 class UdfWriter final : public NameSpaceWriter {
 public:
@@ -113,6 +125,11 @@ private:
     uint32_t metaLbn(uint32_t rel) const { return metadataInPhysical() ? metaStart_ - partStart_ + rel : rel; }
     uint32_t physLbn(uint32_t absolute) const { return absolute - partStart_; }
     uint64_t uniqueId(const Node& n) const { return n.parent == nullptr ? 0 : uint64_t{n.id} + 15; }
+    // Block of a node's file entry inside the metadata area; a folder's
+    // identifiers follow it up to the next node's entry.
+    uint32_t entryRel(const Node& n) const { return entryStarts_[n.id]; }
+    uint32_t entryEnd(uint32_t id) const { return id + 1 < entryStarts_.size() ? entryStarts_[id + 1] : metaBlocks_; }
+    const DirInfo& dirInfo(const Node& dir) const;
     uint32_t partitionCount() const { return metadataInPhysical() ? 1 : 2; }
     uint32_t vatBytes() const { return (revision_ >= 0x0200 ? 152 : 36) + 4 * metaBlocks_; }
 
@@ -161,8 +178,8 @@ private:
     uint32_t fileCount_ = 0, dirCount_ = 0;
 
     const std::vector<const Node*>* nodes_ = nullptr;
-    std::vector<NodeInfo> info_;
-    std::vector<uint32_t> entryStarts_; // feRel of every node, ascending
+    std::vector<uint32_t> entryStarts_; // per node id: block of its entry, ascending
+    std::vector<DirInfo> dirs_;         // folders, ascending by node id
 
     std::vector<uint8_t> dirCache_;
     uint32_t dirCacheId_ = kNone;
@@ -208,12 +225,20 @@ void UdfWriter::reserveDescriptors(LayoutContext& ctx)
     layout.reserveAt(anchor_, 1, "UDF anchor", [this](uint32_t first, uint32_t, uint8_t* out) { fillAnchor(first, out); });
 }
 
+const DirInfo& UdfWriter::dirInfo(const Node& dir) const
+{
+    auto it = std::lower_bound(dirs_.begin(), dirs_.end(), dir.id,
+                               [](const DirInfo& d, uint32_t id) { return d.id < id; });
+    if (it == dirs_.end() || it->id != dir.id)
+        throw FsError(errCorruptImage, "Layout error: \"" + dir.discPath() + "\" was not planned as a UDF folder.");
+    return *it;
+}
+
 std::vector<Run> UdfWriter::nodeRuns(const Node& node) const
 {
     std::vector<Run> runs;
     if (node.isDir) {
-        const NodeInfo& ni = info_[node.id];
-        runs.push_back({ni.dirBytes, metaLbn(ni.feRel + 1)});
+        runs.push_back({dirInfo(node).bytes, metaLbn(entryRel(node) + 1)});
     } else if (node.imported) {
         for (const Extent& e : node.importedExtents)
             if (e.length > 0)
@@ -229,42 +254,30 @@ void UdfWriter::reserveMetadata(LayoutContext& ctx)
     ImageLayout& layout = ctx.layout;
     nodes_ = &ctx.nodes;
     const auto& nodes = ctx.nodes;
-    info_.assign(nodes.size(), NodeInfo{});
     fileCount_ = dirCount_ = 0;
-
-    for (const Node* n : nodes) {
-        if (n->parent == nullptr)
-            continue;
-        auto encoded = encodeCs0(n->name);
-        if (!encoded || encoded->empty() || encoded->size() > 255 || n->name.find('/') != std::string::npos)
-            throw FsError(errInvalidName, "UDF cannot hold the name of \"" + n->discPath() + "\".");
-        info_[n->id].name = std::move(*encoded);
-    }
-    for (const Node* n : nodes) {
-        NodeInfo& ni = info_[n->id];
-        if (!n->isDir) {
-            ++fileCount_;
-            continue;
-        }
-        ++dirCount_;
-        uint64_t bytes = fidSize(0);
-        for (const auto& child : n->children) {
-            bytes += fidSize(info_[child->id].name.size());
-            if (child->isDir && ni.links < UINT16_MAX) // the count field saturates
-                ++ni.links;
-        }
-        ni.dirBytes = bytes;
-        ni.dirBlocks = static_cast<uint32_t>(blocksOf(bytes));
-    }
-
-    uint64_t rel = 2; // file set descriptor and its terminator
+    dirs_.clear();
     entryStarts_.clear();
     entryStarts_.reserve(nodes.size());
+
+    // Every node but the root is the child of one folder, so encoding the
+    // children of each folder checks every name once.
+    uint64_t rel = 2; // file set descriptor and its terminator
     for (const Node* n : nodes) {
-        NodeInfo& ni = info_[n->id];
-        ni.feRel = static_cast<uint32_t>(rel);
-        entryStarts_.push_back(ni.feRel);
-        rel += 1 + ni.dirBlocks;
+        entryStarts_.push_back(static_cast<uint32_t>(rel));
+        rel += 1;
+        if (n->isDir) {
+            ++dirCount_;
+            DirInfo dir{n->id, 1, fidSize(0)};
+            for (const auto& child : n->children) {
+                dir.bytes += fidSize(encodedName(*child).size());
+                if (child->isDir && dir.links < UINT16_MAX) // the count field saturates
+                    ++dir.links;
+            }
+            rel += blocksOf(dir.bytes);
+            dirs_.push_back(dir);
+        } else {
+            ++fileCount_;
+        }
         if (rel > UINT32_MAX / 2)
             throw FsError(errNotEnoughSpace, "The UDF directories do not fit in the image.");
     }
@@ -275,7 +288,7 @@ void UdfWriter::reserveMetadata(LayoutContext& ctx)
     for (const Node* n : nodes) {
         size_t count;
         if (n->isDir)
-            count = static_cast<size_t>((info_[n->id].dirBytes + kMaxExtent - 1) / kMaxExtent);
+            count = static_cast<size_t>((dirInfo(*n).bytes + kMaxExtent - 1) / kMaxExtent);
         else if (n->imported) {
             count = 0;
             for (const Extent& e : n->importedExtents)
@@ -546,7 +559,7 @@ void UdfWriter::fillLvid(uint32_t index, uint32_t sector, uint8_t* out) const
         return;
     putTimestamp(out + 16, recorded_);
     put32(out + 28, 1); // closed
-    put64(out + 40, uint64_t{std::max<size_t>(info_.size(), 1)} + 15); // next unique id
+    put64(out + 40, uint64_t{std::max<size_t>(entryStarts_.size(), 1)} + 15); // next unique id
     const uint32_t n = partitionCount();
     put32(out + 72, n);
     put32(out + 76, 46);
@@ -631,7 +644,7 @@ void UdfWriter::fillFsd(uint8_t* out) const
     putCharspec(out + 240);
     putDstring(out + 304, 32, options_.volumeLabel);
     put32(out + 400, kSectorSize);
-    put32(out + 404, metaLbn(info_[0].feRel));
+    put32(out + 404, metaLbn(entryStarts_.at(0)));
     put16(out + 408, metaRef());
     domainSuffix(suffix, revision_);
     putEntity(out + 416, "*OSTA UDF Compliant", suffix);
@@ -640,15 +653,15 @@ void UdfWriter::fillFsd(uint8_t* out) const
 
 void UdfWriter::fillNodeEntry(const Node& node, uint8_t* out) const
 {
-    const NodeInfo& ni = info_[node.id];
     // Read (and search, for folders) for everyone; the image is read-only.
     const uint16_t r = 4, rx = 5;
     const uint16_t bits = node.isDir ? rx : r;
     const auto permissions = static_cast<uint16_t>(bits | bits << 5 | bits << 10);
-    const uint64_t length = node.isDir ? ni.dirBytes : node.size;
+    const DirInfo* dir = node.isDir ? &dirInfo(node) : nullptr;
+    const uint64_t length = dir != nullptr ? dir->bytes : node.size;
     const bool longAds = !node.isDir && !metadataInPhysical();
-    writeEntry(out, metaLbn(ni.feRel), node.isDir ? ftDirectory : ftFile, length, nodeRuns(node), longAds,
-               permissions, ni.links, uniqueId(node), &node);
+    writeEntry(out, metaLbn(entryRel(node)), node.isDir ? ftDirectory : ftFile, length, nodeRuns(node), longAds,
+               permissions, dir != nullptr ? dir->links : uint16_t{1}, uniqueId(node), &node);
 }
 
 void UdfWriter::writeEntry(uint8_t* out, uint32_t tagLocation, uint8_t fileType, uint64_t infoLength,
@@ -724,17 +737,20 @@ void UdfWriter::writeEntry(uint8_t* out, uint32_t tagLocation, uint8_t fileType,
 
 void UdfWriter::buildDirectory(const Node& dir)
 {
-    const NodeInfo& ni = info_[dir.id];
-    dirCache_.assign(size_t{ni.dirBlocks} * kSectorSize, 0);
-    const uint32_t firstBlock = ni.feRel + 1;
+    const uint32_t firstBlock = entryRel(dir) + 1;
+    dirCache_.assign(size_t{entryEnd(dir.id) - firstBlock} * kSectorSize, 0);
     size_t offset = 0;
     auto put = [&](const Node& target, uint8_t characteristics, const std::string& name) {
+        // The names are encoded again here; should one no longer match the
+        // length planned for it, the identifiers must not run past the folder.
+        if (offset + fidSize(name.size()) > dirCache_.size())
+            throw FsError(errNotPrepared, "The folder \"" + dir.discPath() + "\" changed after it was prepared.");
         uint8_t* p = dirCache_.data() + offset;
         put16(p + 16, 1);
         p[18] = characteristics;
         p[19] = static_cast<uint8_t>(name.size());
         put32(p + 20, kSectorSize);
-        put32(p + 24, metaLbn(info_[target.id].feRel));
+        put32(p + 24, metaLbn(entryRel(target)));
         put16(p + 28, metaRef());
         put32(p + 32, static_cast<uint32_t>(uniqueId(target)));
         put16(p + 36, 0);
@@ -749,7 +765,7 @@ void UdfWriter::buildDirectory(const Node& dir)
         uint8_t characteristics = child->isDir ? fidDirectory : 0;
         if (child->hidden)
             characteristics |= fidHidden;
-        put(*child, characteristics, info_[child->id].name);
+        put(*child, characteristics, encodedName(*child));
     }
     dirCacheId_ = dir.id;
 }
