@@ -14,6 +14,29 @@ namespace {
 
 using namespace engine;
 
+TEST(ComponentTest, MediumGroupsByTypeCode)
+{
+    struct Row {
+        int code;
+        bool erasable, overwritable, appendable;
+    };
+    const std::vector<Row> rows{
+        {0, false, false, false},  {1, false, false, false}, {2, false, false, true},  {3, true, false, true},
+        {4, false, false, false},  {5, false, false, true},  {6, false, false, true},  {7, true, true, false},
+        {8, true, true, false},    {9, true, true, false},   {10, true, true, false}, {11, false, false, true},
+        {13, false, false, false}, {15, false, false, true}, {16, true, true, false}, {17, false, false, true},
+        {18, false, false, true},  {19, true, true, false},  {20, false, false, false}, {21, false, false, true},
+        {22, false, false, false}, {27, false, false, false}, {31, false, false, false}, {32, false, false, false},
+        {-1, false, false, false}, {35, false, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(isErasableType(r.code), r.erasable);
+        EXPECT_EQ(isOverwritableType(r.code), r.overwritable);
+        EXPECT_EQ(isAppendableType(r.code), r.appendable);
+    }
+}
+
 TEST(ComponentTest, OnlyOneActiveComponentPerProcess)
 {
     RecorderSandbox box;
