@@ -149,7 +149,4 @@ private:
 QString imageSizeLine(int64_t files, double imageSize, const QString& filesText,
                       const QString& mb, const QString& gb);
 
-// The detail of a failed layout: the engine's codes 145 and 175 are explained.
-QString prepareFailureDetail(int code, const QString& engineText);
-
 } // namespace pyrovane::compilation

@@ -48,17 +48,6 @@ QString imageSizeLine(int64_t files, double imageSize, const QString& filesText,
     return QStringLiteral("%1 %2 (%3)").arg(files).arg(filesText, size);
 }
 
-QString prepareFailureDetail(int code, const QString& engineText)
-{
-    if (code == eeFileTooLargeForIso)
-        return burnText("v17.7", "BigSize",
-                   "ISO file system cannot handle any file with size more than 2GB. Switch to UDF "
-                   "only (without ISO9660).");
-    if (code == eeNotEnoughSpace)
-        return burnText("Messages", "NotEnough", "There is not enough space on the disc");
-    return QString::number(code) + QLatin1Char(' ') + engineText;
-}
-
 BurnRoad::~BurnRoad()
 {
     if (thr_Burn != nullptr)

@@ -1,5 +1,7 @@
 #include "compilation/burn/frm_prepare.h"
 
+#include "compilation/burn/burn_texts.h"
+#include "engine/foxburner_sdk.h"
 #include "shell/translation.h"
 
 #include <QHBoxLayout>
@@ -110,7 +112,10 @@ void Tfrm_Prepare::prepareStep()
         const int code = job_.prepare();
         if (code != 0) {
             ++errors_;
-            job_.log(QStringLiteral("(Error %1) %2").arg(code).arg(str_PrepareFailed), shell::clLogRed);
+            QString line = QStringLiteral("(Error %1) %2").arg(code).arg(str_PrepareFailed);
+            if (code == engine::eeNotEnoughSpace || code == engine::eeFileTooLargeForIso)
+                line += QStringLiteral(" (") + prepareFailureDetail(code, QString()) + QLatin1Char(')');
+            job_.log(line, shell::clLogRed);
         }
     } catch (const std::exception& e) {
         ++errors_;
@@ -152,6 +157,17 @@ void Tfrm_Prepare::reject()
 {
     if (finished_)
         QDialog::reject();
+}
+
+QString prepareFailureDetail(int code, const QString& engineText)
+{
+    if (code == engine::eeFileTooLargeForIso)
+        return burnText("v17.7", "BigSize",
+                        "ISO file system cannot handle any file with size more than 2GB. Switch to UDF "
+                        "only (without ISO9660).");
+    if (code == engine::eeNotEnoughSpace)
+        return burnText("Messages", "NotEnough", "There is not enough space on the disc");
+    return QString::number(code) + QLatin1Char(' ') + engineText;
 }
 
 } // namespace pyrovane::compilation

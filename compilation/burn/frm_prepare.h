@@ -31,6 +31,9 @@ struct PrepareJob {
     std::function<void(const QString& line, shell::TColor colour)> log;
 };
 
+// The detail of a failed layout: the engine's codes 145 and 175 are explained.
+QString prepareFailureDetail(int code, const QString& engineText);
+
 class Tfrm_Prepare : public shell::WaitWindow {
     Q_OBJECT
 public:

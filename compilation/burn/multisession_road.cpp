@@ -124,6 +124,10 @@ bool BurnRoad::importLastSession()
     if (!runImport(info.LastSession))
         return false;
     continuation.Multisession = true;
+    // An overwritable disc is updated in place; without this the checks
+    // before writing would take its file system for a full disc and offer
+    // to erase the very data just imported.
+    continuation.MultiDVD = shell::isOverwritable(info.MediumTypeCode);
     continuation.usedSize = static_cast<uint64_t>(std::max(0.0, info.MediumSize - info.MediumFreeSize));
     host_.lockFileSystem(true);
     host_.updateDiscUsage();

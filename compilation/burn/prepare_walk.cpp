@@ -103,10 +103,16 @@ void PrepareWalk::addFolder(const pugi::xml_node& folder, const QString& discPat
     }
 }
 
-// Priority, hidden attribute and times. Their results are not read; an engine
-// exception ends the settings of this item only.
 void PrepareWalk::applyItemSettings(const pugi::xml_node& item, const QString& path,
                                     bool directory)
+{
+    applyPrepareItemSettings(target_, settings_, item, path, directory);
+}
+
+// Their results are not read; an engine exception ends the settings of this
+// item only.
+void applyPrepareItemSettings(ProjectTarget& target, const PrepareSettings& settings,
+                              const pugi::xml_node& item, const QString& path, bool directory)
 {
     try {
         bool ok = false;
@@ -114,25 +120,25 @@ void PrepareWalk::applyItemSettings(const pugi::xml_node& item, const QString& p
         if (!ok)
             return;
         if (priority != 0)
-            target_.SetFileUserParam(path, priority);
+            target.SetFileUserParam(path, priority);
         if (attribute(item, "hidden") == QLatin1String("1"))
-            target_.SetFileAttr(path, true, directory);
+            target.SetFileAttr(path, true, directory);
 
-        switch (settings_.dates) {
+        switch (settings.dates) {
         case 1:
-            target_.SetFileTimes(path, settings_.compilationTime, settings_.compilationTime,
-                                 settings_.compilationTime);
+            target.SetFileTimes(path, settings.compilationTime, settings.compilationTime,
+                                 settings.compilationTime);
             break;
         case 2:
-            target_.SetFileTimes(path, settings_.customCreated, settings_.customModified,
-                                 settings_.customAccessed);
+            target.SetFileTimes(path, settings.customCreated, settings.customModified,
+                                 settings.customAccessed);
             break;
         default:
             if (directory) {
                 QDateTime t = parseItemDate(attribute(item, "date"));
                 if (!t.isValid())
-                    t = settings_.startTime;
-                target_.SetFileTimes(path, t, t, t);
+                    t = settings.startTime;
+                target.SetFileTimes(path, t, t, t);
             }
             break;
         }

@@ -72,6 +72,11 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
+// Priority, hidden attribute and times of one item added at `path`; the
+// spanning tool's per-disc walk applies them the same way.
+void applyPrepareItemSettings(ProjectTarget& target, const PrepareSettings& settings,
+                              const pugi::xml_node& item, const QString& path, bool directory);
+
 // The disc path of an item named `name` in the folder `parent` ("\" is the root).
 QString joinDiscPath(const QString& parent, const QString& name);
 

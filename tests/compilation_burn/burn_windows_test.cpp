@@ -131,7 +131,7 @@ private slots:
         CountingTarget fits;
         const PrepareRun tooBig = runPrepare(fits, tree(1), [] { return 145; });
         QCOMPARE(tooBig.errors, 1);
-        QCOMPARE(tooBig.log.last(), QString("(Error 145) Prepare process failed"));
+        QCOMPARE(tooBig.log.last(), QString("(Error 145) Prepare process failed (There is not enough space on the disc)"));
 
         CountingTarget throwing;
         const PrepareRun thrown =

@@ -1,0 +1,602 @@
+// The data tool's burn road end to end, in process: the real main window on
+// virtual recorders in a temporary APPDATA, its dialogs answered through
+// their buttons, the medium checked with pyrovane-vrec and independent
+// readers (7z, isoinfo, udfinfo).
+
+#include "compilation/burn/frm_main_burn.h"
+#include "shell/frm_insert.h"
+#include "tests/support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <map>
+
+using namespace pyrovane::compilation;
+namespace fsys = std::filesystem;
+
+namespace {
+
+QString qpath(const fsys::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+struct Command {
+    int exitCode = -1;
+    QString out;
+};
+
+Command run(const QString& program, const QStringList& args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    Command c;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return c;
+    }
+    c.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    c.out = QString::fromUtf8(p.readAll());
+    return c;
+}
+
+// Files of a folder tree: relative path (lower case, "/" joined) -> bytes.
+std::map<QString, QByteArray> filesOf(const QString& root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files[QDir(root).relativeFilePath(path).toLower()] = f.readAll();
+    }
+    return files;
+}
+
+class Sandbox {
+public:
+    Sandbox()
+    {
+        fsys::create_directories(appData);
+        fsys::create_directories(recorders);
+        qputenv("APPDATA", appData.string().c_str());
+        qputenv("PYROVANE_VIRTUAL_RECORDERS", recorders.string().c_str());
+        settings("Eject=0\nSleep=0\n");
+    }
+    ~Sandbox()
+    {
+        qunsetenv("APPDATA");
+        qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
+    }
+
+    void settings(const std::string& lines)
+    {
+        pyrovane::test::writeFile(appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\n" + lines);
+    }
+
+    bool vrec(const QStringList& args, QString* out = nullptr)
+    {
+        const Command c = run(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), args);
+        if (out)
+            *out = c.out;
+        if (c.exitCode != 0)
+            qWarning().noquote() << "pyrovane-vrec" << args.join(' ') << "failed:" << c.out;
+        return c.exitCode == 0;
+    }
+
+    bool recorder(const QString& name, const QString& type)
+    {
+        return vrec({"create", qpath(recorders), name}) && vrec({"insert", qpath(recorders / name.toStdString()), type});
+    }
+
+    // Recorder E with a medium of `type` holding one session that xorriso
+    // wrote from the folder `content` (Joliet and Rock Ridge).
+    bool recorderWithSession(const QString& type, const fsys::path& content)
+    {
+        const QString image = qpath(dir / "session.iso");
+        return run("xorriso", {"-as", "mkisofs", "-quiet", "-J", "-R", "-V", "FIRST", "-o", image,
+                               qpath(content)}).exitCode == 0
+               && vrec({"create", qpath(recorders), "E"})
+               && vrec({"insert", qpath(recorders / "E"), type, "--from", image});
+    }
+
+    QString show(const QString& name)
+    {
+        QString out;
+        vrec({"show", qpath(recorders / name.toStdString())}, &out);
+        return out;
+    }
+
+    // The medium as an image file, for the independent readers.
+    QString exportImage(const QString& name)
+    {
+        const QString image = qpath(dir / (name.toStdString() + ".img"));
+        return vrec({"export", qpath(recorders / name.toStdString()), image}) ? image : QString();
+    }
+
+    // A small tree of sources.
+    QString sources()
+    {
+        const fsys::path src = dir / "src";
+        pyrovane::test::writeFile(src / "readme.txt", "hello disc\n");
+        pyrovane::test::writeFile(src / "docs/report.bin", std::string(70000, 'r'));
+        pyrovane::test::writeFile(src / "docs/deep/empty.dat", "");
+        return qpath(src);
+    }
+
+    QString logText() const
+    {
+        return QString::fromStdString(pyrovane::test::readFile(appData / "Pyrovane/Pyrovane/log.txt"));
+    }
+
+    pyrovane::test::TempDir dir{"pyrovane-burnroad"};
+    fsys::path appData = dir / "appdata";
+    fsys::path recorders = dir / "rec";
+};
+
+// Extracts an image with 7z.
+std::map<QString, QByteArray> extract(const QString& image, const QString& into)
+{
+    const Command c = run(QStringLiteral("7z"), {"x", "-y", "-o" + into, image});
+    if (c.exitCode != 0)
+        qWarning().noquote() << "7z failed:" << c.out;
+    return filesOf(into);
+}
+
+// The start sector of the last session `pyrovane-vrec show` lists.
+int lastSessionStart(const QString& show)
+{
+    int start = -1;
+    for (const QString& line : show.split('\n'))
+        if (line.startsWith("session "))
+            start = line.section(' ', 3, 3).toInt();
+    return start;
+}
+
+// The files of the session at `start`, as xorriso reads them (lower case:
+// plain ISO 9660 names are upper case).
+QStringList sessionFiles(const QString& image, int start)
+{
+    const Command c = run("xorriso", {"-abort_on", "FATAL", "-load", "sbsector", QString::number(start),
+                                      "-indev", "stdio:" + image, "-find", "/", "-type", "f"});
+    QStringList files;
+    for (const QString& line : c.out.split('\n'))
+        if (line.startsWith("'/"))
+            files << line.mid(1, line.size() - 2).toLower();
+    files.sort();
+    return files;
+}
+
+// Answers the modal windows the road opens, each step once and in order,
+// through their own buttons. A message box no step expects is noted and
+// closed with its first button, so a wrong road fails instead of hanging.
+class Answerer : public QObject {
+public:
+    struct Step {
+        std::function<bool(QWidget*)> matches;
+        std::function<void(QWidget*)> act;
+    };
+
+    Answerer()
+    {
+        timer_.setInterval(50);
+        connect(&timer_, &QTimer::timeout, this, &Answerer::poll);
+        timer_.start();
+    }
+
+    void expect(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act)
+    {
+        steps.push_back({std::move(matches), std::move(act)});
+    }
+    void expectBox(const QString& text, QMessageBox::StandardButton button)
+    {
+        expect(
+            [text](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                return box && box->text().contains(text);
+            },
+            [button](QWidget* w) { static_cast<QMessageBox*>(w)->button(button)->click(); });
+    }
+    bool allAnswered() const { return next_ == steps.size(); }
+
+    std::vector<Step> steps;
+    QStringList unexpected;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == busy_)
+            return;
+        if (next_ < steps.size() && steps[next_].matches(modal)) {
+            busy_ = modal;
+            steps[next_++].act(modal);
+            busy_ = nullptr;
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            unexpected << box->text();
+            if (!box->buttons().isEmpty())
+                box->buttons().first()->click();
+        }
+    }
+
+    QTimer timer_;
+    size_t next_ = 0;
+    QWidget* busy_ = nullptr;
+};
+
+bool isInsertPrompt(QWidget* w)
+{
+    return qobject_cast<pyrovane::shell::Tfrm_Insert*>(w) != nullptr;
+}
+
+int countOf(const QString& text, const QString& part)
+{
+    return static_cast<int>(text.count(part));
+}
+
+} // namespace
+
+class BurnRoadTest : public QObject {
+    Q_OBJECT
+
+    // Runs the window like the program does and waits until it closes.
+    bool runWindow(Tfrm_MainBurn& w, const QStringList& args, int timeoutMs = 90000)
+    {
+        w.FormCreate();
+        w.ReadCommandLine(args);
+        w.show();
+        QElapsedTimer t;
+        t.start();
+        while (w.isVisible() && t.elapsed() < timeoutMs)
+            QTest::qWait(50);
+        return !w.isVisible();
+    }
+
+    // Starts the window with a path to add and no burn switch, ready for a
+    // burn command.
+    void startWithSources(Tfrm_MainBurn& w, const QString& type, const QString& path)
+    {
+        w.FormCreate();
+        w.ReadCommandLine({type, path, "E", "", "", ""});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.hasCompilationRows(), 30000);
+    }
+
+    QString waitForJob(Tfrm_MainBurn& w)
+    {
+        QSignalSpy done(&w.road(), &BurnRoad::jobFinished);
+        if (!done.wait(60000))
+            return QStringLiteral("<the job did not finish>");
+        return w.mem_MainLog->toPlainText();
+    }
+
+private slots:
+    void burnsFileSystemsAndExitsByItself_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("finalize");
+        QTest::newRow("ISO") << "ISO" << "1";
+        QTest::newRow("UDF") << "UDF" << "0";
+        QTest::newRow("ISO+UDF") << "DATA" << "0";
+    }
+
+    void burnsFileSystemsAndExitsByItself()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, finalize);
+        Sandbox box;
+        box.settings("Eject=0\nSleep=0\nFinalize=" + finalize.toStdString() + "\nAutoISO=0\nISOFileSystem=1\n");
+        QVERIFY(box.recorder("E", "DVD+R"));
+        const QString src = box.sources();
+        Tfrm_MainBurn w;
+        QVERIFY2(runWindow(w, {type, src, "E", "-B", "MYDISC", "-X"}), "the program did not exit by itself");
+
+        const QString show = box.show("E");
+        QVERIFY2(show.contains(finalize == "1" ? "status closed" : "status appendable"), qPrintable(show));
+        const QString image = box.exportImage("E");
+        QVERIFY(!image.isEmpty());
+        const auto onDisc = extract(image, qpath(box.dir / "out"));
+        const auto expected = filesOf(src);
+        QStringList names;
+        for (const auto& [path, bytes] : onDisc)
+            names << path;
+        QVERIFY2(onDisc.size() == expected.size(), qPrintable(names.join(", ")));
+        // A folder argument is added as that folder.
+        for (const auto& [relative, bytes] : expected) {
+            const QString path = "src/" + relative;
+            QVERIFY2(onDisc.count(path), qPrintable(path + " not in " + names.join(", ")));
+            QCOMPARE(onDisc.at(path), bytes);
+        }
+        if (type == "UDF") {
+            const Command info = run("udfinfo", {image});
+            QVERIFY2(info.out.contains("label=MYDISC"), qPrintable(info.out));
+        } else {
+            const Command info = run("isoinfo", {"-d", "-i", image});
+            QVERIFY2(info.out.contains("Volume id: MYDISC"), qPrintable(info.out));
+        }
+        const QString log = box.logText();
+        QVERIFY2(log.contains("Burn process completed successfully"), qPrintable(log));
+        QVERIFY(log.contains("Disc #1 of 1"));
+    }
+
+    // "-BM" continues the last session of an appendable CD-R written by
+    // another program; "-M" only imports it.
+    void continuesTheLastSessionFromTheCommandLine()
+    {
+        Sandbox box;
+        pyrovane::test::writeFile(box.dir / "first/old/a.txt", "old file\n");
+        QVERIFY(box.recorderWithSession("CD-R", box.dir / "first"));
+        const fsys::path added = box.dir / "new";
+        pyrovane::test::writeFile(added / "b.txt", "new file\n");
+
+        {
+            // Import only: the old items come in marked as imported, nothing is written.
+            Tfrm_MainBurn w;
+            w.FormCreate();
+            w.ReadCommandLine({"ISO", qpath(added), "E", "-M", "", "-X"});
+            w.show();
+            QTRY_VERIFY_WITH_TIMEOUT(w.SuccessImport, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(w.RootElement().find_child_by_attribute("dir", "name", "new"), 30000);
+            const pugi::xml_node old = w.RootElement().find_child_by_attribute("dir", "name", "old");
+            QVERIFY(old);
+            QCOMPARE(QString(old.attribute("parameter").value()), QString("m"));
+            QCOMPARE(QString(old.find_child_by_attribute("name", "a.txt").attribute("source").value()), QString("\\old\\a.txt"));
+            QVERIFY(!w.cb_FS->isEnabled());
+            QTest::qWait(300);
+            QVERIFY(w.isVisible());
+            w.close();
+            QVERIFY(box.show("E").contains("session 1 start 0"));
+            QVERIFY(!box.show("E").contains("session 2"));
+        }
+
+        Tfrm_MainBurn w;
+        QVERIFY2(runWindow(w, {"ISO", qpath(added), "E", "-BM", "SECOND", "-X"}), "the program did not exit");
+        const QString show = box.show("E");
+        QVERIFY2(show.contains("session 2"), qPrintable(show));
+        const QString image = box.exportImage("E");
+        QCOMPARE(sessionFiles(image, lastSessionStart(show)), QStringList({"/new/b.txt", "/old/a.txt"}));
+        QCOMPARE(sessionFiles(image, 0), QStringList({"/old/a.txt"}));
+        run("xorriso", {"-load", "sbsector", QString::number(lastSessionStart(show)),
+                                            "-indev", "stdio:" + image, "-osirrox", "on", "-extract", "/",
+                                            qpath(box.dir / "out2")});
+        const auto extracted = filesOf(qpath(box.dir / "out2"));
+        QCOMPARE(extracted.size(), size_t(2));
+        QCOMPARE(extracted.at("old/a.txt"), QByteArray("old file\n"));
+        QCOMPARE(extracted.at("new/b.txt"), QByteArray("new file\n"));
+    }
+
+    void twoCopiesPromptForTheSecondDisc()
+    {
+        Sandbox box;
+        box.settings("Eject=1\nSleep=0\n");
+        QVERIFY(box.recorder("E", "DVD+R"));
+        Tfrm_MainBurn w;
+        startWithSources(w, "ISO", box.sources());
+        Answerer answers;
+        answers.expect(isInsertPrompt, [&](QWidget* d) {
+            // The first disc was ejected; a fresh one goes in before OK.
+            QVERIFY(box.vrec({"insert", qpath(box.recorders / "E"), "DVD+R"}));
+            static_cast<pyrovane::shell::Tfrm_Insert*>(d)->btn_OK->click();
+        });
+        w.int_Copies = 2;
+        w.btn_BurnClick();
+        const QString log = waitForJob(w);
+        QVERIFY2(answers.allAnswered(), qPrintable(log));
+        QVERIFY(answers.unexpected.isEmpty());
+        QVERIFY(log.contains("Disc #1 of 2"));
+        QVERIFY(log.contains("Disc #2 of 2"));
+        QCOMPARE(countOf(log, "Burn process completed successfully"), 2);
+        QCOMPARE(countOf(log, w.cb_Drive->currentText()), 1); // the head is written once
+    }
+
+    void cancelDuringTheBurnEndsTheJob()
+    {
+        Sandbox box;
+        QVERIFY(box.recorder("E", "DVD+R"));
+        pyrovane::test::writeFile(box.dir / "src/big.bin", std::string(8 << 20, 'b'));
+        Tfrm_MainBurn w;
+        startWithSources(w, "ISO", qpath(box.dir / "src"));
+        Answerer answers;
+        answers.expectBox("Are you sure you want to cancel?", QMessageBox::Yes);
+        // Cancel from inside the first progress event: the engine's thread
+        // waits for the handler, so the burn is certainly still running.
+        auto progress = w.sdk_Burner->OnProcess;
+        bool pressed = false;
+        w.sdk_Burner->OnProcess = [&, progress](pyrovane::engine::TFoxBurnerSDK* s, float p, float b,
+                                                float c, double bw, double is) {
+            progress(s, p, b, c, bw, is);
+            if (!pressed && w.bool_Burning) {
+                pressed = true;
+                w.btn_Cancel->click();
+            }
+        };
+        w.int_Copies = 3;
+        w.btn_BurnClick();
+        const QString log = waitForJob(w);
+        QVERIFY2(pressed && answers.allAnswered(), qPrintable(log));
+        QVERIFY(log.contains("Cancelling"));
+        QVERIFY2(log.contains("Burn process failed ("), qPrintable(log));
+        QVERIFY(!log.contains("Burn process completed successfully"));
+        QVERIFY(!log.contains("Disc #2 of 3"));
+        QVERIFY(!w.tmr_Progress->isActive());
+        QVERIFY(!w.tmr_Main->isActive());
+        QVERIFY(!w.bool_Burning);
+    }
+
+    // A write that fails by itself (a source vanishes while it is written):
+    // no verification, no further copy, and the progress routines stop
+    // although no finalize event came.
+    void failedBurnEndsTheJobAndStopsTheProgress()
+    {
+        Sandbox box;
+        box.settings("Eject=0\nSleep=0\nVerify=1\n");
+        QVERIFY(box.recorder("E", "DVD+R"));
+        pyrovane::test::writeFile(box.dir / "src/a_big.bin", std::string(8 << 20, 'b'));
+        pyrovane::test::writeFile(box.dir / "src/z_last.bin", std::string(1 << 20, 'z'));
+        Tfrm_MainBurn w;
+        startWithSources(w, "UDF", qpath(box.dir / "src"));
+        auto progress = w.sdk_Burner->OnProcess;
+        bool removed = false;
+        w.sdk_Burner->OnProcess = [&, progress](pyrovane::engine::TFoxBurnerSDK* s, float p, float b,
+                                                float c, double bw, double is) {
+            progress(s, p, b, c, bw, is);
+            if (!removed) {
+                removed = true;
+                fsys::remove(box.dir / "src/z_last.bin");
+            }
+        };
+        bool finalized = false;
+        auto finalize = w.sdk_Burner->OnFinalize;
+        w.sdk_Burner->OnFinalize = [&, finalize](pyrovane::engine::TFoxBurnerSDK* s) {
+            finalized = true;
+            finalize(s);
+        };
+        w.int_Copies = 3;
+        w.btn_BurnClick();
+        const QString log = waitForJob(w);
+        QVERIFY2(log.contains("Burn process failed ("), qPrintable(log));
+        QVERIFY(!finalized);
+        QVERIFY(!log.contains("Verify process"));
+        QVERIFY(!log.contains("Disc #2 of 3"));
+        QVERIFY(!w.tmr_Progress->isActive());
+        QVERIFY(!w.tmr_Main->isActive());
+    }
+
+    void projectLargerThanTheDiscIsRefused()
+    {
+        Sandbox box;
+        QVERIFY(box.vrec({"create", qpath(box.recorders), "E"}));
+        QVERIFY(box.vrec({"insert", qpath(box.recorders / "E"), "CD-R", "--size", "2097152"}));
+        pyrovane::test::writeFile(box.dir / "src/big.bin", std::string(3 << 20, 'b'));
+        Tfrm_MainBurn w;
+        QVERIFY(runWindow(w, {"UDF", qpath(box.dir / "src"), "E", "-B", "BIG", "-X"}));
+        const QString log = box.logText();
+        QVERIFY2(log.contains("(Error 145) Prepare process failed (There is not enough space on the disc)"),
+                 qPrintable(log));
+        QVERIFY(!log.contains("Burn process"));
+        QVERIFY(box.show("E").contains("status blank"));
+    }
+
+    void verificationFindsADamagedFile()
+    {
+        Sandbox box;
+        box.settings("Eject=0\nSleep=0\nVerify=1\n");
+        QVERIFY(box.recorder("E", "DVD+R"));
+        pyrovane::test::writeFile(box.dir / "src/big.bin", std::string(1 << 20, 'v'));
+        pyrovane::test::writeFile(box.dir / "src/small.txt", "fine\n");
+        Tfrm_MainBurn w;
+        // Between the end of the burn and the verification, one sector in
+        // the middle of big.bin goes bad (found by xorriso on the medium).
+        auto done = w.sdk_Burner->OnBurnDone;
+        QString damaged;
+        w.sdk_Burner->OnBurnDone = [&, done](pyrovane::engine::TFoxBurnerSDK* s, const QString& error) {
+            if (error.isEmpty() && damaged.isEmpty()) {
+                const QString image = box.exportImage("E");
+                const Command lba = run("xorriso", {"-indev", "stdio:" + image, "-find", "/", "-name",
+                                                    "BIG.BIN", "-exec", "report_lba"});
+                for (const QString& line : lba.out.split('\n'))
+                    if (line.contains("File data lba:")) {
+                        const QStringList f = line.section(':', 1).split(',');
+                        const int start = f.value(1).trimmed().toInt();
+                        const int blocks = f.value(2).trimmed().toInt();
+                        damaged = QString::number(start + blocks / 2);
+                    }
+                if (!damaged.isEmpty())
+                    box.vrec({"damage", qpath(box.recorders / "E"), damaged, "1"});
+            }
+            done(s, error);
+        };
+        QVERIFY(runWindow(w, {"ISO", qpath(box.dir / "src"), "E", "-B", "V", "-X"}));
+        QVERIFY(!damaged.isEmpty());
+        const QString log = box.logText();
+        QVERIFY2(log.contains("Verify process started"), qPrintable(log));
+        QVERIFY2(log.contains("Unable to read file E:\\SRC\\BIG.BIN", Qt::CaseInsensitive), qPrintable(log));
+        QVERIFY(!log.contains("small.txt", Qt::CaseInsensitive));
+        QVERIFY(log.contains("Verify process failed"));
+        QVERIFY(!log.contains("Verify process completed successfully"));
+    }
+
+    void rewritableDiscWithDataIsErasedOnRequest()
+    {
+        Sandbox box;
+        pyrovane::test::writeFile(box.dir / "old/gone.txt", "old data\n");
+        QVERIFY(box.recorderWithSession("DVD-RW", box.dir / "old"));
+        Answerer answers;
+        answers.expectBox("The rewritable disc you inserted is not empty.", QMessageBox::Ok);
+        Tfrm_MainBurn w;
+        QVERIFY(runWindow(w, {"DATA", box.sources(), "E", "-B", "FRESH", "-X"}));
+        QVERIFY2(answers.allAnswered(), qPrintable(answers.unexpected.join("; ")));
+        const auto onDisc = extract(box.exportImage("E"), qpath(box.dir / "out"));
+        QVERIFY(onDisc.count("src/readme.txt"));
+        QVERIFY(!onDisc.count("gone.txt"));
+    }
+
+    void overwritableDiscIsUpdatedInPlace()
+    {
+        Sandbox box;
+        QVERIFY(box.recorder("E", "DVD+RW"));
+        pyrovane::test::writeFile(box.dir / "old/a.txt", "old file\n");
+        pyrovane::test::writeFile(box.dir / "new/b.txt", "new file\n");
+        {
+            Tfrm_MainBurn first;
+            QVERIFY(runWindow(first, {"ISO", qpath(box.dir / "old"), "E", "-B", "FIRST", "-X"}));
+        }
+        Answerer answers;
+        Tfrm_MainBurn w;
+        QVERIFY(runWindow(w, {"ISO", qpath(box.dir / "new"), "E", "-BM", "UPD", "-X"}));
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join("; ")));
+        const QString log = box.logText();
+        QVERIFY2(log.contains("Loading session") && log.contains("Burn process completed successfully"),
+                 qPrintable(log));
+        // Read from the start of the disc, as any reader does.
+        const auto onDisc = extract(box.exportImage("E"), qpath(box.dir / "out"));
+        QCOMPARE(onDisc.size(), size_t(2));
+        QCOMPARE(onDisc.at("old/a.txt"), QByteArray("old file\n"));
+        QCOMPARE(onDisc.at("new/b.txt"), QByteArray("new file\n"));
+    }
+
+    void closingASession()
+    {
+        Sandbox box;
+        pyrovane::test::writeFile(box.dir / "first/a.txt", "a\n");
+        QVERIFY(box.recorderWithSession("CD-R", box.dir / "first"));
+
+        Answerer answers;
+        answers.expectBox("The inserted disc contains data, which can be updated.", QMessageBox::No);
+        answers.expectBox("Last session will be finalized.", QMessageBox::Cancel);
+        answers.expectBox("Last session will be finalized.", QMessageBox::Ok);
+        answers.expectBox("Session closed successfully.", QMessageBox::Ok);
+        Tfrm_MainBurn w;
+        w.FormCreate();
+        w.ReadCommandLine({});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.NewSession, 30000); // the offer was declined
+        w.Closesession1Click();
+        QVERIFY(box.show("E").contains("status appendable"));
+        w.Closesession1Click();
+        QVERIFY2(answers.allAnswered(), qPrintable(answers.unexpected.join("; ")));
+        QVERIFY2(box.show("E").contains("status closed"), qPrintable(box.show("E")));
+        w.close();
+    }
+};
+
+QTEST_MAIN(BurnRoadTest)
+#include "burn_road_test.moc"

@@ -1,0 +1,153 @@
+// The real filbrook program burning from its command line onto virtual
+// recorders, judged by pyrovane-vrec and independent readers.
+
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+using namespace pyrovane::test;
+namespace fsys = std::filesystem;
+
+namespace {
+
+// Runs a command line without a shell and returns its output and status.
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+Output capture(const std::vector<std::string>& args)
+{
+    std::string command;
+    for (const std::string& a : args) {
+        std::string quoted = "'";
+        for (char c : a)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += quoted + "' ";
+    }
+    command += "2>&1";
+    Output out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        out.text.append(buffer.data(), n);
+    out.status = pclose(pipe.release());
+    return out;
+}
+
+class FilbrookProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        options.appData = dir / "appdata";
+        options.virtualRecorders = dir / "rec";
+        options.timeout = std::chrono::seconds(60);
+        fsys::create_directories(*options.virtualRecorders);
+        writeFile(options.appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\nEject=0\nSleep=0\n");
+    }
+
+    std::string vrecPath() const { return programPath("pyrovane-vrec").string(); }
+    std::string recorder() const { return (*options.virtualRecorders / "E").string(); }
+
+    Output vrec(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), vrecPath());
+        return capture(args);
+    }
+
+    std::string exportImage()
+    {
+        const std::string image = (dir / "medium.img").string();
+        EXPECT_EQ(vrec({"export", recorder(), image}).status, 0);
+        return image;
+    }
+
+    std::string logText() const { return readFile(options.appData / "Pyrovane/Pyrovane/log.txt"); }
+
+    TempDir dir{"pyrovane-filbrook"};
+    ProgramOptions options;
+};
+
+} // namespace
+
+TEST_F(FilbrookProgram, BurnsEachFileSystemAndExitsByItself)
+{
+    struct Row {
+        const char* type;
+        bool finalize;
+        const char* readerCheck; // what the independent reader must show
+    };
+    const Row rows[] = {{"ISO", true, "Volume id: DISCNAME"},
+                        {"UDF", false, "label=DISCNAME"},
+                        {"DATA", false, "Volume id: DISCNAME"}};
+    writeFile(dir / "src/readme.txt", "hello disc\n");
+    writeFile(dir / "src/sub/data.bin", std::string(50000, 'd'));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        fsys::remove_all(*options.virtualRecorders / "E");
+        ASSERT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
+        ASSERT_EQ(vrec({"insert", recorder(), "DVD+R"}).status, 0);
+        writeFile(options.appData / "Pyrovane/Pyrovane/pyrovane.ini",
+                  std::string("[Pyrovane]\nEject=0\nSleep=0\nFinalize=") + (row.finalize ? "1" : "0") + "\n");
+
+        const ProgramResult result = runProgram(
+            "filbrook", {row.type, (dir / "src").string(), "E", "-B", "DISCNAME", "-X"}, options);
+        ASSERT_TRUE(result.exitedWith(0)) << result.err;
+
+        const std::string show = vrec({"show", recorder()}).text;
+        EXPECT_NE(show.find(row.finalize ? "status closed" : "status appendable"), std::string::npos) << show;
+        const std::string image = exportImage();
+        const fsys::path out = dir / (std::string("out-") + row.type);
+        ASSERT_EQ(capture({"7z", "x", "-y", "-o" + out.string(), image}).status, 0);
+        // Plain ISO 9660 names are upper case; the content must be the source's.
+        const auto find = [&](const std::string& lower, const std::string& upper) {
+            return fsys::exists(out / lower) ? readFile(out / lower) : readFile(out / upper);
+        };
+        EXPECT_EQ(find("src/readme.txt", "SRC/README.TXT"), "hello disc\n");
+        EXPECT_EQ(find("src/sub/data.bin", "SRC/SUB/DATA.BIN"), std::string(50000, 'd'));
+        const Output info = std::string(row.type) == "UDF" ? capture({"udfinfo", image})
+                                                           : capture({"isoinfo", "-d", "-i", image});
+        EXPECT_NE(info.text.find(row.readerCheck), std::string::npos) << info.text;
+        const std::string log = logText();
+        EXPECT_NE(log.find("Burn process completed successfully"), std::string::npos) << log;
+    }
+}
+
+TEST_F(FilbrookProgram, ContinuesTheLastSessionOfAnAppendableCdR)
+{
+    writeFile(dir / "first/old/a.txt", "old file\n");
+    const std::string first = (dir / "first.iso").string();
+    ASSERT_EQ(capture({"xorriso", "-as", "mkisofs", "-quiet", "-J", "-R", "-o", first,
+                       (dir / "first").string()}).status, 0);
+    ASSERT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
+    ASSERT_EQ(vrec({"insert", recorder(), "CD-R", "--from", first}).status, 0);
+    writeFile(dir / "new/b.txt", "new file\n");
+
+    const ProgramResult result =
+        runProgram("filbrook", {"ISO", (dir / "new").string(), "E", "-BM", "SECOND", "-X"}, options);
+    ASSERT_TRUE(result.exitedWith(0)) << result.err;
+
+    const std::string show = vrec({"show", recorder()}).text;
+    const auto at = show.find("session 2 start ");
+    ASSERT_NE(at, std::string::npos) << show;
+    const std::string start = show.substr(at + 16, show.find(' ', at + 16) - at - 16);
+    const std::string image = exportImage();
+    const fsys::path out = dir / "out";
+    const Output extracted = capture({"xorriso", "-load", "sbsector", start, "-indev", "stdio:" + image,
+                                      "-osirrox", "on", "-extract", "/", out.string()});
+    ASSERT_EQ(extracted.status, 0) << extracted.text;
+    // Written as plain ISO 9660 (the default settings), names may be upper case.
+    const auto find = [&](const std::string& lower, const std::string& upper) {
+        return fsys::exists(out / lower) ? readFile(out / lower) : readFile(out / upper);
+    };
+    EXPECT_EQ(find("old/a.txt", "OLD/A.TXT"), "old file\n");
+    EXPECT_EQ(find("new/b.txt", "NEW/B.TXT"), "new file\n");
+}
