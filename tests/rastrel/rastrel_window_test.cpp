@@ -1,0 +1,212 @@
+// The image tool's window in this process: the settings it restores and
+// writes, its captions and label, and the make road's room check and
+// failure handling with a replaced free-space query.
+
+#include "engine/foxburner_sdk.h"
+#include "shell/ini_file.h"
+#include "span_iso/rastrel/rastrel_main.h"
+#include "tests/support/temp_dir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <sys/mount.h>
+
+#include <memory>
+
+using pyrovane::rastrel::Tfrm_Main;
+using pyrovane::test::readFile;
+using pyrovane::test::TempDir;
+using pyrovane::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// Answers the next message box named `name` with OK and keeps its text.
+// A box that does not come within a few seconds leaves `text` empty.
+std::shared_ptr<QString> answerNextBox(const QString& name)
+{
+    auto text = std::make_shared<QString>();
+    auto* timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, text, name, started] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr && box->isVisible() && box->objectName() == name) {
+            *text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else if (started->elapsed() < 5000) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+    return text;
+}
+
+} // namespace
+
+class RastrelWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> appData;
+    std::unique_ptr<TempDir> work;
+
+    fs::path ini() const { return appData->path() / "Pyrovane" / "Pyrovane" / "pyrovane.ini"; }
+
+    // A window started as the program starts it, up to the end of its
+    // start-up road.
+    std::unique_ptr<Tfrm_Main> start(const QStringList& args,
+                                     const std::function<void(Tfrm_Main&)>& before = {})
+    {
+        auto w = std::make_unique<Tfrm_Main>();
+        if (before)
+            before(*w);
+        w->FormCreate();
+        w->ReadCommandLine(args);
+        w->show();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(w->sdk_Burner->Active(), 5000); }();
+        return w;
+    }
+
+    void writeSettings(const std::string& text) { writeFile(ini(), text); }
+
+private slots:
+    void init()
+    {
+        appData = std::make_unique<TempDir>("rastrel-win-app");
+        work = std::make_unique<TempDir>("rastrel-win");
+        qputenv("APPDATA", QByteArray::fromStdString(appData->path().string()));
+        writeFile(work->path() / "src" / "a.bin", std::string(100000, 'a'));
+        writeFile(work->path() / "src" / "sub" / "b.txt", "bee\n");
+    }
+
+    void discSizeIsRestoredAndWritten_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("DVD DL") << "2" << 2;
+        QTest::newRow("Blu-ray 25GB") << "3" << 3;
+        QTest::newRow("Blu-ray XL 128GB") << "6" << 6;
+        QTest::newRow("out of the list") << "7" << 0;
+        QTest::newRow("not a number") << "x" << 0;
+    }
+    void discSizeIsRestoredAndWritten()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, selected);
+        writeSettings("[ISO]\nMedia=" + stored.toStdString() + "\n[Pyrovane]\nCache=64\nDevice=3\n");
+        auto w = start({});
+        QCOMPARE(w->cb_Disc->currentIndex(), selected);
+        QCOMPARE(w->sdk_Burner->Options.CacheSize, std::int64_t(64) * 1048576);
+        QCOMPARE(w->sdk_Burner->BurnDevice(), 1);
+        QVERIFY(w->cb_Drive->isHidden());
+        w->cb_Disc->setCurrentIndex(5);
+        w->Confirm = false;
+        w->close();
+        const pyrovane::shell::IniDocument doc = pyrovane::shell::IniFile(ini()).read();
+        QCOMPARE(doc.readInteger(QStringLiteral("ISO"), QStringLiteral("Media"), -1), 5LL);
+        // The recorder key of the other tools stays as they wrote it.
+        QCOMPARE(doc.readInteger(QStringLiteral("Pyrovane"), QStringLiteral("Device"), -1), 3LL);
+    }
+
+    void captionsByType()
+    {
+        {
+            auto w = start({QStringLiteral("BOOT")});
+            QCOMPARE(w->windowTitle(), QStringLiteral("Rastrel Boot - Pyrovane Premium"));
+            QVERIFY(w->cb_FS->isHidden());
+            QCOMPARE(w->btn_Burn->text(), QStringLiteral("Make"));
+            w->Confirm = false;
+        w->close();
+        }
+        {
+            auto w = start({});
+            QCOMPARE(w->windowTitle(), QStringLiteral("Rastrel - Pyrovane Premium"));
+            QVERIFY(!w->cb_FS->isHidden());
+            w->Confirm = false;
+        w->close();
+        }
+    }
+
+    void labelTemplateHasNoDiscNumber()
+    {
+        writeSettings("[Pyrovane]\nISODiscLabel=Backup%DISC%\n");
+        auto w = start({});
+        QCOMPARE(w->txt_DiscName->text(), QStringLiteral("Backup"));
+        QCOMPARE(w->str_DiscTitle, QStringLiteral("Backup%DISC%"));
+        w->Confirm = false;
+        w->close();
+    }
+
+    // The room check measures the image with its file-system part against
+    // the bytes available; exactly enough goes ahead.
+    void roomCheckUsesTheExpectedImageSize()
+    {
+        const fs::path image = work->path() / "out.iso";
+        auto w = start({QStringLiteral("ISO"), q(work->path() / "src") + QStringLiteral("/*")});
+        QTRY_COMPARE_WITH_TIMEOUT(w->xml_Compilation.int_TotalFiles, std::int64_t(2), 5000);
+        const std::int64_t expected = w->expectedImageSize();
+        QVERIFY(expected > w->xml_Compilation.int_TotalSize);
+
+        w->GetDriveFreeSpace = [&](const fs::path&) { return std::optional<std::int64_t>(expected - 1); };
+        auto text = answerNextBox(QStringLiteral("NotEnough"));
+        QVERIFY(!w->checkFreeSpace(q(image)));
+        QVERIFY(text->startsWith(QStringLiteral("There is not enough space on the disc.\r")));
+        QVERIFY(text->contains(q(work->path())));
+
+        w->GetDriveFreeSpace = [&](const fs::path&) { return std::optional<std::int64_t>(expected); };
+        QVERIFY(w->checkFreeSpace(q(image)));
+        w->GetDriveFreeSpace = [&](const fs::path&) { return std::optional<std::int64_t>(); };
+        QVERIFY(w->checkFreeSpace(q(image)));
+        w->Confirm = false;
+        w->close();
+    }
+
+    // The room check is passed by a wrong answer; the disk then fills while
+    // the image is written: the make is reported as failed and the image
+    // that was there stays as it was, with nothing beside it.
+    void fullDiskDuringTheMakeKeepsTheOldImage()
+    {
+        const fs::path small = work->path() / "small";
+        fs::create_directories(small);
+        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a small tmpfs here");
+        struct Unmount {
+            fs::path p;
+            ~Unmount() { ::umount(p.c_str()); }
+        } unmount{small};
+        const fs::path image = small / "out.iso";
+        writeFile(image, "previous image");
+
+        auto w = start({QStringLiteral("DATA"), q(work->path() / "src"), q(image)}, [](Tfrm_Main& w) {
+            w.GetDriveFreeSpace = [](const fs::path&) { return std::optional<std::int64_t>(1LL << 40); };
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains(QStringLiteral("Total time:")), 20000);
+        const QString log = w->mem_MainLog->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("Build process failed (")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("completed successfully")));
+        QVERIFY(!w->bool_Burning);
+        QCOMPARE(readFile(image), std::string("previous image"));
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(small))
+            ++entries;
+        QCOMPARE(entries, 1);
+        w->Confirm = false;
+        w->close();
+    }
+};
+
+QTEST_MAIN(RastrelWindowTest)
+#include "rastrel_window_test.moc"
