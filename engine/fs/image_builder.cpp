@@ -209,9 +209,11 @@ void ImageBuilder::write(SectorSink& sink, const std::atomic<bool>* stopRequeste
         SourceReader& reader;
         ~CloseSources() { reader.close(); }
     } closeSources{*reader_};
-    // 4 MiB chunks: large reads and writes keep streaming close to the speed
-    // of a plain copy.
-    plan.stream(sink, stopRequested, progress, 2048);
+    // 512 KiB chunks: large enough that reads and writes cost little per
+    // call, small enough that the buffer stays in the processor's cache
+    // while it is cleared, filled and written (a 4 MiB buffer made a tree of
+    // small files stream at half the speed).
+    plan.stream(sink, stopRequested, progress, 256);
 }
 
 void ImageBuilder::writeHead(SectorSink& sink)

@@ -181,8 +181,10 @@ Node& Project::createDir(std::string_view discPath)
         return *root_;
     std::string_view name = names.back();
     std::string parentPath;
-    for (size_t i = 0; i + 1 < names.size(); ++i)
-        parentPath += "\\" + std::string(names[i]);
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        parentPath += '\\';
+        parentPath += names[i];
+    }
     Node& parent = folderAt(*this, parentPath);
     checkName(name);
     if (Node* existing = parent.child(name)) {

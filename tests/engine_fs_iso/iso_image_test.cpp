@@ -2,6 +2,7 @@
 
 #include "engine/fs/image_builder.h"
 #include "tests/engine_fs_iso/iso_test_support.h"
+#include "tests/engine_fs_iso/sample_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -322,26 +323,20 @@ TEST_F(IsoImageTest, ManyEntriesSpillIntoFurtherDirectorySectors)
 
 TEST(IsoFileData, WritesCutAcrossFileBoundariesKeepEveryByte)
 {
-    // Writing hands the file data over in chunks of 4 MiB that start and end
-    // anywhere in a file; tiny, empty and sector-sized files share a chunk,
-    // and the large ones span chunk boundaries. Every file gets bytes of its
-    // own (no two runs alike), so data read at a wrong offset or from a
+    // Writing hands the file data over in chunks of a few hundred KiB that
+    // start and end anywhere in a file; tiny, empty and sector-sized files
+    // share a chunk, and the large ones span chunk boundaries. Every file
+    // gets bytes of its own, so data read at a wrong offset or from a
     // neighbour shows in the extracted copy.
     TempDir tmp;
-    const size_t sizes[] = {5 * 1024 * 1024 + 7, 0, 1, 2048, 2049, 0, 9 * 1024 * 1024 - 3, 4095, 2047, 3 * 1024 * 1024};
+    const size_t sizes[] = {1300 * 1024 + 7, 0, 1, 2048, 2049, 0, 2200 * 1024 - 3, 4095, 2047, 600 * 1024};
     fs::Project project;
     std::map<std::string, std::string> want;
-    uint32_t state = 12345;
     for (size_t i = 0; i < std::size(sizes); ++i) {
-        std::string bytes(sizes[i], '\0');
-        for (char& c : bytes) {
-            state = state * 1103515245u + 12345u;
-            c = static_cast<char>(state >> 24);
-        }
         const std::string name = "f" + std::to_string(i);
-        writeFile(tmp / name, bytes);
+        want[name] = randomBytes(sizes[i], static_cast<uint32_t>(i + 1));
+        writeFile(tmp / name, want[name]);
         project.addFile("\\", name, tmp / name);
-        want[name] = bytes;
     }
     for (auto kind : {fs::FileSystemKind::Iso, fs::FileSystemKind::IsoUdf}) {
         SCOPED_TRACE(kind == fs::FileSystemKind::Iso ? "ISO" : "ISO+UDF");

@@ -1,8 +1,9 @@
 #include "tests/engine_fs_iso/iso_test_support.h"
 
+#include "tests/engine_fs_iso/sample_bytes.h"
+
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace pyrovane::test {
@@ -11,10 +12,7 @@ SampleTree makeSampleTree(const std::filesystem::path& root, bool deep)
 {
     SampleTree t;
     t.root = root;
-    std::mt19937 rng(7);
-    std::string big(3 * 1024 * 1024 + 123, '\0');
-    for (auto& c : big)
-        c = static_cast<char>(rng());
+    const std::string big = randomBytes(3 * 1024 * 1024 + 123, 7);
     t.files = {
         {"readme.txt", "hello, disc\n"},
         {"empty.dat", ""},
@@ -43,26 +41,13 @@ SampleTree makeSampleTree(const std::filesystem::path& root, bool deep)
     return t;
 }
 
-namespace {
-
-std::string discPath(const std::string& rel)
-{
-    std::string p = "\\" + rel;
-    for (auto& c : p)
-        if (c == '/')
-            c = '\\';
-    return p;
-}
-
-} // namespace
-
 void addTree(fs::Project& project, const SampleTree& tree)
 {
     for (const auto& f : tree.folders)
-        project.createDir(discPath(f)).hidden = f == tree.hiddenFolder;
+        project.createDir(discPathOf(f)).hidden = f == tree.hiddenFolder;
     for (const auto& [rel, bytes] : tree.files) {
         auto slash = rel.rfind('/');
-        std::string folder = slash == std::string::npos ? "\\" : discPath(rel.substr(0, slash));
+        std::string folder = slash == std::string::npos ? "\\" : discPathOf(rel.substr(0, slash));
         std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
         fs::Node& n = project.addFile(folder, name, tree.root / rel);
         n.hidden = rel == tree.hiddenFile;

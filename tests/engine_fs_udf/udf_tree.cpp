@@ -1,6 +1,7 @@
 #include "udf_tree.h"
 
-
+#include "tests/engine_fs_iso/sample_bytes.h"
+#include "tests/support/temp_dir.h"
 #include "engine/fs/sector_source.h"
 #include "engine/fs/volume_reader.h"
 
@@ -10,40 +11,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 namespace pyrovane::test {
-
-namespace {
-
-std::string pseudoRandomBytes(size_t size, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::string bytes(size, '\0');
-    for (auto& b : bytes)
-        b = static_cast<char>(gen());
-    return bytes;
-}
-
-void writeBytes(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string discPathOf(const std::string& slashPath)
-{
-    std::string out = "\\";
-    for (char c : slashPath)
-        out += c == '/' ? '\\' : c;
-    return out;
-}
-
-} // namespace
 
 TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& project, bool isoToo)
 {
@@ -57,7 +29,7 @@ TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& proje
         // Sources get plain names: a disc name may be longer than the
         // 255 bytes a Linux file name can take.
         const auto source = root / ("source" + std::to_string(content.files.size()));
-        writeBytes(source, bytes);
+        writeFile(source, bytes);
         project.addFile(folder.empty() ? "\\" : discPathOf(folder), name, source);
         content.files[path] = bytes;
         return project.find(discPathOf(path));
@@ -68,7 +40,7 @@ TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& proje
     addFile("", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "16-bit name");                // 日本語
     addFolder("\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0");                                   // Папка
     addFile("\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.bin",
-            pseudoRandomBytes(5000, 1));
+            randomBytes(5000, 1));
     // 254 characters: with the compression id exactly the 255 bytes UDF allows.
     addFile("", std::string(isoToo ? 60 : 250, 'L') + ".txt", "long 8-bit name");
     std::string longWide;
@@ -77,13 +49,14 @@ TreeContent makeSampleTree(const std::filesystem::path& root, fs::Project& proje
     addFile("", longWide, "long 16-bit name");
     std::string deep;
     for (int i = 1; i <= (isoToo ? 7 : 12); ++i) {
-        deep += (deep.empty() ? "" : "/") + ("level" + std::to_string(i));
+        deep += deep.empty() ? "level" : "/level";
+        deep += std::to_string(i);
         addFolder(deep);
     }
     addFile(deep, "deep.txt", "many folders down");
     addFile("", "empty.txt", "");
     addFolder("empty folder");
-    addFile("", "big.bin", pseudoRandomBytes(3 * 1024 * 1024 + 123, 2));
+    addFile("", "big.bin", randomBytes(3 * 1024 * 1024 + 123, 2));
     // Enough entries that the folder's identifiers cross sector boundaries.
     addFolder("many");
     for (int i = 0; i < 70; ++i)
@@ -187,10 +160,7 @@ TreeContent readFolder(const std::filesystem::path& folder)
         if (e.is_directory()) {
             content.folders.insert(path);
         } else {
-            std::ifstream in(e.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            content.files[path] = bytes.str();
+            content.files[path] = readFile(e.path());
         }
     }
     return content;

@@ -387,20 +387,17 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
         ns.pathTableBytes = static_cast<uint32_t>(pathTable(ns, false).size());
         uint32_t sectors = sectorsFor(ns.pathTableBytes);
         NameSpace* p = &ns;
-        ns.pathTableL = ctx.layout.reserve(sectors, std::string(what) + " path table (L)",
-                                           [this, p](uint32_t first, uint32_t n, uint8_t* out) {
-                                               Bytes t = pathTable(*p, false);
-                                               size_t from = size_t{first - p->pathTableL} * kSectorSize;
-                                               size_t len = std::min(t.size() - std::min(t.size(), from), size_t{n} * kSectorSize);
-                                               std::memcpy(out, t.data() + from, len);
-                                           });
-        ns.pathTableM = ctx.layout.reserve(sectors, std::string(what) + " path table (M)",
-                                           [this, p](uint32_t first, uint32_t n, uint8_t* out) {
-                                               Bytes t = pathTable(*p, true);
-                                               size_t from = size_t{first - p->pathTableM} * kSectorSize;
-                                               size_t len = std::min(t.size() - std::min(t.size(), from), size_t{n} * kSectorSize);
-                                               std::memcpy(out, t.data() + from, len);
-                                           });
+        // The same table twice: little-endian numbers (L), then big-endian (M).
+        auto tableFill = [this, p](bool bigEndian) {
+            return [this, p, bigEndian](uint32_t first, uint32_t n, uint8_t* out) {
+                Bytes t = pathTable(*p, bigEndian);
+                size_t from = size_t{first - (bigEndian ? p->pathTableM : p->pathTableL)} * kSectorSize;
+                size_t len = std::min(t.size() - std::min(t.size(), from), size_t{n} * kSectorSize);
+                std::memcpy(out, t.data() + from, len);
+            };
+        };
+        ns.pathTableL = ctx.layout.reserve(sectors, std::string(what) + " path table (L)", tableFill(false));
+        ns.pathTableM = ctx.layout.reserve(sectors, std::string(what) + " path table (M)", tableFill(true));
     };
     reservePathTables(primary_, "ISO 9660");
     if (opt_.joliet)
