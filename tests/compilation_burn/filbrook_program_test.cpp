@@ -90,6 +90,11 @@ TEST_F(FilbrookProgram, BurnsEachFileSystemAndExitsByItself)
                         {"DATA", false, "Volume id: DISCNAME"}};
     writeFile(dir / "src/readme.txt", "hello disc\n");
     writeFile(dir / "src/sub/data.bin", std::string(50000, 'd'));
+    // A source time in summer, burnt in a zone west of UTC with daylight
+    // time: any shift by the zone offset would show on the disc.
+    const auto sourceTime = fsys::file_time_type::clock::now() - std::chrono::hours(24 * 150);
+    fsys::last_write_time(dir / "src/readme.txt", sourceTime);
+    options.environment["TZ"] = "America/New_York";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         fsys::remove_all(*options.virtualRecorders / "E");
@@ -113,6 +118,9 @@ TEST_F(FilbrookProgram, BurnsEachFileSystemAndExitsByItself)
         };
         EXPECT_EQ(find("src/readme.txt", "SRC/README.TXT"), "hello disc\n");
         EXPECT_EQ(find("src/sub/data.bin", "SRC/SUB/DATA.BIN"), std::string(50000, 'd'));
+        const fsys::path extracted = fsys::exists(out / "src/readme.txt") ? out / "src/readme.txt" : out / "SRC/README.TXT";
+        const auto onDisc = fsys::last_write_time(extracted);
+        EXPECT_LE(std::chrono::abs(std::chrono::duration_cast<std::chrono::seconds>(onDisc - sourceTime)).count(), 1);
         const Output info = std::string(row.type) == "UDF" ? capture({"udfinfo", image})
                                                            : capture({"isoinfo", "-d", "-i", image});
         EXPECT_NE(info.text.find(row.readerCheck), std::string::npos) << info.text;
