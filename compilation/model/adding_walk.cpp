@@ -6,9 +6,10 @@
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -16,18 +17,29 @@ namespace pyrovane::compilation {
 
 namespace {
 
-QDateTime toDateTime(fs::file_time_type t)
-{
-    const auto sys = std::chrono::file_clock::to_sys(t);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count());
-}
+// What the walk records of an entry, from one stat() of the path (links
+// followed): kind, size and last-write time.
+struct EntryInfo {
+    bool exists = false;
+    bool folder = false;
+    bool file = false;
+    std::int64_t size = 0;
+    QDateTime modified;
+};
 
-QDateTime modifiedOf(const fs::directory_entry& entry)
+EntryInfo statPath(const std::string& path)
 {
-    std::error_code ec;
-    const auto t = entry.last_write_time(ec);
-    return ec ? QDateTime::currentDateTime() : toDateTime(t);
+    EntryInfo info;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return info;
+    info.exists = true;
+    info.folder = S_ISDIR(st.st_mode);
+    info.file = S_ISREG(st.st_mode);
+    info.size = info.file ? std::int64_t(st.st_size) : 0;
+    info.modified = QDateTime::fromMSecsSinceEpoch(std::int64_t(st.st_mtim.tv_sec) * 1000
+                                                   + st.st_mtim.tv_nsec / 1000000);
+    return info;
 }
 
 bool hiddenName(const QString& name) { return name.startsWith(QLatin1Char('.')); }
@@ -88,18 +100,15 @@ void AddingWalk::run(pugi::xml_node folder, const QStringList& paths)
         if (cancelRequested_)
             break;
         const QString name = droppedName(path);
-        const fs::path native(QFile::encodeName(path).toStdString());
-        std::error_code ec;
-        const fs::file_status st = fs::status(native, ec);
-        const bool isFolder = !ec && fs::is_directory(st);
-        const bool isFile = !ec && fs::is_regular_file(st);
+        const std::string native = QFile::encodeName(path).toStdString();
+        const EntryInfo info = statPath(native);
         // Checked before any question: an item must never be removed in
         // favour of something that cannot be added.
-        if (!isFolder && !isFile) {
+        if (!info.folder && !info.file) {
             ++warnings;
             if (cb_.reportSkipped)
-                cb_.reportSkipped(path, fs::exists(st) ? QStringLiteral("not a file or folder")
-                                                       : QStringLiteral("no longer exists"));
+                cb_.reportSkipped(path, info.exists ? QStringLiteral("not a file or folder")
+                                                    : QStringLiteral("no longer exists"));
             continue;
         }
         if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
@@ -117,16 +126,14 @@ void AddingWalk::run(pugi::xml_node folder, const QStringList& paths)
             replace(existing);
         }
 
-        const fs::directory_entry entry(native, ec);
-        const QDateTime date = modifiedOf(entry);
         pugi::xml_node added;
-        if (isFolder) {
+        if (info.folder) {
             ++tree_.int_TotalFolders;
             ++foldersAdded;
             if (cb_.showItem)
                 cb_.showItem(name, path);
-            added = CompilationTree::AppendDir(folder, name, date, hiddenName(name));
-            addFolderContents(native.native(), added);
+            added = CompilationTree::AppendDir(folder, name, info.modified, hiddenName(name));
+            addFolderContents(native, added);
         } else {
             ++tree_.int_TotalFiles;
             ++filesAdded;
@@ -134,10 +141,8 @@ void AddingWalk::run(pugi::xml_node folder, const QStringList& paths)
                 cb_.showItem(name, QString());
             if (cb_.showFileCount)
                 cb_.showFileCount(filesAdded);
-            const auto size = static_cast<std::int64_t>(fs::file_size(native, ec));
-            added = CompilationTree::AppendFile(folder, name, date, hiddenName(name),
-                                                ec ? 0 : size, path);
-            tree_.int_TotalSize += ec ? 0 : size;
+            added = CompilationTree::AppendFile(folder, name, info.modified, hiddenName(name), info.size, path);
+            tree_.int_TotalSize += info.size;
         }
         byName_[foldAZ(name)].push_back(added);
     }
@@ -161,32 +166,30 @@ void AddingWalk::addFolderContents(const std::string& dir, pugi::xml_node parent
         if (sec)
             continue;
         const QString name = fromNative(entry.path().filename());
-        if (fs::is_directory(own)) {
-            ++foldersAdded;
-            ++tree_.int_TotalFolders;
-            const QString path = fromNative(entry.path());
-            if (cb_.showItem)
-                cb_.showItem(name, path);
-            pugi::xml_node sub = CompilationTree::AppendDir(parent, name, modifiedOf(entry),
-                                                            hiddenName(name));
-            addFolderContents(entry.path().native(), sub);
-            continue;
+        // Folder links are not entered (a link to a parent would never end);
+        // devices, pipes and sockets hold nothing a disc carries as a file.
+        if (fs::is_symlink(own) || fs::is_directory(own) || fs::is_regular_file(own)) {
+            const EntryInfo info = statPath(entry.path().native());
+            if (info.folder && !fs::is_symlink(own)) {
+                ++foldersAdded;
+                ++tree_.int_TotalFolders;
+                const QString path = fromNative(entry.path());
+                if (cb_.showItem)
+                    cb_.showItem(name, path);
+                pugi::xml_node sub = CompilationTree::AppendDir(parent, name, info.modified, hiddenName(name));
+                addFolderContents(entry.path().native(), sub);
+            } else if (info.file) {
+                ++filesAdded;
+                ++tree_.int_TotalFiles;
+                if (cb_.showItem)
+                    cb_.showItem(name, QString());
+                if (cb_.showFileCount)
+                    cb_.showFileCount(filesAdded);
+                CompilationTree::AppendFile(parent, name, info.modified, hiddenName(name), info.size,
+                                            fromNative(entry.path()));
+                tree_.int_TotalSize += info.size;
+            }
         }
-        // Regular files, and links that lead to a regular file; folder links,
-        // devices, pipes and sockets hold nothing a disc can carry as a file.
-        const fs::file_status target = fs::is_symlink(own) ? entry.status(sec) : own;
-        if (sec || !fs::is_regular_file(target))
-            continue;
-        const auto size = static_cast<std::int64_t>(entry.file_size(sec));
-        ++filesAdded;
-        ++tree_.int_TotalFiles;
-        if (cb_.showItem)
-            cb_.showItem(name, QString());
-        if (cb_.showFileCount)
-            cb_.showFileCount(filesAdded);
-        CompilationTree::AppendFile(parent, name, modifiedOf(entry), hiddenName(name),
-                                    sec ? 0 : size, fromNative(entry.path()));
-        tree_.int_TotalSize += sec ? 0 : size;
     }
 }
 

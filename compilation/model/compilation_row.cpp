@@ -147,6 +147,8 @@ void sortRows(std::vector<CompilationRow>& rows, int column, bool descending)
             }
             keys.push_back(std::move(k));
         }
+        // Rows that compare equal keep their order: the position breaks ties,
+        // which lets the faster unstable sort do the work.
         auto less = [&](const Keyed& a, const Keyed& b) {
             int c;
             if (column == ColSize)
@@ -156,9 +158,11 @@ void sortRows(std::vector<CompilationRow>& rows, int column, bool descending)
                                        : (a.number < b.number ? -1 : (a.number > b.number ? 1 : 0));
             else
                 c = compareCodeUnits(a.text, b.text);
-            return descending ? c > 0 : c < 0;
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+            return a.row < b.row;
         };
-        std::stable_sort(keys.begin(), keys.end(), less);
+        std::sort(keys.begin(), keys.end(), less);
         std::vector<CompilationRow> sorted;
         sorted.reserve(keys.size());
         for (Keyed& k : keys)
