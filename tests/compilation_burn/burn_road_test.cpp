@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -571,6 +573,68 @@ private slots:
         QCOMPARE(onDisc.size(), size_t(2));
         QCOMPARE(onDisc.at("old/a.txt"), QByteArray("old file\n"));
         QCOMPARE(onDisc.at("new/b.txt"), QByteArray("new file\n"));
+    }
+
+    // A continued rewritable disc that is full: erasing it (on request)
+    // ends the continuation, so its imported items cannot be written and
+    // the prepare step fails instead of burning a disc without them.
+    void erasingAContinuedDiscDropsTheContinuation()
+    {
+        Sandbox box;
+        pyrovane::test::writeFile(box.dir / "first/old/pad.bin", std::string(600000, 'p'));
+        const QString image = qpath(box.dir / "first.iso");
+        QCOMPARE(run("xorriso", {"-as", "mkisofs", "-quiet", "-J", "-R", "-o", image, qpath(box.dir / "first")})
+                     .exitCode, 0);
+        QVERIFY(box.vrec({"create", qpath(box.recorders), "E"}));
+        QVERIFY(box.vrec({"insert", qpath(box.recorders / "E"), "DVD+RW", "--from", image, "--size",
+                          QString::number(QFileInfo(image).size())}));
+        pyrovane::test::writeFile(box.dir / "new/b.txt", "new file\n");
+        Answerer answers;
+        answers.expectBox("The rewritable disc you inserted is not empty.", QMessageBox::Ok);
+        Tfrm_MainBurn w;
+        QVERIFY(runWindow(w, {"ISO", qpath(box.dir / "new"), "E", "-BM", "UPD", "-X"}));
+        QVERIFY2(answers.allAnswered(), qPrintable(answers.unexpected.join("; ")));
+        QVERIFY(!w.SuccessImport);
+        const QString log = box.logText();
+        QVERIFY2(log.contains("Cannot add file \\old\\pad.bin"), qPrintable(log));
+        QVERIFY(log.contains("Prepare process failed"));
+        QVERIFY(!log.contains("Burn process"));
+        QVERIFY(!log.contains("Loading session"));
+    }
+
+    // A continuation refers to the sectors of the disc it was read from:
+    // with another disc in the drive the burn asks for the original one.
+    void continuationIsWrittenOnlyOntoItsOwnDisc()
+    {
+        Sandbox box;
+        pyrovane::test::writeFile(box.dir / "first/old/a.txt", "old file\n");
+        QVERIFY(box.recorderWithSession("CD-R", box.dir / "first"));
+        pyrovane::test::writeFile(box.dir / "new/b.txt", "new file\n");
+        Tfrm_MainBurn w;
+        w.FormCreate();
+        w.ReadCommandLine({"ISO", qpath(box.dir / "new"), "E", "-M", "", "-X"});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.RootElement().find_child_by_attribute("dir", "name", "new"), 30000);
+        QVERIFY(w.SuccessImport);
+
+        QVERIFY(box.vrec({"eject", qpath(box.recorders / "E")}));
+        QVERIFY(box.vrec({"insert", qpath(box.recorders / "E"), "CD-R"}));
+        Answerer answers;
+        QString prompt;
+        answers.expect(isInsertPrompt, [&](QWidget* d) {
+            auto* insert = static_cast<pyrovane::shell::Tfrm_Insert*>(d);
+            prompt = insert->lbl_Message->text();
+            insert->btn_Cancel->click();
+        });
+        w.int_Copies = 2;
+        w.btn_BurnClick();
+        QTRY_VERIFY_WITH_TIMEOUT(answers.allAnswered(), 30000);
+        QCOMPARE(prompt, QString("This is not the disc the session was loaded from."));
+        QCOMPARE(w.int_Copies, 1); // a continuation is one disc
+        QVERIFY(!w.bool_Burning);
+        QVERIFY(!w.mem_MainLog->toPlainText().contains("Applying settings"));
+        QVERIFY(!box.show("E").contains("session 1")); // nothing was written (the prompt opened the tray)
+        w.close();
     }
 
     void closingASession()
