@@ -359,7 +359,16 @@ void Tfrm_Options::FormCreate()
     pc_Main->setTabVisible(pc_Main->indexOf(tab_ISO), boot || fs != 0);
     pc_Main->setTabVisible(pc_Main->indexOf(tab_UDF), !boot && fs != 1);
     pc_Main->setTabVisible(pc_Main->indexOf(tab_Boot), boot);
-    pc_Main->setCurrentWidget(tab_Burn);
+    const OptionsProfile profile = main_.optionsProfile();
+    chk_Multilabel->setVisible(profile.hasMultiLabel);
+    if (profile.hasBurnPage) {
+        pc_Main->setCurrentWidget(tab_Burn);
+    } else {
+        // A tool without a recorder: no burning controls, and the page of
+        // what it makes comes first.
+        pc_Main->setTabVisible(pc_Main->indexOf(tab_Burn), false);
+        pc_Main->setCurrentWidget(boot ? tab_Boot : fs == 0 ? tab_UDF : tab_ISO);
+    }
 
     setFixedSize(QSize(516, 381).expandedTo(sizeHint()));
 }

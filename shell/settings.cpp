@@ -108,11 +108,13 @@ void writeOptions(IniDocument& ini, const OptionsProfile& profile, const ToolOpt
         ini.writeBool(s, QStringLiteral("MultiLabel"), o.MultiLabel);
     if (profile.hasLogFile)
         ini.writeBool(s, QStringLiteral("LogFile"), o.LogFile);
-    ini.writeBool(s, QStringLiteral("Finalize"), o.Finalize);
-    ini.writeBool(s, QStringLiteral("Verify"), o.Verify);
-    ini.writeBool(s, QStringLiteral("OPC"), o.OPC);
-    ini.writeBool(s, QStringLiteral("BurnProof"), o.BurnProof);
-    ini.writeBool(s, QStringLiteral("Eject"), o.Eject);
+    if (profile.hasBurnPage) {
+        ini.writeBool(s, QStringLiteral("Finalize"), o.Finalize);
+        ini.writeBool(s, QStringLiteral("Verify"), o.Verify);
+        ini.writeBool(s, QStringLiteral("OPC"), o.OPC);
+        ini.writeBool(s, QStringLiteral("BurnProof"), o.BurnProof);
+        ini.writeBool(s, QStringLiteral("Eject"), o.Eject);
+    }
     ini.setValue(s, QStringLiteral("BootImage"), o.BootImage);
     ini.writeBool(s, QStringLiteral("AutoBoot"), o.AutoBoot);
     ini.writeInteger(s, QStringLiteral("Emulation"), o.Emulation);
@@ -142,8 +144,10 @@ void writeOptions(IniDocument& ini, const OptionsProfile& profile, const ToolOpt
     ini.setValue(s, QStringLiteral("VolumeSet"), o.VolumeSet);
     ini.setValue(s, QStringLiteral("SystemID"), o.SystemID);
     ini.setValue(s, profile.labelKey, o.str_DiscTitle);
-    ini.writeInteger(s, QStringLiteral("Cache"), o.Buffer);
-    ini.writeBool(s, QStringLiteral("LowSpeed"), o.bool_LowSpeed);
+    if (profile.hasBurnPage) {
+        ini.writeInteger(s, QStringLiteral("Cache"), o.Buffer);
+        ini.writeBool(s, QStringLiteral("LowSpeed"), o.bool_LowSpeed);
+    }
 }
 
 WindowSettings readWindowSettings(const IniDocument& ini, const QString& section)

@@ -73,6 +73,7 @@ struct OptionsProfile {
     bool hasMultiLabel = true;          // MultiLabel is read and written
     bool hasLogFile = false;            // LogFile is read and written
     bool blurayUdfKeys = false;         // UDF choice written as BDUDFVersion / BDUDFPartition
+    bool hasBurnPage = true;            // burning keys, Cache and LowSpeed are written
 };
 
 } // namespace pyrovane::shell

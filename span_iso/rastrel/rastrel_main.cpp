@@ -120,6 +120,7 @@ shell::OptionsProfile Tfrm_Main::optionsProfile() const
     shell::OptionsProfile p;
     p.labelKey = QStringLiteral("ISODiscLabel");
     p.hasMultiLabel = false;
+    p.hasBurnPage = false;
     return p;
 }
 

@@ -3,11 +3,13 @@
 // failure handling with a replaced free-space query.
 
 #include "engine/foxburner_sdk.h"
+#include "shell/frm_options.h"
 #include "shell/ini_file.h"
 #include "span_iso/rastrel/rastrel_main.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <sys/mount.h>
@@ -53,6 +56,23 @@ std::shared_ptr<QString> answerNextBox(const QString& name)
     });
     timer->start();
     return text;
+}
+
+// Runs `action` on the options dialog once it shows, then presses OK.
+void onOptionsDialog(const std::function<void(pyrovane::shell::Tfrm_Options&)>& action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto* dialog = qobject_cast<pyrovane::shell::Tfrm_Options*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(*dialog);
+        dialog->btn_OK->click();
+    });
+    timer->start();
 }
 
 } // namespace
@@ -146,6 +166,55 @@ private slots:
         auto w = start({});
         QCOMPARE(w->txt_DiscName->text(), QStringLiteral("Backup"));
         QCOMPARE(w->str_DiscTitle, QStringLiteral("Backup%DISC%"));
+        w->Confirm = false;
+        w->close();
+    }
+
+    void optionsDialogPagesAndKeys_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("fs");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("visible");
+        QTest::newRow("boot") << "BOOT" << 2 << "Boot" << QStringList{"Boot", "ISO", "Dates", "Labels"};
+        QTest::newRow("iso+udf") << "DATA" << 2 << "ISO" << QStringList{"ISO", "UDF", "Dates", "Labels"};
+        QTest::newRow("udf") << "DATA" << 0 << "UDF" << QStringList{"UDF", "Dates", "Labels"};
+        QTest::newRow("iso") << "DATA" << 1 << "ISO" << QStringList{"ISO", "Dates", "Labels"};
+    }
+    // The image tool's options have no burning page, open on the page of
+    // what is made, and OK leaves the burning keys of the other tools alone.
+    void optionsDialogPagesAndKeys()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, fs);
+        QFETCH(QString, current);
+        QFETCH(QStringList, visible);
+        writeSettings("[Pyrovane]\nCache=512\nLowSpeed=1\nFinalize=1\nEject=1\nFS=" + std::to_string(fs) + "\n");
+        auto w = start({type});
+        QString shownPage;
+        QStringList shownPages;
+        bool multiLabel = true;
+        onOptionsDialog([&](pyrovane::shell::Tfrm_Options& d) {
+            shownPage = d.pc_Main->tabText(d.pc_Main->currentIndex());
+            for (int i = 0; i < d.pc_Main->count(); ++i)
+                if (d.pc_Main->isTabVisible(i))
+                    shownPages << d.pc_Main->tabText(i);
+            multiLabel = d.chk_Multilabel->isVisible();
+            d.txt_DiscName->setText(QStringLiteral("Image%disc%"));
+        });
+        w->Options1Click();
+        QCOMPARE(shownPage, current);
+        QCOMPARE(shownPages, visible);
+        QVERIFY(!multiLabel);
+        const pyrovane::shell::IniDocument doc = pyrovane::shell::IniFile(ini()).read();
+        const QString main = QStringLiteral("Pyrovane");
+        QCOMPARE(doc.readInteger(main, QStringLiteral("Cache"), -1), 512LL);
+        QVERIFY(doc.readBool(main, QStringLiteral("LowSpeed"), false));
+        QVERIFY(doc.readBool(main, QStringLiteral("Finalize"), false));
+        QVERIFY(doc.readBool(main, QStringLiteral("Eject"), false));
+        QVERIFY(!doc.value(main, QStringLiteral("Verify")).has_value());
+        QCOMPARE(doc.readString(main, QStringLiteral("ISODiscLabel"), QString()), QStringLiteral("Image%disc%"));
+        QCOMPARE(w->txt_DiscName->text(), QStringLiteral("Image"));
         w->Confirm = false;
         w->close();
     }
