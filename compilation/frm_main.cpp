@@ -751,7 +751,8 @@ void Tfrm_Main::UpdateDiscUsage()
     in.totalFolders = xml_Compilation.int_TotalFolders;
     in.usedOnDisc = int_UsedOnDisc;
     in.discIndex = std::max(0, cb_Disc->currentIndex());
-    in.fsIndex = cb_FS->currentIndex();
+    // A boot disc is written as ISO 9660 whatever the hidden box holds.
+    in.fsIndex = CompilationType == QLatin1String("BOOT") ? 1 : cb_FS->currentIndex();
     CapacityTexts texts;
     texts.freeSpace = tr3("Captions3", "Free", "Free space:");
     texts.mbRequired = tr3("Strings2", "MBRequired", "MB required");

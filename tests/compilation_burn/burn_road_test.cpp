@@ -637,6 +637,25 @@ private slots:
         w.close();
     }
 
+    // A boot disc is an ISO 9660 project: its capacity is costed as ISO,
+    // not by the file-system box it hides.
+    void bootCompilationIsCostedAsIso()
+    {
+        Sandbox box;
+        QVERIFY(box.vrec({"create", qpath(box.recorders), "E"}));
+        Tfrm_MainBurn w;
+        w.FormCreate();
+        w.ReadCommandLine({"BOOT"});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.cb_Drive->count() > 0, 30000);
+        QTest::qWait(200);
+        w.cb_FS->setCurrentIndex(0); // UDF left in the hidden box
+        w.xml_Compilation.int_TotalFiles = 1000; // 1000 empty files
+        w.UpdateDiscUsage();
+        QVERIFY2(w.lbl_Total->text().contains(" 1 MB"), qPrintable(w.lbl_Total->text()));
+        w.close();
+    }
+
     void closingASession()
     {
         Sandbox box;
