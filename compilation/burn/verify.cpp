@@ -64,29 +64,36 @@ void ReadBackVerifier::verifyFiles(const QString& discPath, VerifyOutcome& outco
     }
 }
 
+namespace {
+
+// Thrown out of the read when Cancel comes in the middle of a file, so a
+// large file does not go on being read with the window frozen.
+struct StopReading {};
+
+} // namespace
+
 // True when the file was read from its first byte to its last.
 bool ReadBackVerifier::checkFile(const QString& discPath, int64_t size)
 {
     if (display_.filePercent)
         display_.filePercent(0);
     int64_t total = 0;
-    bool stoppedEarly = false;
-    const bool complete = view_.ReadFile(
-        discPath,
-        [&](const uint8_t*, size_t block) {
-            // A Cancel between two blocks leaves the file unfinished; what
-            // the view still delivers afterwards is not counted.
-            if (stoppedEarly)
-                return;
-            total += static_cast<int64_t>(block);
-            if (display_.filePercent && size > 0)
-                display_.filePercent(static_cast<int>(std::min<int64_t>(total, size) * 100 / size));
-            pump();
-            if (stopRequested_ && total < size)
-                stoppedEarly = true;
-        },
-        nullptr);
-    return complete && !stoppedEarly;
+    try {
+        const bool complete = view_.ReadFile(
+            discPath,
+            [&](const uint8_t*, size_t block) {
+                total += static_cast<int64_t>(block);
+                if (display_.filePercent && size > 0)
+                    display_.filePercent(static_cast<int>(std::min<int64_t>(total, size) * 100 / size));
+                pump();
+                if (stopRequested_ && total < size)
+                    throw StopReading{};
+            },
+            nullptr);
+        return complete;
+    } catch (const StopReading&) {
+        return false;
+    }
 }
 
 std::pair<QString, shell::TColor> verifyResultLine(const VerifyOutcome& o,

@@ -22,6 +22,7 @@ public:
     bool listable = true;
     std::function<void()> onBlock;
     QStringList read;
+    std::map<QString, int> blocks; // blocks handed out per file
 
     bool List(const QString& path, QList<TFileEntry>& contents) override
     {
@@ -56,6 +57,7 @@ public:
                     *error = "read error";
                 return false;
             }
+            ++blocks[path];
             consumer(block, static_cast<size_t>(std::min<int64_t>(4096, size - done)));
             if (onBlock)
                 onBlock();
@@ -148,5 +150,6 @@ TEST(ReadBackVerify, CancelIsNeverReportedAsSuccess)
     EXPECT_EQ(midFile.outcome.unreadable, 1);
     EXPECT_EQ(midFile.log, QStringList({"Unable to read file E:\\b"}));
     EXPECT_FALSE(view.read.contains("\\c"));
+    EXPECT_EQ(view.blocks["\\b"], 2); // stopped between its first and second block: no third is read
     EXPECT_EQ(verifyResultLine(midFile.outcome).first, "Verify process failed");
 }
