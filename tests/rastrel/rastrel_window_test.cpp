@@ -7,6 +7,7 @@
 #include "shell/ini_file.h"
 #include "span_iso/rastrel/rastrel_main.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_runner.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,20 +35,21 @@ namespace {
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-// Answers the next message box named `name` with OK and keeps its text.
-// A box that does not come within a few seconds leaves `text` empty.
-std::shared_ptr<QString> answerNextBox(const QString& name)
+// Answers the next message box named `name` with `button` and keeps its
+// text. A box that does not come within a few seconds leaves `text` empty.
+std::shared_ptr<QString> answerNextBox(const QString& name,
+                                       QMessageBox::StandardButton button = QMessageBox::Ok)
 {
     auto text = std::make_shared<QString>();
     auto* timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, text, name, started] {
+    QObject::connect(timer, &QTimer::timeout, [timer, text, name, started, button] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box != nullptr && box->isVisible() && box->objectName() == name) {
             *text = box->text();
-            box->button(QMessageBox::Ok)->click();
+            box->button(button)->click();
         } else if (started->elapsed() < 5000) {
             return;
         }
@@ -215,6 +217,97 @@ private slots:
         QVERIFY(!doc.value(main, QStringLiteral("Verify")).has_value());
         QCOMPARE(doc.readString(main, QStringLiteral("ISODiscLabel"), QString()), QStringLiteral("Image%disc%"));
         QCOMPARE(w->txt_DiscName->text(), QStringLiteral("Image"));
+        w->Confirm = false;
+        w->close();
+    }
+
+    // The Make command: save dialog, make, Advance back to the compilation,
+    // and a second make with a log of its own.
+    void makeCommandTwice()
+    {
+        writeSettings("[Pyrovane]\nAutoISO=0\nISOFileSystem=2\n");
+        const fs::path image = work->path() / "made.iso";
+        auto w = start({QStringLiteral("ISO"), q(work->path() / "src")});
+        QTRY_COMPARE_WITH_TIMEOUT(w->xml_Compilation.int_TotalFiles, std::int64_t(2), 5000);
+        const QString caption = w->windowTitle();
+        int dialogs = 0;
+        w->dlg_Save = [&] {
+            ++dialogs;
+            return q(image);
+        };
+        for (int round = 0; round < 2; ++round) {
+            fs::remove(image);
+            w->btn_BurnClick();
+            QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains(QStringLiteral("Total time:")), 20000);
+            const QString log = w->mem_MainLog->toPlainText();
+            QVERIFY2(log.contains(QStringLiteral("Build process completed successfully")), qPrintable(log));
+            QCOMPARE(log.count(q(image)), 1);
+            QCOMPARE(log.count(QStringLiteral("Applying settings")), 1);
+            QVERIFY(fs::file_size(image) > 100000);
+            QVERIFY(w->btn_Advance->isVisible());
+            w->btn_Advance->click();
+            QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+            QCOMPARE(w->windowTitle(), caption);
+        }
+        QCOMPARE(dialogs, 2);
+        TempDir out("rastrel-x");
+        const auto x = pyrovane::test::runTool({"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract",
+                                                "/", (out / "t").string()});
+        QCOMPARE(x.exitCode, 0);
+        QCOMPARE(readFile(out / "t" / "src" / "sub" / "b.txt"), std::string("bee\n"));
+        w->Confirm = false;
+        w->close();
+    }
+
+    // A boot image that is not there stops the Make command before the save
+    // dialog.
+    void makeWithoutBootFileIsRefused()
+    {
+        writeSettings("[Pyrovane]\nBootImage=" + (work->path() / "none.img").string() + "\n");
+        auto w = start({QStringLiteral("BOOT")});
+        bool asked = false;
+        w->dlg_Save = [&] {
+            asked = true;
+            return QString();
+        };
+        auto text = answerNextBox(QStringLiteral("EditRefusal"));
+        w->btn_BurnClick();
+        QCOMPARE(*text, QStringLiteral("Please specify boot image file in Options > Boot."));
+        QVERIFY(!asked);
+        w->Confirm = false;
+        w->close();
+    }
+
+    // Cancel while the image is written: No lets the make go on, Yes stops
+    // it; the image that was there stays and nothing is left beside it.
+    void cancelledMakeKeepsTheOldImage()
+    {
+        const fs::path big = work->path() / "big" / "sparse.bin";
+        writeFile(big, "");
+        fs::resize_file(big, 768LL << 20);
+        const fs::path image = work->path() / "out" / "old.iso";
+        writeFile(image, "previous image");
+        auto w = start({QStringLiteral("UDF"), q(big.parent_path()), q(image)});
+        QTRY_VERIFY_WITH_TIMEOUT(w->BytesWritten > 0, 20000);
+
+        auto no = answerNextBox(QStringLiteral("CancelQuestion"), QMessageBox::No);
+        w->btn_CancelClick();
+        QCOMPARE(*no, QStringLiteral("Are you sure you want to cancel?"));
+        QVERIFY(w->bool_Burning);
+        QVERIFY(w->btn_Cancel->isEnabled());
+
+        auto yes = answerNextBox(QStringLiteral("CancelQuestion"), QMessageBox::Yes);
+        w->btn_CancelClick();
+        QVERIFY(!yes->isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains(QStringLiteral("Total time:")), 20000);
+        const QString log = w->mem_MainLog->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("Cancelling")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Build process failed (")), qPrintable(log));
+        QCOMPARE(readFile(image), std::string("previous image"));
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(image.parent_path()))
+            ++entries;
+        QCOMPARE(entries, 1);
         w->Confirm = false;
         w->close();
     }
