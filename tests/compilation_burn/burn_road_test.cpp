@@ -656,6 +656,33 @@ private slots:
         w.close();
     }
 
+    // A session without a file system the project types accept: the offer
+    // to continue ends with the warning, and the engine continues nothing.
+    void unreadableSessionIsNotContinued()
+    {
+        Sandbox box;
+        const fsys::path image = box.dir / "noise.img";
+        pyrovane::test::writeFile(image, std::string(300 * 2048, '\x5a'));
+        QVERIFY(box.vrec({"create", qpath(box.recorders), "E"}));
+        QVERIFY(box.vrec({"insert", qpath(box.recorders / "E"), "CD-R", "--from", qpath(image)}));
+        Answerer answers;
+        answers.expectBox("The inserted disc contains data, which can be updated.", QMessageBox::Yes);
+        answers.expectBox("The file system of the disc is not compatible with current compilation.",
+                          QMessageBox::Ok);
+        Tfrm_MainBurn w;
+        w.FormCreate();
+        w.ReadCommandLine({});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(answers.allAnswered(), 30000);
+        QTest::qWait(100);
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join("; ")));
+        QVERIFY(!w.SuccessImport);
+        QVERIFY(!w.Multisession);
+        QCOMPARE(w.sdk_Burner->SessionToContinue(), -1);
+        QVERIFY(w.cb_FS->isEnabled());
+        w.close();
+    }
+
     void closingASession()
     {
         Sandbox box;
