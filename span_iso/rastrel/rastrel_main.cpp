@@ -398,6 +398,7 @@ void Tfrm_Main::StartBurn()
     TFoxBurnerSDK& sdk = *sdk_Burner;
     bool_CancelPrepare = false;
     bool_ProgressSeen = false;
+    bool_MakeSucceeded = false;
     const bool boot = CompilationType == QLatin1String("BOOT");
     const auto fs = static_cast<compilation::FsChoice>(std::clamp(cb_FS->currentIndex(), 0, 2));
     const engine::TProjectType type = compilation::projectTypeFor(boot, fs);
@@ -525,6 +526,7 @@ void Tfrm_Main::sdk_BurnerBurnDone(const QString& error)
         pnl_Action->setText(burnText("Messages", "Failed", "Process failed"));
         QApplication::beep();
     } else {
+        bool_MakeSucceeded = true;
         pnl_Action->setText(burnText("Messages", "Success", "Process completed successfully"));
         QCoreApplication::processEvents();
         logEvent(burnText("v3.0", "WriteProcess", "Build process completed successfully"), shell::clLogGreen);
@@ -557,8 +559,10 @@ void Tfrm_Main::FinishBurn()
     tmr_Elapsed->stop();
     tmr_100->start();
     AddToLog(QString());
+    // After a failed or cancelled make the file of that name is the old
+    // image (or none): its size is not what this make wrote.
     AddToLog(burnText("Captions4", "ImageSize", "Image file size:") + QLatin1Char(' ')
-                 + GetImageFileSizeText(str_ImageFile, str_MB),
+                 + GetImageFileSizeText(bool_MakeSucceeded ? str_ImageFile : QString(), str_MB),
              shell::clLogBlue);
     AddToLog(str_TotalTime + QLatin1Char(' ') + lbl_TimeElapsedValue->text(), shell::clLogBlue);
     btn_Cancel->setEnabled(false);

@@ -24,6 +24,7 @@ public:
 
     // Run state of one make.
     bool bool_ProgressSeen = false;
+    bool bool_MakeSucceeded = false; // the burn-done event of this make reported success
     bool bool_CancelPrepare = false;
     int int_PrepareErrors = 0;
     int int_MaxChars = 127;

@@ -244,6 +244,9 @@ private slots:
             QCOMPARE(log.count(q(image)), 1);
             QCOMPARE(log.count(QStringLiteral("Applying settings")), 1);
             QVERIFY(fs::file_size(image) > 100000);
+            QVERIFY2(log.contains(QStringLiteral("Image file size: ")
+                                  + Tfrm_Main::GetImageFileSizeText(q(image), QStringLiteral("MB"))),
+                     qPrintable(log));
             QVERIFY(w->btn_Advance->isVisible());
             w->btn_Advance->click();
             QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
@@ -286,7 +289,7 @@ private slots:
         writeFile(big, "");
         fs::resize_file(big, 768LL << 20);
         const fs::path image = work->path() / "out" / "old.iso";
-        writeFile(image, "previous image");
+        writeFile(image, std::string(3 << 20, 'p'));
         auto w = start({QStringLiteral("UDF"), q(big.parent_path()), q(image)});
         QTRY_VERIFY_WITH_TIMEOUT(w->BytesWritten > 0, 20000);
 
@@ -302,8 +305,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains(QStringLiteral("Total time:")), 20000);
         const QString log = w->mem_MainLog->toPlainText();
         QVERIFY2(log.contains(QStringLiteral("Cancelling")), qPrintable(log));
+        // The old image under the name is not reported as what was made.
+        QVERIFY2(log.contains(QStringLiteral("Image file size: 0 MB")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("Build process failed (")), qPrintable(log));
-        QCOMPARE(readFile(image), std::string("previous image"));
+        QVERIFY(readFile(image) == std::string(3 << 20, 'p'));
         int entries = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(image.parent_path()))
             ++entries;
