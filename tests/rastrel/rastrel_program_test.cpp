@@ -125,7 +125,7 @@ protected:
 // 7z and listed by isoinfo. Neither carries UDF.
 TEST_F(RastrelMake, IsoImageWithRockRidge)
 {
-    writeSettings("AutoISO=0\nISOFileSystem=2\nFileLength=2\n");
+    writeSettings("AutoISO=0\nISOFileSystem=2\nFileLength=2\nISODiscLabel=Backup%disc%\n");
     const ProgramResult r = make("iso");
     ASSERT_TRUE(r.exitedWith(0)) << describe(r);
     ASSERT_TRUE(fs::is_regular_file(image));
@@ -135,6 +135,8 @@ TEST_F(RastrelMake, IsoImageWithRockRidge)
     expectSameTree(source, out / "t", "xorriso");
     const auto d = runTool({"isoinfo", "-d", "-i", image.string()});
     EXPECT_NE(d.output.find("Rock Ridge signatures version"), std::string::npos) << d.output;
+    // The label template from the settings, expanded without a disc number.
+    EXPECT_NE(d.output.find("Volume id: Backup\n"), std::string::npos) << d.output;
     EXPECT_NE(runTool({"udfinfo", image.string()}).exitCode, 0) << "an ISO image carries UDF";
 
     // The log of the make was saved because of -X.

@@ -317,6 +317,19 @@ private slots:
         w->close();
     }
 
+    // A destination without a source makes nothing.
+    void destinationAloneMakesNothing()
+    {
+        const fs::path image = work->path() / "none.iso";
+        auto w = start({QStringLiteral("ISO"), QString(), q(image)});
+        QTest::qWait(300);
+        QVERIFY(!fs::exists(image));
+        QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+        QCOMPARE(w->xml_Compilation.int_TotalFiles, std::int64_t(0));
+        w->Confirm = false;
+        w->close();
+    }
+
     // The room check measures the image with its file-system part against
     // the bytes available; exactly enough goes ahead.
     void roomCheckUsesTheExpectedImageSize()
