@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,7 @@ struct Measure {
 };
 
 // Runs a program (no shell) with stdout sent to `stdoutFile` when given.
-Measure run(const std::vector<std::string>& args, const std::string& stdoutFile = {}, bool append = false)
+Measure runHere(const std::vector<std::string>& args, const std::string& stdoutFile, bool append)
 {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
@@ -60,6 +61,114 @@ Measure run(const std::vector<std::string>& args, const std::string& stdoutFile 
     m.maxRssKb = usage.ru_maxrss;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return m;
+}
+
+// Starts the measured programs from a helper process forked before the
+// benchmark grows. A child's peak memory includes the pages of the process
+// it was forked from, so programs started from the benchmark itself (with
+// its list of 20,000 paths) would all show at least the benchmark's size,
+// and the figure per entry would lose whatever lies below that.
+class Launcher {
+public:
+    Launcher()
+    {
+        int request[2], answer[2];
+        if (::pipe(request) != 0 || ::pipe(answer) != 0) {
+            std::perror("pipe");
+            std::exit(2);
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(request[1]);
+            ::close(answer[0]);
+            serve(request[0], answer[1]);
+            ::_exit(0);
+        }
+        ::close(request[0]);
+        ::close(answer[1]);
+        to_ = request[1];
+        from_ = answer[0];
+    }
+    ~Launcher()
+    {
+        ::close(to_);
+        ::close(from_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    Measure run(const std::vector<std::string>& args, const std::string& stdoutFile = {}, bool append = false)
+    {
+        std::string message;
+        auto put = [&](const std::string& text) {
+            const uint32_t size = static_cast<uint32_t>(text.size());
+            message.append(reinterpret_cast<const char*>(&size), sizeof size);
+            message += text;
+        };
+        put(std::to_string(args.size()));
+        for (const auto& a : args)
+            put(a);
+        put(stdoutFile);
+        put(append ? "a" : "");
+        Measure m;
+        if (!writeAll(to_, message.data(), message.size()) || !readAll(from_, &m, sizeof m))
+            return Measure{};
+        return m;
+    }
+
+private:
+    // Passes `size` bytes through ::read or ::write, however many calls that takes.
+    template <class Byte, class Call>
+    static bool whole(Call call, int fd, Byte* p, size_t size)
+    {
+        while (size > 0) {
+            ssize_t n = call(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    static bool writeAll(int fd, const void* data, size_t size)
+    {
+        return whole(::write, fd, static_cast<const char*>(data), size);
+    }
+    static bool readAll(int fd, void* data, size_t size) { return whole(::read, fd, static_cast<char*>(data), size); }
+    static bool get(int fd, std::string& text)
+    {
+        uint32_t size = 0;
+        if (!readAll(fd, &size, sizeof size))
+            return false;
+        text.resize(size);
+        return readAll(fd, text.data(), size);
+    }
+    static void serve(int in, int out)
+    {
+        std::string count;
+        while (get(in, count)) {
+            std::vector<std::string> args(std::stoul(count));
+            std::string stdoutFile, append;
+            for (auto& a : args)
+                get(in, a);
+            if (!get(in, stdoutFile) || !get(in, append))
+                return;
+            Measure m = runHere(args, stdoutFile, !append.empty());
+            if (!writeAll(out, &m, sizeof m))
+                return;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+Launcher* launcher = nullptr;
+
+Measure run(const std::vector<std::string>& args, const std::string& stdoutFile = {}, bool append = false)
+{
+    return launcher->run(args, stdoutFile, append);
 }
 
 bool haveProgram(const char* name)
@@ -125,6 +234,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fs_builder_bench FOLDER [--files N] [--mb MEGABYTES]\n");
         return 2;
     }
+    Launcher helper; // first, while this process is still small
+    launcher = &helper;
     std::filesystem::path folder = argv[1];
     size_t files = 20000;
     uint64_t mb = 2048;
@@ -144,10 +255,18 @@ int main(int argc, char** argv)
     for (const auto& f : list)
         bytes += std::filesystem::file_size(f);
 
-    // A tiny tree gives the fixed base of our builder's memory.
+    // A one-file tree gives the fixed base of our builder's memory. The file
+    // is larger than the builder's write buffer, so the base holds that
+    // buffer wholly in use, as every real tree does; a tiny file would touch
+    // only a few of its pages and count the rest as a cost per entry.
     auto tiny = folder / "tiny";
     std::filesystem::create_directories(tiny);
-    std::ofstream(tiny / "one.txt") << "one\n";
+    {
+        std::ofstream one(tiny / "one.bin", std::ios::binary);
+        const std::string block(1024 * 1024, 'o');
+        for (int i = 0; i < 8; ++i)
+            one << block;
+    }
 
     auto catAll = [&] {
         Measure total;

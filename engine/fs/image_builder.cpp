@@ -114,7 +114,7 @@ void ImageBuilder::prepare()
         if (!n.imported) {
             struct stat st {};
             if (::stat(n.source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                throw FsError(errSourceMissing, "The source file \"" + n.source.string() + "\" of " + n.discPath() +
+                throw FsError(errSourceMissing, "The source file \"" + n.source + "\" of " + n.discPath() +
                                                     " cannot be found.");
             // The layout is planned with the size the file has now; writing
             // checks that it still has it.

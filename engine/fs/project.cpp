@@ -232,7 +232,7 @@ Node& Project::addFile(std::string_view folderPath, std::string_view name, const
     if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw FsError(errSourceMissing, "The source file \"" + source.string() + "\" cannot be found or is not a file.");
     auto node = makeNode(name, false, &folder);
-    node->source = source;
+    node->source = source.native();
     node->size = static_cast<uint64_t>(st.st_size);
     node->modified = fromTimespec(st.st_mtim);
     node->accessed = fromTimespec(st.st_atim);

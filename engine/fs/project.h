@@ -39,7 +39,11 @@ struct Node {
     std::string name; // UTF-8, as given by the caller; empty for the root
     bool isDir = false;
     bool hidden = false;
-    std::filesystem::path source; // files of this session only
+    // Files of this session only: the source's path as the system spells it.
+    // A plain string, not a std::filesystem::path, which would keep a list
+    // of its components beside the text: for a large compilation that list
+    // was the biggest single cost per file.
+    std::string source;
     uint64_t size = 0;            // bytes; 0 for folders
     FileTime created, modified, accessed;
     int32_t userParam = 0;

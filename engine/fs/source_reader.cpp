@@ -13,10 +13,10 @@ namespace pyrovane::fs {
 
 namespace {
 
-[[noreturn]] void changed(const std::filesystem::path& file)
+[[noreturn]] void changed(const std::string& file)
 {
     throw FsError(errSourceChanged,
-                  "The source file \"" + file.string() + "\" changed its size after the compilation was prepared.");
+                  "The source file \"" + file + "\" changed its size after the compilation was prepared.");
 }
 
 uint64_t currentSize(int fd)
@@ -42,12 +42,12 @@ void SourceReader::close()
     file_.clear();
 }
 
-void SourceReader::open(const std::filesystem::path& file, uint64_t expectedSize)
+void SourceReader::open(const std::string& file, uint64_t expectedSize)
 {
     close();
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw FsError(errSourceMissing, "The source file \"" + file.string() + "\" cannot be opened: " +
+        throw FsError(errSourceMissing, "The source file \"" + file + "\" cannot be opened: " +
                                             std::strerror(errno) + ".");
     fd_ = fd;
     file_ = file;
@@ -59,7 +59,7 @@ void SourceReader::open(const std::filesystem::path& file, uint64_t expectedSize
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-void SourceReader::read(const std::filesystem::path& file, uint64_t expectedSize, uint64_t offset, uint8_t* out,
+void SourceReader::read(const std::string& file, uint64_t expectedSize, uint64_t offset, uint8_t* out,
                         uint64_t bytes)
 {
     if (fd_ < 0 || file_ != file || expectedSize_ != expectedSize)
@@ -74,7 +74,7 @@ void SourceReader::read(const std::filesystem::path& file, uint64_t expectedSize
                 continue;
             std::string why = std::strerror(errno);
             close();
-            throw FsError(errSourceRead, "The source file \"" + file.string() + "\" cannot be read: " + why + ".");
+            throw FsError(errSourceRead, "The source file \"" + file + "\" cannot be read: " + why + ".");
         }
         if (got == 0) {
             close();

@@ -5,7 +5,7 @@
 // first chunk to its last; opening a different file closes the previous one.
 
 #include <cstdint>
-#include <filesystem>
+#include <string>
 
 namespace pyrovane::fs {
 
@@ -21,16 +21,15 @@ public:
     // that ends early or grows while it is read, fails with errSourceChanged
     // (nothing is padded); a file that cannot be opened fails with
     // errSourceMissing, a read error with errSourceRead.
-    void read(const std::filesystem::path& file, uint64_t expectedSize, uint64_t offset, uint8_t* out,
-              uint64_t bytes);
+    void read(const std::string& file, uint64_t expectedSize, uint64_t offset, uint8_t* out, uint64_t bytes);
 
     void close();
 
 private:
-    void open(const std::filesystem::path& file, uint64_t expectedSize);
+    void open(const std::string& file, uint64_t expectedSize);
 
     int fd_ = -1;
-    std::filesystem::path file_;
+    std::string file_;
     uint64_t expectedSize_ = 0;
 };
 

@@ -437,7 +437,7 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
                                            [this](uint32_t first, uint32_t n, uint8_t* out) {
                                                uint64_t offset = uint64_t{first - bootImageLba_} * kSectorSize;
                                                uint64_t bytes = std::min<uint64_t>(uint64_t{n} * kSectorSize, bootInfo_.size - offset);
-                                               bootReader_.read(opt_.boot.image, bootInfo_.size, offset, out, bytes);
+                                               bootReader_.read(opt_.boot.image.native(), bootInfo_.size, offset, out, bytes);
                                            });
     }
 }
