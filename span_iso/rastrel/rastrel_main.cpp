@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -97,6 +98,13 @@ void Tfrm_Main::hideRecorderControls()
     cb_WriteSpeed->hide();
     btn_Info->hide();
     btn_Erase->hide();
+    // The separators after Remove only framed the recorder part.
+    if (QLayout* bar = pnl_Toolbar->layout()) {
+        const int remove = bar->indexOf(btn_Remove);
+        for (int i = remove + 1; remove >= 0 && i < bar->count(); ++i)
+            if (QWidget* item = bar->itemAt(i)->widget())
+                item->hide();
+    }
     Recorder1->menuAction()->setVisible(false);
     Recorder1->setEnabled(false);
     chk_Verify->hide();
