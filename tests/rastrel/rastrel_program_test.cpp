@@ -274,6 +274,20 @@ TEST_F(RastrelMake, ReplacesAnExistingImageWhenComplete)
     expectSameTree(source, out / "t", "xorriso");
 }
 
+// A destination folder that does not exist: the room query has no answer,
+// the engine reports the failure, the tool still closes by itself.
+TEST_F(RastrelMake, MissingDestinationFolderIsReportedAsFailure)
+{
+    const fs::path target = work / "no such folder" / "x.iso";
+    const ProgramResult r = pyrovane::test::runProgram("rastrel", {"ISO", source.string() + "/*", target.string(), "-X"},
+                                                       optionsFor(appData));
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    EXPECT_FALSE(fs::exists(target.parent_path()));
+    const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+    EXPECT_NE(log.find("Build process failed ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
+}
+
 // A destination on a file system without room: the make is refused with
 // the message, nothing is written and the window stays until it is closed.
 TEST_F(RastrelMake, NoRoomIsRefusedAndLeavesNoFile)
