@@ -2,6 +2,7 @@
 #include "udf_tree.h"
 
 #include "engine/fs/fs_error.h"
+#include "engine/fs/image_builder.h"
 #include "engine/fs/udf/udf_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -173,6 +174,36 @@ TEST(UdfNames, NamesBeyondWhatUdfHoldsAreRefused)
         TreeContent expected;
         expected.files[c.name] = "content";
         EXPECT_EQ(readWithLibudfread(image), expected) << c.name.size() << " bytes";
+    }
+}
+
+// Folder identifiers are written from the names as they are when the image
+// streams. A name changed on the node itself (past the project, so the
+// preparation still counts as current) must fail the write instead of
+// writing identifiers past the folder's planned end or leaving part of it
+// empty.
+TEST(UdfNames, NameChangedAfterPrepareFailsTheWrite)
+{
+    for (const std::string& newName : {std::string(200, 'x'), std::string("y")}) {
+        TempDir dir("udf-renamed");
+        writeFile(dir / "source", "content");
+        Project project;
+        project.createDir("\\folder");
+        for (int i = 0; i < 40; ++i)
+            project.addFile("\\folder", "entry " + std::to_string(i) + " with a name of some length", dir / "source");
+        ImageBuilder builder(project, udfOptions(uv201));
+        builder.prepare();
+        project.find("\\folder\\entry 7 with a name of some length")->name = newName;
+        ASSERT_TRUE(builder.prepared());
+        try {
+            FileSectorSink sink(dir / "image.udf");
+            builder.write(sink);
+            sink.close();
+            ADD_FAILURE() << "wrote a folder whose names no longer fit its plan (" << newName.size() << " bytes)";
+        } catch (const FsError& e) {
+            EXPECT_EQ(e.code(), errNotPrepared);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "image.udf"));
     }
 }
 

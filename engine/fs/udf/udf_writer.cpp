@@ -767,6 +767,10 @@ void UdfWriter::buildDirectory(const Node& dir)
             characteristics |= fidHidden;
         put(*child, characteristics, encodedName(*child));
     }
+    // Shorter names would leave the end of the folder without identifiers
+    // while its entry still claims the planned length.
+    if (offset != dirInfo(dir).bytes)
+        throw FsError(errNotPrepared, "The folder \"" + dir.discPath() + "\" changed after it was prepared.");
     dirCacheId_ = dir.id;
 }
 
