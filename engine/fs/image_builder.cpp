@@ -4,9 +4,7 @@
 #include "engine/fs/iso/iso_writer.h"
 #include "engine/fs/name_space_writer.h"
 #include "engine/fs/source_reader.h"
-#ifdef PYROVANE_HAVE_UDF_WRITER
 #include "engine/fs/udf/udf_writer.h"
-#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,13 +138,8 @@ void ImageBuilder::prepare()
 
     if (hasIso)
         writers_.push_back(makeIsoWriter(options_));
-    if (options_.kind != FileSystemKind::Iso) {
-#ifdef PYROVANE_HAVE_UDF_WRITER
+    if (options_.kind != FileSystemKind::Iso)
         writers_.push_back(makeUdfWriter(options_));
-#else
-        throw FsError(errNoFileSystem, "UDF images cannot be written by this build.");
-#endif
-    }
 
     auto layout = std::make_unique<ImageLayout>(options_.sessionStart);
     layout->padTo(options_.sessionStart + 16); // the system area stays zero

@@ -50,10 +50,6 @@ public:
     uint32_t reserve(uint32_t count, std::string name, SectorFill fill = {});
     // Reserves at a fixed address at or after next(); the gap stays zero.
     void reserveAt(uint32_t start, uint32_t count, std::string name, SectorFill fill = {});
-    // Makes room for that many more regions at once (a compilation's files
-    // are known before they are laid out), so the region list does not
-    // grow by doubling.
-    void reserveRegions(size_t more) { regions_.reserve(regions_.size() + more); }
     // Moves next() forward to `sector` (a zero gap); no effect when already past.
     void padTo(uint32_t sector);
 

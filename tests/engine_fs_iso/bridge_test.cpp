@@ -12,9 +12,6 @@ namespace {
 
 TEST(IsoUdfBridge, BothFileSystemsReadTheSameDataStoredOnce)
 {
-#ifndef PYROVANE_HAVE_UDF_WRITER
-    GTEST_SKIP() << "no UDF writer in this build";
-#endif
     TempDir tmp;
     SampleTree tree = makeSampleTree(tmp / "src", true);
     fs::Project project;
