@@ -1,5 +1,7 @@
 #include "engine/fs/reader/disc_text.h"
 
+#include "engine/fs/project.h"
+
 namespace pyrovane::fs::reader {
 
 void appendUtf8(std::string& out, uint32_t c)
@@ -138,61 +140,11 @@ std::string safeName(std::string name)
     return name;
 }
 
-namespace {
-
-uint32_t foldCodePoint(uint32_t c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c + 32;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return c + 32;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x17F) {
-        // Latin Extended-A pairs capital/small, except where the pairing shifts.
-        bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddPairs ? (c % 2 == 1) : (c % 2 == 0))
-            return c + 1;
-        return c;
-    }
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
-        return c + 32;
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 32;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 80;
-    return c;
-}
-
-} // namespace
-
 std::string foldCase(std::string_view s)
 {
-    std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    auto at = [&](size_t k) { return uint8_t(s[k]); };
-    while (i < s.size()) {
-        uint8_t c = at(i);
-        uint32_t cp = c;
-        size_t len = 1;
-        if (c >= 0xC0 && c < 0xE0 && i + 1 < s.size()) {
-            cp = ((c & 0x1F) << 6) | (at(i + 1) & 0x3F);
-            len = 2;
-        } else if (c >= 0xE0 && c < 0xF0 && i + 2 < s.size()) {
-            cp = ((c & 0x0F) << 12) | ((at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F);
-            len = 3;
-        }
-        if (len == 1 || cp >= 0x800 || cp < 0x80) {
-            if (len == 1) {
-                out += char(cp < 0x80 ? foldCodePoint(cp) : cp);
-            } else {
-                out.append(s.substr(i, len));
-            }
-        } else {
-            appendUtf8(out, foldCodePoint(cp));
-        }
-        i += len;
-    }
-    return out;
+    // One folding rule for the whole engine: a path found on a disc matches
+    // exactly what the project model would match.
+    return foldName(s);
 }
 
 namespace {
