@@ -741,6 +741,19 @@ void Tfrm_Main::PrepareDiscLabel()
 
 void Tfrm_Main::txt_DiscNameChange() { discLabel_.textEdited(txt_DiscName->text()); }
 
+CapacityTexts Tfrm_Main::capacityTexts() const
+{
+    CapacityTexts texts;
+    texts.freeSpace = tr3("Captions3", "Free", "Free space:");
+    texts.mbRequired = tr3("Strings2", "MBRequired", "MB required");
+    texts.sizeOnDisc = tr3("v11.1", "SizeonDisc", "Size on disc:");
+    texts.mb = str_MB.isEmpty() ? QStringLiteral("MB") : str_MB;
+    texts.gb = str_GB.isEmpty() ? QStringLiteral("GB") : str_GB;
+    texts.files = str_Files.isEmpty() ? QStringLiteral("Files:") : str_Files;
+    texts.folders = str_Folders.isEmpty() ? QStringLiteral("Folders:") : str_Folders;
+    return texts;
+}
+
 void Tfrm_Main::UpdateDiscUsage()
 {
     pnl_Note->setVisible(listModel->rowCount() == 0);
@@ -753,15 +766,7 @@ void Tfrm_Main::UpdateDiscUsage()
     in.discIndex = std::max(0, cb_Disc->currentIndex());
     // A boot disc is written as ISO 9660 whatever the hidden box holds.
     in.fsIndex = CompilationType == QLatin1String("BOOT") ? 1 : cb_FS->currentIndex();
-    CapacityTexts texts;
-    texts.freeSpace = tr3("Captions3", "Free", "Free space:");
-    texts.mbRequired = tr3("Strings2", "MBRequired", "MB required");
-    texts.sizeOnDisc = tr3("v11.1", "SizeonDisc", "Size on disc:");
-    texts.mb = str_MB.isEmpty() ? QStringLiteral("MB") : str_MB;
-    texts.gb = str_GB.isEmpty() ? QStringLiteral("GB") : str_GB;
-    texts.files = str_Files.isEmpty() ? QStringLiteral("Files:") : str_Files;
-    texts.folders = str_Folders.isEmpty() ? QStringLiteral("Folders:") : str_Folders;
-    const DiscUsage u = computeDiscUsage(in, texts);
+    const DiscUsage u = computeDiscUsage(in, capacityTexts());
     prg_Data->setColorDoneMax(shell::toQColor(u.full ? FullWheelColor : DiscColor));
     prg_Data->setToolTip(u.hint);
     prg_Data->setPosition(u.percent);

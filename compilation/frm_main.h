@@ -10,6 +10,7 @@
 #include "compilation/file_list_view.h"
 #include "compilation/model/change_list.h"
 #include "compilation/model/compilation_tree.h"
+#include "compilation/model/disc_capacity.h"
 #include "compilation/model/disc_label.h"
 #include "shell/progress_wheel.h"
 #include "shell/tool_main_window.h"
@@ -107,7 +108,10 @@ public:
     // --- Routines ---------------------------------------------------------------
     void TranslateMain();
     void FillList(const QString& Dir) override;
-    void UpdateDiscUsage();
+    // The spanning tool counts its discs here too.
+    virtual void UpdateDiscUsage();
+    // The translated texts of the capacity display.
+    CapacityTexts capacityTexts() const;
     void ShowCapacity() override { UpdateDiscUsage(); }
     void NewCompilation() override;
     void PrepareDiscLabel() override;

@@ -85,7 +85,7 @@ void BurnRoad::ApplyBurnOptions()
 {
     EngineOptionSet options = EngineOptionSet::of(*w_.sdk_Burner);
     int_MaxChars = applyBurnOptions(w_, w_.CompilationType == QLatin1String("BOOT"),
-                                    host_.fileSystem(), options);
+                                    host_.fileSystem(), options, fileSystemsInBootMode_);
     options.storeInto(*w_.sdk_Burner);
 }
 

@@ -69,12 +69,13 @@ TProjectType projectTypeFor(bool bootMode, FsChoice fs)
     return ptISOUDF;
 }
 
-int applyBurnOptions(const shell::ToolOptions& f, bool bootMode, FsChoice fs, EngineOptionSet& e)
+int applyBurnOptions(const shell::ToolOptions& f, bool bootMode, FsChoice fs, EngineOptionSet& e,
+                     bool fileSystemsInBootMode)
 {
     TBurnSwitches& sw = e.Options.Switches;
     e.Options.CacheSize = static_cast<int64_t>(f.Buffer) << 20;
 
-    if (!bootMode) {
+    if (!bootMode || fileSystemsInBootMode) {
         if (f.AutoUDF) {
             e.UDFOptions.Version = uv201;
             e.UDFOptions.PartitionType = upPhysical;
@@ -91,7 +92,8 @@ int applyBurnOptions(const shell::ToolOptions& f, bool bootMode, FsChoice fs, En
             sw.set(osJolietFileSystem, f.ISOFileSystem == 1);
             sw.set(osRockRidgeFileSystem, f.ISOFileSystem == 2);
         }
-    } else {
+    }
+    if (bootMode) {
         TBootInfo& b = e.BootInfo;
         b.BootIndicator = true;
         if (f.AutoBoot) {

@@ -32,9 +32,11 @@ struct EngineOptionSet {
 engine::TProjectType projectTypeFor(bool bootMode, FsChoice fs);
 
 // Copies the option fields into the records and returns the new name limit
-// `int_MaxChars` of the prepare walk.
+// `int_MaxChars` of the prepare walk. `fileSystemsInBootMode`: the UDF
+// choice and the Joliet and Rock Ridge switches are applied for a boot
+// compilation too (the spanning tool does so).
 int applyBurnOptions(const shell::ToolOptions& fields, bool bootMode, FsChoice fs,
-                     EngineOptionSet& engine);
+                     EngineOptionSet& engine, bool fileSystemsInBootMode = false);
 
 // Name limit for the names written with a project type and options.
 int maxNameChars(engine::TProjectType type, const EngineOptionSet& engine);

@@ -78,8 +78,9 @@ public:
     int int_MaxChars = 0;
 
     // --- Commands ---------------------------------------------------------
-    void btn_BurnClick();
-    void BeforeBurn();
+    // The spanning tool's road overrides the per-disc steps.
+    virtual void btn_BurnClick();
+    virtual void BeforeBurn();
     void btn_EraseClick();
     void btn_AdvanceClick();
     void btn_CancelClick();
@@ -119,11 +120,18 @@ signals:
     // A burn job ended (its last copy completed).
     void jobFinished();
 
-private:
+protected:
     void ShowProgressPanel();
     void ResetProgressPanel();
-    void StartBurn();
-    void FinishBurn();
+    virtual void StartBurn();
+    virtual void FinishBurn();
+    void writeDiscHeader(engine::TProjectType type);
+    void startWriting();
+    // The UDF choice and the Joliet and Rock Ridge switches apply to a boot
+    // compilation too (the spanning tool's engine options).
+    bool fileSystemsInBootMode_ = false;
+    // The number the first progress line gives: the files of this disc.
+    virtual int64_t filesOfDisc() const { return host_.totalFiles(); }
     void failCopy(const QString& line);
     void stopProgressTimers();
     void sdk_BurnerProcess(float percent, float deviceBuffer, double bytesWritten, double imageSize);

@@ -80,28 +80,7 @@ void BurnRoad::StartBurn()
     bool_BurnFailed = false;
     ApplyBurnOptions();
 
-    const EngineOptionSet options = EngineOptionSet::of(sdk);
-    if (w_.mem_MainLog->document()->isEmpty()) {
-        w_.AddToLog(w_.windowTitle());
-        w_.AddToLog(w_.cb_Drive->currentText());
-        w_.AddToLog(QStringLiteral("%1, %2, %3 %4")
-                        .arg(w_.DiscType(), fileSystemText(type, options))
-                        .arg(sdk.GetBurnSpeed())
-                        .arg(w_.str_KBS));
-    }
-    w_.str_AverageSpeed = sdk.SpeedToText(sdk.GetBurnSpeed());
-    w_.int_ElapsedSeconds = 0;
-    tmr_Elapsed->start();
-
-    w_.AddToLog(QString());
-    w_.AddToLog(QStringLiteral("%1 #%2 %3 %4")
-                    .arg(burnText("Menus", "Disc", "Disc"))
-                    .arg(w_.int_Copy + 1)
-                    .arg(w_.str_OF)
-                    .arg(w_.int_Copies));
-    logEvent(burnText("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
-    QApplication::processEvents();
-
+    writeDiscHeader(type);
     w_.bool_Burning = true;
     w_.bool_Finalizing = false;
     sdk.ClearAll();
@@ -174,6 +153,40 @@ void BurnRoad::StartBurn()
         return;
     }
 
+    startWriting();
+}
+
+// The log header of a job's first disc, then the line of the disc in hand.
+void BurnRoad::writeDiscHeader(TProjectType type)
+{
+    TFoxBurnerSDK& sdk = *w_.sdk_Burner;
+    const EngineOptionSet options = EngineOptionSet::of(sdk);
+    if (w_.mem_MainLog->document()->isEmpty()) {
+        w_.AddToLog(w_.windowTitle());
+        w_.AddToLog(w_.cb_Drive->currentText());
+        w_.AddToLog(QStringLiteral("%1, %2, %3 %4")
+                        .arg(w_.DiscType(), fileSystemText(type, options))
+                        .arg(sdk.GetBurnSpeed())
+                        .arg(w_.str_KBS));
+    }
+    w_.str_AverageSpeed = sdk.SpeedToText(sdk.GetBurnSpeed());
+    w_.int_ElapsedSeconds = 0;
+    tmr_Elapsed->start();
+
+    w_.AddToLog(QString());
+    w_.AddToLog(QStringLiteral("%1 #%2 %3 %4")
+                    .arg(burnText("Menus", "Disc", "Disc"))
+                    .arg(w_.int_Copy + 1)
+                    .arg(w_.str_OF)
+                    .arg(w_.int_Copies));
+    logEvent(burnText("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
+    QApplication::processEvents();
+}
+
+// The disc's project is prepared: the progress timers start and the burn
+// thread writes it.
+void BurnRoad::startWriting()
+{
     w_.ImageSize = w_.BytesWritten = 0;
     w_.Percent = w_.DeviceBuffer = 0;
     w_.tmr_Progress->start();
@@ -206,7 +219,7 @@ void BurnRoad::sdk_BurnerProcess(float percent, float deviceBuffer, double bytes
     w_.BytesWritten = bytesWritten;
     if (w_.bool_Burning && !bool_ProgressSeen) {
         bool_ProgressSeen = true;
-        logEvent(imageSizeLine(host_.totalFiles(), w_.ImageSize, burnText("v8.0", "files", "files"),
+        logEvent(imageSizeLine(filesOfDisc(), w_.ImageSize, burnText("v8.0", "files", "files"),
                                burnText("Strings2", "MB", "MB"), burnText("Strings2", "GB", "GB")),
                  shell::clLogNormal);
         w_.ImageSize = 0;

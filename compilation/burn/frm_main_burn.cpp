@@ -16,6 +16,11 @@ Tfrm_MainBurn::Tfrm_MainBurn(QWidget* parent) : Tfrm_Main(parent)
     road_ = std::make_unique<BurnRoad>(static_cast<BurnHost&>(*this), this);
 }
 
+Tfrm_MainBurn::Tfrm_MainBurn(QWidget* parent, const RoadFactory& makeRoad) : Tfrm_Main(parent)
+{
+    road_ = makeRoad(static_cast<BurnHost&>(*this), this);
+}
+
 Tfrm_MainBurn::~Tfrm_MainBurn() = default;
 
 void Tfrm_MainBurn::takeContinuation()

@@ -8,6 +8,7 @@
 #include "compilation/burn/burn_road.h"
 #include "compilation/frm_main.h"
 
+#include <functional>
 #include <memory>
 
 namespace pyrovane::compilation {
@@ -46,6 +47,11 @@ public:
     void updateDiscUsage() override;
     void lockFileSystem(bool locked) override;
     void addImportedTotals(int64_t folders, int64_t files) override;
+
+protected:
+    // A tool with a road of its own (the spanning tool) hands it in here.
+    using RoadFactory = std::function<std::unique_ptr<BurnRoad>(BurnHost&, QObject*)>;
+    Tfrm_MainBurn(QWidget* parent, const RoadFactory& makeRoad);
 
 private:
     // The window keeps the continuation flags its own routines read; the

@@ -16,6 +16,23 @@ namespace pyrovane::compilation {
 
 using shell::Translate;
 
+namespace {
+
+struct DataTreeWalk : TreeWalk {
+    DataTreeWalk(ProjectTarget& target, const PrepareSettings& settings, PrepareWalk::LogLine log)
+        : walk(target, settings, std::move(log))
+    {
+    }
+    void addTree(const pugi::xml_node& root) override { walk.addTree(root); }
+    int errors() const override { return walk.errors(); }
+    int64_t filesVisited() const override { return walk.filesVisited(); }
+    void cancel() override { walk.cancel(); }
+    bool cancelled() const override { return walk.cancelled(); }
+    PrepareWalk walk;
+};
+
+} // namespace
+
 Tfrm_Prepare::Tfrm_Prepare(QWidget* owner, PrepareJob job)
     : WaitWindow(owner, QString()), job_(std::move(job))
 {
@@ -50,15 +67,20 @@ Tfrm_Prepare::Tfrm_Prepare(QWidget* owner, PrepareJob job)
     column->addWidget(pnl_Bottom);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Prepare::btn_CancelClick);
 
-    walk_ = std::make_unique<PrepareWalk>(*job_.target, job_.settings,
-                                          [this](const QString& line, shell::TColor colour) {
-                                              errors_ = walk_->errors();
-                                              job_.log(line, colour);
-                                          });
-    walk_->textCannotFile = Translate(QStringLiteral("Strings"), QStringLiteral("CannotFile"),
-                                      QStringLiteral("Cannot add file"));
-    walk_->textCannotFolder = Translate(QStringLiteral("Strings"), QStringLiteral("CannotFolder"),
-                                        QStringLiteral("Cannot add folder"));
+    const PrepareWalk::LogLine log = [this](const QString& line, shell::TColor colour) {
+        errors_ = walk_->errors();
+        job_.log(line, colour);
+    };
+    if (job_.makeWalk) {
+        walk_ = job_.makeWalk(log);
+    } else {
+        auto walk = std::make_unique<DataTreeWalk>(*job_.target, job_.settings, log);
+        walk->walk.textCannotFile = Translate(QStringLiteral("Strings"), QStringLiteral("CannotFile"),
+                                              QStringLiteral("Cannot add file"));
+        walk->walk.textCannotFolder = Translate(QStringLiteral("Strings"), QStringLiteral("CannotFolder"),
+                                                QStringLiteral("Cannot add folder"));
+        walk_ = std::move(walk);
+    }
 
     connect(this, &Tfrm_Prepare::statusChanged, this, &WaitWindow::setStatus);
 
@@ -97,7 +119,7 @@ void Tfrm_Prepare::thr_PrepareExecute()
         errors_ = walk_->errors();
         walking_ = false;
         b_AddData = false;
-        if (errors_ == 0 && !walk_->cancelled())
+        if (errors_ == 0 && !walk_->cancelled() && !job_.walkOnly)
             prepareStep();
         return;
     }

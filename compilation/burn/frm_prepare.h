@@ -18,6 +18,18 @@ class QTimer;
 
 namespace pyrovane::compilation {
 
+// The walk the window runs on its worker: the data tool's prepare walk, or
+// one a tool supplies (the spanning tool's per-disc walk).
+class TreeWalk {
+public:
+    virtual ~TreeWalk() = default;
+    virtual void addTree(const pugi::xml_node& root) = 0;
+    virtual int errors() const = 0;
+    virtual int64_t filesVisited() const = 0;
+    virtual void cancel() = 0;
+    virtual bool cancelled() const = 0;
+};
+
 // What one prepare run works on.
 struct PrepareJob {
     ProjectTarget* target = nullptr; // the engine project
@@ -29,6 +41,10 @@ struct PrepareJob {
     std::function<int()> prepare;
     // AddToLog of the main window; callable from any thread.
     std::function<void(const QString& line, shell::TColor colour)> log;
+    // A walk in place of the data tool's; it logs through the given line.
+    std::function<std::unique_ptr<TreeWalk>(const PrepareWalk::LogLine&)> makeWalk;
+    // The walk is all: the window closes after it without the prepare step.
+    bool walkOnly = false;
 };
 
 // The detail of a failed layout: the engine's codes 145 and 175 are explained.
@@ -65,7 +81,7 @@ private:
     void tmr_RefreshTimer();
 
     PrepareJob job_;
-    std::unique_ptr<PrepareWalk> walk_;
+    std::unique_ptr<TreeWalk> walk_;
     QThread* thr_Prepare = nullptr;
     std::atomic<bool> walking_{false};
     std::atomic<int> errors_{0};

@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "span_iso/partiva/partiva_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Partiva");
+    return pyrovane::shell::runToolProgram<pyrovane::partiva::Tfrm_Main>(argc, argv, "Partiva");
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+// The spanning tool's main window: the data tool's window whose compilation
+// is spread over as many discs as it needs. It adds the disc count, the
+// Check command and the per-disc road; the compilation code is the data
+// tool's.
+
+#include "compilation/burn/frm_main_burn.h"
+#include "span_iso/partiva/span_arrangement.h"
+#include "span_iso/partiva/span_walk.h"
+
+namespace pyrovane::partiva {
+
+class SpanRoad;
+
+class Tfrm_Main : public compilation::Tfrm_MainBurn {
+    Q_OBJECT
+public:
+    explicit Tfrm_Main(QWidget* parent = nullptr);
+    ~Tfrm_Main() override;
+
+    // --- The spanned set ------------------------------------------------
+    std::int64_t int_DataSize = 0;
+    SpanArrangement arrangement;
+    QStringList lst_Files; // "total-files" per disc
+    QStringList lst_Fit;   // files too large for any disc
+    QStringList lst_Discs; // the ticked discs, 0-based
+    SpanPosition span;     // int_SpanNode, int_SpanFiles, int_CurrentSize
+    bool bool_CheckFiles = false;
+    QString str_File1;
+
+    QLabel* lbl_Required = nullptr;
+    QToolButton* btn_Check = nullptr;
+    QAction* Checkfiles1 = nullptr;
+
+    SpanRoad& spanRoad();
+
+    // --- Per-tool routines ------------------------------------------------
+    void UpdateDiscUsage() override;
+    void NewCompilation() override;
+    void ImportSessionOnStart() override {}
+    void btn_CheckClick();
+    shell::OptionsProfile optionsProfile() const override;
+
+protected:
+    void FormShowTool() override;
+    void StartWithPath() override;
+
+private:
+    void readBlurayUdfChoice();
+};
+
+} // namespace pyrovane::partiva

@@ -1,0 +1,425 @@
+// The spanning tool end to end, in process: the real main window spreads a
+// compilation over three virtual CD-Rs, its dialogs answered through their
+// buttons; each disc is exported with pyrovane-vrec and read by xorriso and 7z.
+
+#include "shell/frm_insert.h"
+#include "span_iso/partiva/frm_discs.h"
+#include "span_iso/partiva/partiva_main.h"
+#include "span_iso/partiva/span_road.h"
+#include "tests/support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <map>
+
+using namespace pyrovane::partiva;
+using pyrovane::compilation::CompilationTree;
+namespace fsys = std::filesystem;
+
+namespace {
+
+QString qpath(const fsys::path& p) { return QString::fromStdString(p.string()); }
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    const bool finished = p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+std::map<QString, QByteArray> filesOf(const QString& root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files[QDir(root).relativeFilePath(path).toLower()] = f.readAll();
+    }
+    return files;
+}
+
+// Answers each expected modal window once, in order, through its buttons; a
+// message box nobody expects is noted and closed, so a wrong road fails
+// instead of hanging.
+class Answerer : public QObject {
+public:
+    Answerer()
+    {
+        connect(&timer_, &QTimer::timeout, this, &Answerer::poll);
+        timer_.start(50);
+    }
+    void expect(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act)
+    {
+        steps_.push_back({std::move(matches), std::move(act)});
+    }
+    bool allAnswered() const { return next_ == steps_.size(); }
+    QStringList unexpected;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || busy_)
+            return;
+        if (next_ < steps_.size() && steps_[next_].first(modal)) {
+            busy_ = true;
+            steps_[next_++].second(modal);
+            busy_ = false;
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            unexpected << box->text();
+            box->buttons().first()->click();
+        }
+    }
+    std::vector<std::pair<std::function<bool(QWidget*)>, std::function<void(QWidget*)>>> steps_;
+    QTimer timer_;
+    size_t next_ = 0;
+    bool busy_ = false;
+};
+
+// Calls back when a widget is about to be shown, before its own show event.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void(QObject*)> onShow) : onShow_(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            onShow_(o);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> onShow_;
+};
+
+} // namespace
+
+class PartivaWindowTest : public QObject {
+    Q_OBJECT
+
+    pyrovane::test::TempDir dir{"pyrovane-partiva"};
+    fsys::path appData = dir / "appdata";
+    fsys::path recorders = dir / "rec";
+
+    bool vrec(const QStringList& args)
+    {
+        int code = -1;
+        const QString out = run(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), args, &code);
+        if (code != 0)
+            qWarning().noquote() << "pyrovane-vrec" << args.join(' ') << out;
+        return code == 0;
+    }
+    QString recorder() { return qpath(recorders / "E"); }
+
+    // Files of an exported disc as xorriso lists them: lower case, without
+    // ISO 9660 version numbers.
+    QStringList xorrisoFiles(const QString& image)
+    {
+        const QString out = run("xorriso", {"-abort_on", "FATAL", "-indev", "stdio:" + image, "-find", "/",
+                                            "-type", "f"});
+        QStringList files;
+        for (const QString& line : out.split('\n'))
+            if (line.startsWith("'/"))
+                files << line.mid(1, line.size() - 2).toLower().remove(";1");
+        files.sort();
+        return files;
+    }
+
+    // Six files whose recorded sizes need two per CD: the set takes three
+    // discs. The sources are small; the division follows the recorded sizes.
+    // `extra` may add items (an oversize file, imported items) at the end.
+    QString makeSet(const std::function<void(pugi::xml_node root)>& extra = {})
+    {
+        const fsys::path src = dir / "src";
+        for (const char* n : setNames)
+            pyrovane::test::writeFile(src / n, std::string("content of ") + n + "\n");
+        CompilationTree tree;
+        const QDateTime t = QDateTime::currentDateTime();
+        const auto add = [&](pugi::xml_node parent, const char* name) {
+            CompilationTree::AppendFile(parent, name, t, false, 300000000, qpath(src / name));
+        };
+        pugi::xml_node docs = CompilationTree::AppendDir(tree.RootElement(), "docs", t, false);
+        add(docs, "a1.txt");
+        add(docs, "a2.txt");
+        add(CompilationTree::AppendDir(docs, "sub dir", t, false), "b1.txt");
+        add(tree.RootElement(), "b2.txt");
+        pugi::xml_node media = CompilationTree::AppendDir(tree.RootElement(), "media", t, false);
+        add(media, "c1.bin");
+        add(media, "c2.bin");
+        if (extra)
+            extra(tree.RootElement());
+        const QString pvfl = qpath(dir / "set.pvfl");
+        if (tree.SaveCompilation(pvfl, "SPAN"))
+            return QString();
+        return pvfl;
+    }
+
+    // The window started like the program with a compilation file and a
+    // blank CD-R in recorder E.
+    bool openWindow(Tfrm_Main& w, const QString& type, const QString& pvfl)
+    {
+        if (!vrec({"create", qpath(recorders), "E"}) || !vrec({"insert", recorder(), "CD-R"}))
+            return false;
+        w.FormCreate();
+        w.ReadCommandLine({type, pvfl, "E", "", "", ""});
+        w.show();
+        QElapsedTimer t;
+        t.start();
+        while ((!w.hasCompilationRows() || w.cb_Disc->currentIndex() != 0) && t.elapsed() < 30000)
+            QTest::qWait(20);
+        return w.hasCompilationRows();
+    }
+
+    static constexpr const char* setNames[] = {"a1.txt", "a2.txt", "b1.txt", "b2.txt", "c1.bin", "c2.bin"};
+
+    // The prompt opens the tray as it shows; the disc just written is taken
+    // out of the recorder first (exported to disc<n>.img), as a user keeps it.
+    QStringList images_;
+    std::unique_ptr<ShowWatcher> exporter_;
+    void exportEachDiscAtThePrompt()
+    {
+        exporter_ = std::make_unique<ShowWatcher>([this](QObject* o) {
+            if (!qobject_cast<pyrovane::shell::Tfrm_Insert*>(o))
+                return;
+            const QString image = qpath(dir / QString("disc%1.img").arg(images_.size() + 1).toStdString());
+            if (vrec({"export", recorder(), image}))
+                images_ << image;
+        });
+    }
+    // Once the tray is open: a blank CD-R goes in, then OK.
+    std::function<void(QWidget*)> answerPrompt = [this](QWidget* prompt) {
+        auto* insert = static_cast<pyrovane::shell::Tfrm_Insert*>(prompt);
+        QTRY_VERIFY_WITH_TIMEOUT(insert->btn_Cancel->isEnabled(), 10000);
+        QVERIFY(vrec({"insert", recorder(), "CD-R"}));
+        insert->btn_OK->click();
+    };
+    static bool isPrompt(QWidget* m) { return qobject_cast<pyrovane::shell::Tfrm_Insert*>(m) != nullptr; }
+    static bool isDiscs(QWidget* m) { return qobject_cast<Tfrm_Discs*>(m) != nullptr; }
+    static std::function<bool(QWidget*)> boxSaying(const QString& text)
+    {
+        return [text](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            return box && box->text().contains(text);
+        };
+    }
+    static void clickFirst(QWidget* m) { static_cast<QMessageBox*>(m)->buttons().first()->click(); }
+
+    // Waits for the set to end after the Burn command.
+    bool burnSet(Tfrm_Main& w)
+    {
+        QSignalSpy done(&w.road(), &pyrovane::compilation::BurnRoad::jobFinished);
+        QTimer::singleShot(0, &w, [&w] { w.btn_BurnClick(); });
+        return done.wait(120000);
+    }
+
+private slots:
+    void init()
+    {
+        exporter_.reset();
+        images_.clear();
+        fsys::remove_all(appData);
+        fsys::remove_all(recorders);
+        fsys::create_directories(recorders);
+        qputenv("APPDATA", appData.string().c_str());
+        qputenv("PYROVANE_VIRTUAL_RECORDERS", recorders.string().c_str());
+        pyrovane::test::writeFile(appData / "Pyrovane/Pyrovane/pyrovane.ini",
+                                  "[Pyrovane]\nEject=0\nSleep=0\nVerify=0\nLogFile=1\nAutoISO=1\n");
+    }
+
+    // Plain ISO 9660 names (no Joliet) put disc 2's first file in a folder
+    // whose name the conversion changes ("sub dir" -> "SUB_DIR").
+    void spansACompilationOverThreeCdrs()
+    {
+        const fsys::path src = dir / "src";
+        const QString pvfl = makeSet();
+        QVERIFY(!pvfl.isEmpty());
+        Tfrm_Main w;
+        QVERIFY(openWindow(w, "ISO", pvfl));
+        QCOMPARE(w.lst_Files, QStringList({"600002146-2", "600002146-2", "600002146-2"}));
+        QCOMPARE(w.lbl_Required->text(), QString("x3"));
+        QVERIFY(!w.Eject);
+        QVERIFY(w.LogFile);
+
+        QStringList& images = images_;
+        exportEachDiscAtThePrompt();
+        QStringList discItems;
+        Answerer answers;
+        answers.expect(isDiscs, [&](QWidget* m) {
+                           auto* d = static_cast<Tfrm_Discs*>(m);
+                           for (int i = 0; i < d->lst_Discs->count(); ++i)
+                               discItems << d->lst_Discs->item(i)->text();
+                           d->btn_OK->click();
+                       });
+        answers.expect(isPrompt, answerPrompt);
+        answers.expect(isPrompt, answerPrompt);
+
+        QVERIFY2(burnSet(w), qPrintable(w.mem_MainLog->toPlainText()));
+        QVERIFY2(answers.allAnswered(), qPrintable(w.mem_MainLog->toPlainText()));
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(" | ")));
+        QCOMPARE(discItems.size(), 3);
+        QVERIFY2(discItems[0].startsWith("Disc 1  [572 MB,  2 files]"), qPrintable(discItems[0]));
+
+        const QString last = qpath(dir / "disc3.img");
+        QVERIFY(vrec({"export", recorder(), last}));
+        images << last;
+
+        const QString log = w.mem_MainLog->toPlainText();
+        QVERIFY2(log.contains("Disc #3 of 3"), qPrintable(log));
+        QCOMPARE(log.count("Burn process completed successfully"), 3);
+
+        const QList<QStringList> expected = {
+            {"/docs/a1.txt", "/docs/a2.txt"},
+            {"/b2.txt", "/docs/sub_dir/b1.txt"},
+            {"/media/c1.bin", "/media/c2.bin"},
+        };
+        std::map<QString, QByteArray> all;
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(xorrisoFiles(images[i]), expected[i]);
+            const QString out = qpath(dir / QString("x%1").arg(i).toStdString());
+            int code = -1;
+            run("7z", {"x", "-y", "-o" + out, images[i]}, &code);
+            QCOMPARE(code, 0);
+            for (const auto& [path, bytes] : filesOf(out)) {
+                QVERIFY2(!all.count(fsys::path(path.toStdString()).filename().string().c_str()),
+                         qPrintable(path + " is on two discs"));
+                all[QString::fromStdString(fsys::path(path.toStdString()).filename().string())] = bytes;
+            }
+        }
+        QCOMPARE(all.size(), size_t(6));
+        for (const char* n : setNames)
+            QCOMPARE(all[n], QByteArray((std::string("content of ") + n + "\n").c_str()));
+
+        // The per-disc file lists name the sources of each disc.
+        const fsys::path lists = appData / "Pyrovane/Pyrovane";
+        QCOMPARE(QString::fromStdString(pyrovane::test::readFile(lists / "Disc1.txt")),
+                 qpath(src / "a1.txt") + "\n" + qpath(src / "a2.txt") + "\n");
+        QCOMPARE(QString::fromStdString(pyrovane::test::readFile(lists / "Disc2.txt")),
+                 qpath(src / "b1.txt") + "\n" + qpath(src / "b2.txt") + "\n");
+        QCOMPARE(QString::fromStdString(pyrovane::test::readFile(lists / "Disc3.txt")),
+                 qpath(src / "c1.bin") + "\n" + qpath(src / "c2.bin") + "\n");
+        w.close();
+    }
+
+    // Disc 2 of 3 unticked: it is walked but not tested or written, and
+    // disc 3 still starts at its own first file.
+    void skipsAnUnselectedDisc()
+    {
+        const QString pvfl = makeSet();
+        QVERIFY(!pvfl.isEmpty());
+        Tfrm_Main w;
+        QVERIFY(openWindow(w, "ISO", pvfl));
+        exportEachDiscAtThePrompt();
+        Answerer answers;
+        answers.expect(isDiscs, [](QWidget* m) {
+            auto* d = static_cast<Tfrm_Discs*>(m);
+            d->lst_Discs->item(1)->setCheckState(Qt::Unchecked);
+            d->btn_OK->click();
+        });
+        answers.expect(isPrompt, answerPrompt);
+        QVERIFY2(burnSet(w), qPrintable(w.mem_MainLog->toPlainText()));
+        QVERIFY(answers.allAnswered());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(" | ")));
+        QCOMPARE(w.lst_Discs, QStringList({"0", "2"}));
+        const QString last = qpath(dir / "last.img");
+        QVERIFY(vrec({"export", recorder(), last}));
+        QCOMPARE(images_.size(), 1);
+        QCOMPARE(xorrisoFiles(images_[0]), QStringList({"/docs/a1.txt", "/docs/a2.txt"}));
+        QCOMPARE(xorrisoFiles(last), QStringList({"/media/c1.bin", "/media/c2.bin"}));
+        const QString log = w.mem_MainLog->toPlainText();
+        QCOMPARE(log.count("Disc skipped"), 1);
+        QCOMPARE(log.count("Burn process completed successfully"), 2);
+        QVERIFY(fsys::exists(appData / "Pyrovane/Pyrovane/Disc2.txt"));
+        QCOMPARE(pyrovane::test::readFile(appData / "Pyrovane/Pyrovane/Disc2.txt"), std::string());
+        w.close();
+    }
+
+    // A file too large for any disc stops both commands with its name and
+    // cost; files of an imported session are named and left out.
+    void refusesOversizeFilesAndReportsImportedItems()
+    {
+        const QString pvfl = makeSet([](pugi::xml_node root) {
+            const QDateTime t = QDateTime::currentDateTime();
+            CompilationTree::AppendFile(root, "huge.iso", t, false, 800000000, "/nowhere/huge.iso");
+            CompilationTree::AppendFile(root, "old.txt", t, false, 700000000, "\\old.txt", "m");
+        });
+        QVERIFY(!pvfl.isEmpty());
+        Tfrm_Main w;
+        QVERIFY(openWindow(w, "ISO", pvfl));
+        QCOMPARE(w.lst_Files, QStringList({"600002146-2", "600002146-2", "600002146-2"}));
+        QCOMPARE(w.arrangement.imported, QStringList{"\\old.txt"});
+        QCOMPARE(w.lst_Fit.size(), 1);
+
+        Answerer answers;
+        answers.expect(boxSaying("File size exceeds disc capacity CD 700MB"), [](QWidget* m) {
+            QVERIFY(static_cast<QMessageBox*>(m)->text().contains("\\huge.iso [763 MB]"));
+            clickFirst(m);
+        });
+        answers.expect(boxSaying("File size exceeds disc capacity"), clickFirst);
+        w.btn_CheckClick();
+        w.btn_BurnClick();
+        QVERIFY(answers.allAnswered());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(" | ")));
+
+        // Without the oversize file, the imported one is named before the
+        // disc selection, which Cancel leaves with nothing started.
+        w.RootElement().remove_child(w.RootElement().find_child_by_attribute("name", "huge.iso"));
+        w.UpdateDiscUsage();
+        QVERIFY(w.lst_Fit.isEmpty());
+        answers.expect(boxSaying("\\old.txt"), clickFirst);
+        answers.expect(isDiscs, [](QWidget* m) { static_cast<Tfrm_Discs*>(m)->btn_Cancel->click(); });
+        w.btn_BurnClick();
+        QVERIFY2(answers.allAnswered(), qPrintable(answers.unexpected.join(" | ")));
+        QVERIFY(w.lst_Discs.isEmpty());
+        QCOMPARE(w.int_Copy, 0);
+        QVERIFY(w.mem_MainLog->toPlainText().isEmpty());
+        w.close();
+    }
+
+    // The options dialog of a "BLURAY" start writes the UDF choice under the
+    // Blu-ray keys; the next such start reads it back from there.
+    void blurayUdfChoiceIsReadWhereItIsWritten()
+    {
+        pyrovane::test::writeFile(appData / "Pyrovane/Pyrovane/pyrovane.ini",
+                                  "[Pyrovane]\nUDFVersion=1\nUDFPartition=0\nBDUDFVersion=5\nBDUDFPartition=1\n");
+        QVERIFY(vrec({"create", qpath(recorders), "E"}));
+        for (const auto& [type, version, partition] :
+             std::vector<std::tuple<QString, int, int>>{{"BLURAY", 5, 1}, {"ISO", 1, 0}}) {
+            Tfrm_Main w;
+            w.FormCreate();
+            w.ReadCommandLine({type});
+            w.show();
+            QTRY_VERIFY(!w.str_Title.isEmpty());
+            QCOMPARE(int(w.UDFVersion), version);
+            QCOMPARE(int(w.UDFPartition), partition);
+            QCOMPARE(w.optionsProfile().blurayUdfKeys, type == "BLURAY");
+            w.close();
+        }
+    }
+};
+
+QTEST_MAIN(PartivaWindowTest)
+#include "partiva_window_test.moc"
