@@ -917,7 +917,17 @@ QString TFoxBurnerSDK::Impl::burn()
         auto progress = [&](uint64_t done, uint64_t all) {
             int percent = all ? static_cast<int>(done * 100 / all) : 100;
             auto now = std::chrono::steady_clock::now();
-            if (percent == lastPercent && now - lastEvent < std::chrono::milliseconds(250))
+            // Each event stops the writer until the GUI thread has run the
+            // handler, so a fast write (an image on a local disk passes one
+            // per cent every millisecond or two) is not made to wait for one
+            // per cent: a changed value goes out at most every 40 ms, which
+            // is still more often than any tool redraws its progress. The
+            // first event and the one at 100 per cent always go out.
+            const bool first = lastPercent < 0, last = percent == 100 && lastPercent != 100;
+            const auto since = now - lastEvent;
+            if (!first && !last
+                && (percent == lastPercent ? since < std::chrono::milliseconds(250)
+                                           : since < std::chrono::milliseconds(40)))
                 return;
             lastPercent = percent;
             lastEvent = now;

@@ -1,6 +1,10 @@
 // Times `rastrel DATA TREE/* IMAGE -X` (the whole program: start-up, adding
 // walk, prepare, writing the ISO+UDF image, closing) against
-// `genisoimage -J -R -udf` on the same tree and prints the ratio.
+// `genisoimage -J -R -udf` on the same tree and prints two ratios. Rastrel
+// makes its image durable before renaming it into place, so the ratio that
+// counts is the one against genisoimage followed by a sync of its image;
+// the one against genisoimage alone compares with an image that may still
+// be only in the page cache.
 //
 //   rastrel_bench FOLDER [--files N] [--mb MEGABYTES] [--runs R] [--cache MB]
 //
@@ -143,7 +147,10 @@ int main(int argc, char** argv)
         theirsSynced = std::min(theirsSynced, g + gs);
     }
     std::printf("best: rastrel %.2f s, genisoimage %.2f s (%.2f s with sync)\n", ours, theirs, theirsSynced);
-    std::printf("ratio %.2f, against genisoimage with sync %.2f (target <= 1.0)\n", ours / theirs,
+    std::printf("ratio against genisoimage with sync:    %.2f (same durability; this is the one that counts, "
+                "target <= 1.0)\n",
                 ours / theirsSynced);
+    std::printf("ratio against genisoimage without sync: %.2f (its image may still be in the page cache)\n",
+                ours / theirs);
     return 0;
 }

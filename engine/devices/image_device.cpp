@@ -44,6 +44,7 @@ public:
             done += static_cast<size_t>(n);
         }
         written_ += count;
+        startWriteback(false);
     }
     void writeAt(uint32_t, const uint8_t*, uint32_t) override
     {
@@ -57,6 +58,7 @@ public:
             abandon();
             throw DeviceError(eeWriteFailed, "the image ended before all its sectors were written");
         }
+        startWriteback(true);
         bool ok = ::fdatasync(fd_) == 0;
         ok = ::close(fd_) == 0 && ok;
         fd_ = -1;
@@ -81,11 +83,31 @@ public:
     }
 
 private:
+    // The image must be on the disk before it is renamed into place. Left to
+    // the final fdatasync, the whole image would be written back only after
+    // the last sector is made; asking the kernel to start writing each few
+    // megabytes as soon as they are in lets the disk work while the rest is
+    // built, so the sync at the end waits for little more than the tail.
+    // Only a hint: a refusal changes nothing, as fdatasync still writes
+    // everything and reports the errors that count.
+    void startWriteback(bool all)
+    {
+        const uint64_t end = uint64_t{written_} * fs::kSectorSize;
+        if (end - flushed_ < kWritebackStep && !(all && end > flushed_))
+            return;
+        ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(end - flushed_),
+                          SYNC_FILE_RANGE_WRITE);
+        flushed_ = end;
+    }
+
+    static constexpr uint64_t kWritebackStep = 8u << 20;
+
     fsys::path target_;
     fsys::path temp_;
     int fd_ = -1;
     uint32_t sectors_;
     uint32_t written_ = 0;
+    uint64_t flushed_ = 0;
 };
 
 } // namespace

@@ -21,6 +21,7 @@ struct EventLog {
     bool allOnOwnThread = true;
     double firstImageSize = -1;
     double lastBytes = -1;
+    float lastPercent = -1;
     int burnDone = 0;
     QString error;
     std::function<void()> onFirstProgress;
@@ -28,7 +29,7 @@ struct EventLog {
     void attach(TFoxBurnerSDK& sdk)
     {
         auto own = [this, &sdk] { allOnOwnThread = allOnOwnThread && QThread::currentThread() == sdk.thread(); };
-        sdk.OnProcess = [this, own](TFoxBurnerSDK*, float, float, float, double bytes, double size) {
+        sdk.OnProcess = [this, own](TFoxBurnerSDK*, float percent, float, float, double bytes, double size) {
             own();
             if (firstImageSize < 0) {
                 firstImageSize = size;
@@ -36,6 +37,7 @@ struct EventLog {
                     onFirstProgress();
             }
             lastBytes = bytes;
+            lastPercent = percent;
             if (order.empty() || order.back() != "process")
                 order.push_back("process");
         };
@@ -367,6 +369,18 @@ TEST(BurnTest, FinalizeClosesTheDiscForFurtherSessions)
     EXPECT_EQ(b.sdk.LastError(), eeMediumNotWritable);
 }
 
+// Sets `sdk` up to make data images at `target` through its image device.
+void useImageDevice(TFoxBurnerSDK& sdk, const std::filesystem::path& target)
+{
+    sdk.SetEnableImageDevice(true);
+    sdk.SetBurningDevicesOnly(false);
+    sdk.SetActive(true);
+    ASSERT_EQ(sdk.LastError(), 0);
+    ASSERT_TRUE(sdk.SetBurnDevice(1)); // no device query needed
+    ASSERT_TRUE(sdk.SetImageFilePath(QString::fromStdString(target.string())));
+    ASSERT_TRUE(sdk.SetProjectType(ptData));
+}
+
 TEST(BurnTest, ImageDeviceWritesTheImageOnlyWhenComplete)
 {
     RecorderSandbox box;
@@ -376,14 +390,8 @@ TEST(BurnTest, ImageDeviceWritesTheImageOnlyWhenComplete)
     TFoxBurnerSDK sdk;
     EventLog events;
     events.attach(sdk);
-    sdk.SetEnableImageDevice(true);
-    sdk.SetBurningDevicesOnly(false);
-    sdk.SetActive(true);
-    ASSERT_EQ(sdk.LastError(), 0);
-    ASSERT_TRUE(sdk.SetBurnDevice(1)); // no device query needed
     std::filesystem::path target = box.path("out/disc.iso");
-    ASSERT_TRUE(sdk.SetImageFilePath(QString::fromStdString(target.string())));
-    ASSERT_TRUE(sdk.SetProjectType(ptData));
+    ASSERT_NO_FATAL_FAILURE(useImageDevice(sdk, target));
     ASSERT_TRUE(sdk.AddFile(QString::fromStdString(box.path("src/a.txt").string()), "\\"));
     ASSERT_TRUE(sdk.Prepare()) << sdk.GetLastErrorText().toStdString();
     runOnWorker([&] { sdk.Burn(); });
@@ -406,6 +414,37 @@ TEST(BurnTest, ImageDeviceWritesTheImageOnlyWhenComplete)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(box.path("out")))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+// A make several times larger than the image device's writeback step, and
+// fast enough that many per cent pass between two progress events: the
+// image is whole, and the last event still reports all of it at 100 per
+// cent.
+TEST(BurnTest, LargeImageIsWholeAndItsLastProgressEventIsComplete)
+{
+    RecorderSandbox box;
+    writeFile(box.path("src/big.bin"), bigText(40 * 1024 * 1024 + 4097, 'q'));
+    writeFile(box.path("src/small.txt"), "after the big one");
+    std::filesystem::create_directories(box.path("out"));
+    TFoxBurnerSDK sdk;
+    EventLog events;
+    events.attach(sdk);
+    const std::filesystem::path target = box.path("out/large.iso");
+    ASSERT_NO_FATAL_FAILURE(useImageDevice(sdk, target));
+    for (const char* name : {"src/big.bin", "src/small.txt"})
+        ASSERT_TRUE(sdk.AddFile(QString::fromStdString(box.path(name).string()), "\\"));
+    ASSERT_TRUE(sdk.Prepare()) << sdk.GetLastErrorText().toStdString();
+    runOnWorker([&] { sdk.Burn(); });
+    ASSERT_EQ(events.burnDone, 1);
+    ASSERT_TRUE(events.error.isEmpty()) << events.error.toStdString();
+    EXPECT_EQ(events.lastPercent, 100.0f);
+    EXPECT_EQ(events.lastBytes, events.firstImageSize);
+    EXPECT_EQ(events.lastBytes, static_cast<double>(std::filesystem::file_size(target)));
+    EXPECT_EQ(extractWithXorriso(target, 0, box.path("x")), tree(box.path("src")));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(box.path("out")))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"large.iso"});
 }
 
 TEST(BurnTest, ArrangementEventOrdersFilesOnTheCallingThread)
