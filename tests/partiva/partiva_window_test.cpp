@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
@@ -418,6 +419,64 @@ private slots:
             QCOMPARE(w.optionsProfile().blurayUdfKeys, type == "BLURAY");
             w.close();
         }
+    }
+
+    // "Shutdown when done" acts once the set is over, not after its first
+    // disc. The system bus points nowhere here, so the request is refused
+    // and logged, and the window closes as it would before switching off.
+    void shutdownWhenDoneActsAfterTheLastDisc()
+    {
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pyrovane-test-bus");
+        const QString pvfl = makeSet();
+        QVERIFY(!pvfl.isEmpty());
+        Tfrm_Main w;
+        QVERIFY(openWindow(w, "ISO", pvfl));
+        w.chk_ShutDown->setChecked(true);
+        Answerer answers;
+        answers.expect(isDiscs, [](QWidget* m) {
+            auto* d = static_cast<Tfrm_Discs*>(m);
+            d->lst_Discs->item(1)->setCheckState(Qt::Unchecked);
+            d->lst_Discs->item(2)->setCheckState(Qt::Unchecked);
+            d->btn_OK->click();
+        });
+        // Closing asks to keep the compilation first.
+        answers.expect(boxSaying("save your compilation"),
+                       [](QWidget* m) { static_cast<QMessageBox*>(m)->button(QMessageBox::No)->click(); });
+        QVERIFY2(burnSet(w), qPrintable(w.mem_MainLog->toPlainText()));
+        const QString log = w.mem_MainLog->toPlainText();
+        QCOMPARE(log.count("could not be switched off"), 1);
+        QVERIFY2(log.indexOf("could not be switched off") > log.indexOf("Disc #3 of 3"), qPrintable(log));
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(" | ")));
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+
+    // "-B50" chooses Blu-ray DL 50, arranges for it and opens the disc
+    // selection; nothing is written before it is confirmed.
+    void burnSwitchChoosesTheDiscSize()
+    {
+        const QString pvfl = makeSet();
+        QVERIFY(!pvfl.isEmpty());
+        QVERIFY(vrec({"create", qpath(recorders), "E"}) && vrec({"insert", recorder(), "CD-R"}));
+        Tfrm_Main w;
+        QStringList items;
+        int discIndex = -1;
+        Answerer answers;
+        answers.expect(isDiscs, [&](QWidget* m) {
+            auto* d = static_cast<Tfrm_Discs*>(m);
+            discIndex = w.cb_Disc->currentIndex();
+            for (int i = 0; i < d->lst_Discs->count(); ++i)
+                items << d->lst_Discs->item(i)->text();
+            d->btn_Cancel->click();
+        });
+        w.FormCreate();
+        w.ReadCommandLine({"ISO", pvfl, "E", "-b50", "", ""});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(answers.allAnswered(), 30000);
+        QCOMPARE(discIndex, 4);
+        QCOMPARE(items, QStringList{"Disc 1  [1,717 MB,  6 files]"});
+        QVERIFY(w.mem_MainLog->toPlainText().isEmpty());
+        w.close();
     }
 };
 
