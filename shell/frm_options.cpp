@@ -139,6 +139,13 @@ void Tfrm_Options::FormCreate()
         int row = 0;
         for (QCheckBox* box : {chk_Lowest, chk_Finalize, chk_Eject, chk_Verify, chk_BurnProof, chk_OPC})
             grid->addWidget(box, row++, 0, 1, 3);
+        chk_Log = new QCheckBox(tr3("v17.7", "SaveList", "Save file list for each disc"), tab_Burn);
+        chk_Log->setObjectName(QStringLiteral("chk_Log"));
+        lbl_Temp = new QLabel(QString::fromStdString((platform::settingsFolder() / "").string()), tab_Burn);
+        lbl_Temp->setObjectName(QStringLiteral("lbl_Temp"));
+        lbl_Temp->setContentsMargins(20, 0, 0, 0);
+        grid->addWidget(chk_Log, row++, 0, 1, 3);
+        grid->addWidget(lbl_Temp, row++, 0, 1, 3);
         lbl_Cache = new QLabel(tr3("v6.0", "CacheMB", "Cache size (MB):"), tab_Burn);
         auto* cache = new DigitSpinBox(tab_Burn);
         cache->setRange(0, 9999); // typed values beyond the arrows' 1024 are kept
@@ -361,6 +368,10 @@ void Tfrm_Options::FormCreate()
     pc_Main->setTabVisible(pc_Main->indexOf(tab_Boot), boot);
     const OptionsProfile profile = main_.optionsProfile();
     chk_Multilabel->setVisible(profile.hasMultiLabel);
+    chk_Log->setVisible(profile.hasLogFile);
+    lbl_Temp->setVisible(profile.hasLogFile);
+    lbl_Copies->setVisible(profile.hasCopies);
+    ud_Copies->setVisible(profile.hasCopies);
     if (profile.hasBurnPage) {
         pc_Main->setCurrentWidget(tab_Burn);
     } else {
@@ -409,6 +420,7 @@ void Tfrm_Options::FormShow()
     Edit1->setText(QString::number(o.Buffer));
     txt_Copies->setText(QString::number(o.int_Copies));
     chk_Multilabel->setChecked(o.MultiLabel);
+    chk_Log->setChecked(o.LogFile);
     txt_BootImage->setText(o.BootImage);
     chk_AutoBoot->setChecked(o.AutoBoot);
     cb_Emulation->setCurrentIndex(o.Emulation);
@@ -501,6 +513,7 @@ void Tfrm_Options::btn_DefaultClick()
     chk_BurnProof->setChecked(true);
     chk_Eject->setChecked(true);
     chk_Multilabel->setChecked(false);
+    chk_Log->setChecked(false);
     txt_BootImage->clear();
     chk_AutoBoot->setChecked(true);
     cb_Emulation->setCurrentIndex(2);
@@ -548,7 +561,8 @@ void Tfrm_Options::btn_OKClick()
         showError(QStringLiteral("'%1' is not a valid integer value").arg(Edit1->text()), Edit1);
         return;
     }
-    const auto copies = parseDigitField(txt_Copies->text());
+    const bool hasCopies = main_.optionsProfile().hasCopies;
+    const auto copies = hasCopies ? parseDigitField(txt_Copies->text()) : std::optional<long long>(1);
     if (!copies || *copies < 1 || *copies > 99) {
         showError(QStringLiteral("'%1' is not a valid integer value").arg(txt_Copies->text()), txt_Copies);
         return;
@@ -570,6 +584,7 @@ void Tfrm_Options::btn_OKClick()
     o.BurnProof = chk_BurnProof->isChecked();
     o.Eject = chk_Eject->isChecked();
     o.MultiLabel = chk_Multilabel->isChecked();
+    o.LogFile = chk_Log->isChecked();
     o.BootImage = txt_BootImage->text();
     o.AutoBoot = chk_AutoBoot->isChecked();
     o.Emulation = std::int16_t(cb_Emulation->currentIndex());
@@ -593,7 +608,8 @@ void Tfrm_Options::btn_OKClick()
     o.Publisher = txt_Publisher->text();
     o.VolumeSet = txt_VolumeSet->text();
     o.SystemID = txt_SystemID->text();
-    o.int_Copies = int(*copies);
+    if (hasCopies)
+        o.int_Copies = int(*copies);
 
     IniFile file(platform::settingsFolder() / "pyrovane.ini");
     const OptionsProfile profile = main_.optionsProfile();

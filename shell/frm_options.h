@@ -61,6 +61,8 @@ public:
     QCheckBox* chk_Verify = nullptr;
     QCheckBox* chk_BurnProof = nullptr;
     QCheckBox* chk_OPC = nullptr;
+    QCheckBox* chk_Log = nullptr;   // LogFile: a file list per disc (spanning tool)
+    QLabel* lbl_Temp = nullptr;     // the folder those lists go to
     QLabel* lbl_Cache = nullptr;
     QLineEdit* Edit1 = nullptr; // cache size
     QSpinBox* ud_Cache = nullptr;

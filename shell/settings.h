@@ -74,6 +74,7 @@ struct OptionsProfile {
     bool hasLogFile = false;            // LogFile is read and written
     bool blurayUdfKeys = false;         // UDF choice written as BDUDFVersion / BDUDFPartition
     bool hasBurnPage = true;            // burning keys, Cache and LowSpeed are written
+    bool hasCopies = true;              // the options dialog offers a number of copies
 };
 
 } // namespace pyrovane::shell

@@ -63,6 +63,7 @@ shell::OptionsProfile Tfrm_Main::optionsProfile() const
     p.replaceEmptyBootImage = false;
     p.hasMultiLabel = false;
     p.hasLogFile = true;
+    p.hasCopies = false; // the arrangement decides the number of discs
     p.blurayUdfKeys = CompilationType == QLatin1String("BLURAY");
     return p;
 }

@@ -3,6 +3,8 @@
 // buttons; each disc is exported with pyrovane-vrec and read by xorriso and 7z.
 
 #include "shell/frm_insert.h"
+#include "shell/frm_options.h"
+#include "shell/ini_file.h"
 #include "span_iso/partiva/frm_discs.h"
 #include "span_iso/partiva/partiva_main.h"
 #include "span_iso/partiva/span_road.h"
@@ -10,6 +12,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -400,15 +405,56 @@ private slots:
         w.close();
     }
 
-    // The options dialog of a "BLURAY" start writes the UDF choice under the
-    // Blu-ray keys; the next such start reads it back from there.
-    void blurayUdfChoiceIsReadWhereItIsWritten()
+    // The options dialog of the spanning tool: the file-list switch and its
+    // folder, no copies; a "BLURAY" start writes the UDF choice under the
+    // Blu-ray keys and the next such start reads it back from there.
+    void optionsDialogAndBlurayUdfChoice()
     {
-        pyrovane::test::writeFile(appData / "Pyrovane/Pyrovane/pyrovane.ini",
-                                  "[Pyrovane]\nUDFVersion=1\nUDFPartition=0\nBDUDFVersion=5\nBDUDFPartition=1\n");
+        const fsys::path ini = appData / "Pyrovane/Pyrovane/pyrovane.ini";
+        pyrovane::test::writeFile(ini, "[Pyrovane]\nUDFVersion=1\nUDFPartition=0\n");
         QVERIFY(vrec({"create", qpath(recorders), "E"}));
+        {
+            Tfrm_Main w;
+            w.FormCreate();
+            w.ReadCommandLine({"BLURAY"});
+            w.show();
+            QTRY_VERIFY(!w.str_Title.isEmpty());
+            bool logShown = false, copiesShown = true, multiLabelShown = true;
+            QString folder, page;
+            Answerer answers;
+            answers.expect([](QWidget* m) { return qobject_cast<pyrovane::shell::Tfrm_Options*>(m) != nullptr; },
+                           [&](QWidget* m) {
+                               auto* d = static_cast<pyrovane::shell::Tfrm_Options*>(m);
+                               logShown = d->chk_Log->isVisible();
+                               copiesShown = d->ud_Copies->isVisible();
+                               multiLabelShown = d->chk_Multilabel->isVisible();
+                               folder = d->lbl_Temp->text();
+                               page = d->pc_Main->currentWidget() == d->tab_Burn ? "Burn" : "other";
+                               d->chk_Log->setChecked(true);
+                               d->chk_AutoUDF->setChecked(false);
+                               d->cb_UDFVersion->setCurrentIndex(4);
+                               d->cb_UDFPartition->setCurrentIndex(1);
+                               d->txt_DiscName->setText("Span%disc%");
+                               d->btn_OK->click();
+                           });
+            w.Options1Click();
+            QVERIFY(answers.allAnswered());
+            QVERIFY(logShown);
+            QVERIFY(!copiesShown);
+            QVERIFY(!multiLabelShown);
+            QCOMPARE(page, QString("Burn"));
+            QCOMPARE(folder, QString::fromStdString((appData / "Pyrovane/Pyrovane/").string()));
+            QVERIFY(w.LogFile);
+            const pyrovane::shell::IniDocument doc = pyrovane::shell::IniFile(ini).read();
+            QVERIFY(doc.readBool("Pyrovane", "LogFile", false));
+            QCOMPARE(doc.readString("Pyrovane", "PartivaLabel", ""), QString("Span%disc%"));
+            QCOMPARE(doc.readInteger("Pyrovane", "BDUDFVersion", -1), 4LL);
+            QCOMPARE(doc.readInteger("Pyrovane", "BDUDFPartition", -1), 1LL);
+            QCOMPARE(doc.readInteger("Pyrovane", "UDFVersion", -1), 1LL);
+            w.close();
+        }
         for (const auto& [type, version, partition] :
-             std::vector<std::tuple<QString, int, int>>{{"BLURAY", 5, 1}, {"ISO", 1, 0}}) {
+             std::vector<std::tuple<QString, int, int>>{{"BLURAY", 4, 1}, {"ISO", 1, 0}}) {
             Tfrm_Main w;
             w.FormCreate();
             w.ReadCommandLine({type});
@@ -416,7 +462,6 @@ private slots:
             QTRY_VERIFY(!w.str_Title.isEmpty());
             QCOMPARE(int(w.UDFVersion), version);
             QCOMPARE(int(w.UDFPartition), partition);
-            QCOMPARE(w.optionsProfile().blurayUdfKeys, type == "BLURAY");
             w.close();
         }
     }
