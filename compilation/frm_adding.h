@@ -33,6 +33,7 @@ public:
     QTimer* tmr_Scan = nullptr;
 
     int int_YesNo() const { return walk_.YesNo; }
+    void setRules(const AddingRules& rules) { walk_.rules = rules; }
     // Paths that could not be added, each with its reason.
     const QStringList& skippedPaths() const { return skipped_; }
 

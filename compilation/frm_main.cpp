@@ -993,6 +993,7 @@ void Tfrm_Main::lw_FilesDragDrop(int targetRow)
 void Tfrm_Main::AddFiles()
 {
     Tfrm_Adding adding(xml_Compilation, lw_ToDo, GlobalNode, DroppedFiles, this);
+    adding.setRules(addingRules());
     adding.exec();
     const QStringList skipped = adding.skippedPaths();
     FillList(str_GlobalPath);

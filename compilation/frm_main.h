@@ -8,6 +8,7 @@
 
 #include "compilation/compilation_list_model.h"
 #include "compilation/file_list_view.h"
+#include "compilation/model/adding_walk.h"
 #include "compilation/model/change_list.h"
 #include "compilation/model/compilation_tree.h"
 #include "compilation/model/disc_capacity.h"
@@ -127,6 +128,8 @@ public:
     bool askToSaveFirst();
 
     void AddFiles();
+    // How the adding run treats names that are taken (the spanning tool's differ).
+    virtual AddingRules addingRules() const { return {}; }
     void drop_ListDrop(const QStringList& paths);
     void tmr_AddTimer();
     void Paste1Click();

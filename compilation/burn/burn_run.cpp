@@ -395,7 +395,7 @@ void BurnRoad::tmr_VerifyTimer()
     logEvent(burnText("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
 
     const BurnPanel p = host_.burnPanel();
-    const int64_t total = host_.totalFiles();
+    const int64_t total = filesOfDisc();
     const QString checkedText = burnText("Strings2", "Checked", "files checked");
     if (p.lbl_DiscProgress)
         p.lbl_DiscProgress->setText(burnText("Captions2", "VerifyProgress", "Verify progress:"));

@@ -72,7 +72,7 @@ pugi::xml_node AddingWalk::takeMatch(const QString& name)
 void AddingWalk::replace(pugi::xml_node existing)
 {
     tree_.SubtractTotals(CompilationTree::ItemTotals(existing));
-    if (CompilationTree::attr(existing, "parameter") == QLatin1String("m")) {
+    if (rules.recordReplacements && CompilationTree::attr(existing, "parameter") == QLatin1String("m")) {
         const bool dir = CompilationTree::isDir(existing);
         // An imported file's source is its path on the disc.
         const QString path = dir ? CompilationTree::NodePath(existing)
@@ -119,10 +119,14 @@ void AddingWalk::run(pugi::xml_node folder, const QStringList& paths)
         }
 
         if (pugi::xml_node existing = takeMatch(name)) {
-            if (YesNo == AnswerNone || YesNo == AnswerYes || YesNo == AnswerNo)
-                YesNo = cb_.askReplace ? cb_.askReplace(name) : AnswerNo;
-            if (YesNo != AnswerYes && YesNo != AnswerYesToAll)
-                continue;
+            const bool silently = rules.replaceEmptyFoldersSilently && CompilationTree::isDir(existing)
+                                  && !existing.first_child();
+            if (!silently) {
+                if (YesNo == AnswerNone || YesNo == AnswerYes || YesNo == AnswerNo)
+                    YesNo = cb_.askReplace ? cb_.askReplace(name) : AnswerNo;
+                if (YesNo != AnswerYes && YesNo != AnswerYesToAll)
+                    continue;
+            }
             replace(existing);
         }
 

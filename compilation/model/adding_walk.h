@@ -47,6 +47,15 @@ struct AddingCallbacks {
     std::function<void(const QString& path, const QString& reason)> reportSkipped;
 };
 
+// How a tool treats a dropped item whose name is taken.
+struct AddingRules {
+    // An existing empty folder of that name is replaced without a question
+    // (the stored answer is neither asked nor changed).
+    bool replaceEmptyFoldersSilently = false;
+    // A replaced imported item is noted in the change list.
+    bool recordReplacements = true;
+};
+
 class AddingWalk {
 public:
     AddingWalk(CompilationTree& tree, ChangeList& changes, AddingCallbacks callbacks = {});
@@ -57,6 +66,7 @@ public:
     void cancel() { cancelRequested_ = true; }
     bool cancelRequested() const { return cancelRequested_; }
 
+    AddingRules rules;
     int YesNo = AnswerNone; // the answer of this run's replace question
     std::int64_t filesAdded = 0;
     std::int64_t foldersAdded = 0;

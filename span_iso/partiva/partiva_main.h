@@ -39,6 +39,9 @@ public:
     void UpdateDiscUsage() override;
     void NewCompilation() override;
     void ImportSessionOnStart() override {}
+    // A dropped item replaces an empty folder of its name without a
+    // question; replacements write no change-list entry.
+    compilation::AddingRules addingRules() const override { return {true, false}; }
     void btn_CheckClick();
     shell::OptionsProfile optionsProfile() const override;
 
