@@ -523,6 +523,28 @@ private slots:
         QVERIFY(w.mem_MainLog->toPlainText().isEmpty());
         w.close();
     }
+
+    // Check takes every disc through the walk and the engine's prepare step
+    // and writes nothing: the blank disc stays blank for all three.
+    void checkPreparesEveryDiscWithoutWriting()
+    {
+        const QString pvfl = makeSet();
+        QVERIFY(!pvfl.isEmpty());
+        Tfrm_Main w;
+        QVERIFY(openWindow(w, "ISO", pvfl));
+        Answerer answers;
+        answers.expect(isDiscs, [](QWidget* m) { static_cast<Tfrm_Discs*>(m)->btn_OK->click(); });
+        QSignalSpy done(&w.road(), &pyrovane::compilation::BurnRoad::jobFinished);
+        QTimer::singleShot(0, &w, [&w] { w.btn_CheckClick(); });
+        QVERIFY2(done.wait(60000), qPrintable(w.mem_MainLog->toPlainText()));
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(" | ")));
+        const QString log = w.mem_MainLog->toPlainText();
+        QCOMPARE(log.count("] 2 files"), 3);
+        QCOMPARE(log.count("Done."), 3);
+        QCOMPARE(log.count("Burn process"), 0);
+        QVERIFY(run(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), {"show", recorder()}).contains("status blank"));
+        w.close();
+    }
 };
 
 QTEST_MAIN(PartivaWindowTest)
