@@ -1005,8 +1005,8 @@ void Tfrm_Main::AddFiles()
 void Tfrm_Main::reportSkipped(const QStringList& skipped)
 {
     const QString head = tr3("v8.0", "NotAdded", "These items could not be added:");
-    // An unattended burn from the command line must not wait for a box.
-    if (!ParamBurn.isEmpty()) {
+    // An unattended job from the command line must not wait for a box.
+    if (runsUnattended()) {
         for (const QString& s : skipped)
             AddToLog(head + QLatin1Char(' ') + s, shell::clLogRed);
         return;

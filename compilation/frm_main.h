@@ -184,6 +184,9 @@ protected:
     void ResetCompilation();
     // Reports paths the adding walk could not add.
     void reportSkipped(const QStringList& skipped);
+    // True while the command line drives the job (burn or make at once), so
+    // no message box may wait for an answer nobody gives.
+    virtual bool runsUnattended() const { return !ParamBurn.isEmpty(); }
 
 private:
     void buildControls();

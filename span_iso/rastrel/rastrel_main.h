@@ -65,6 +65,7 @@ public:
 protected:
     void FormShowTool() override;
     void StartWithPath() override;
+    bool runsUnattended() const override { return !ParamDest.isEmpty(); }
     void runRecorderScan() override;
     void showStartupFailure() override;
 

@@ -288,6 +288,20 @@ TEST_F(RastrelMake, MissingDestinationFolderIsReportedAsFailure)
     EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
 }
 
+// A source that does not exist: a command-line make must not wait on the
+// "could not be added" box; the path is reported in the log and the tool
+// closes by itself.
+TEST_F(RastrelMake, MissingSourceIsLoggedAndTheToolStillCloses)
+{
+    const fs::path missing = work / "gone";
+    ProgramOptions options = optionsFor(appData);
+    options.timeout = 30s;
+    const ProgramResult r = pyrovane::test::runProgram("rastrel", {"ISO", missing.string(), image.string(), "-X"}, options);
+    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+    EXPECT_NE(log.find("These items could not be added: " + missing.string()), std::string::npos) << log;
+}
+
 // A destination on a file system without room: the make is refused with
 // the message, nothing is written and the window stays until it is closed.
 TEST_F(RastrelMake, NoRoomIsRefusedAndLeavesNoFile)
