@@ -1,5 +1,6 @@
 #include "compilation/frm_input.h"
 
+#include "shell/dialog_buttons.h"
 #include "shell/translation.h"
 
 #include <QHBoxLayout>
@@ -19,19 +20,13 @@ Tfrm_Input::Tfrm_Input(QWidget* parent) : QDialog(parent)
     Label1 = new QLabel(this);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    btn_OK = new QPushButton(Translate(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")), this);
-    btn_OK->setObjectName(QStringLiteral("btn_OK"));
-    btn_OK->setDefault(true);
-    btn_Cancel = new QPushButton(
-        Translate(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")), this);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    const shell::OkCancelRow row = shell::makeOkCancelRow(this);
+    btn_OK = row.ok;
+    btn_Cancel = row.cancel;
     connect(btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_Cancel);
+    auto* buttons = row.layout;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(Edit1);

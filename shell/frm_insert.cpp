@@ -1,6 +1,7 @@
 #include "shell/frm_insert.h"
 
 #include "engine/foxburner_sdk.h"
+#include "shell/dialog_buttons.h"
 #include "shell/tool_main_window.h"
 #include "shell/translation.h"
 
@@ -48,18 +49,11 @@ Tfrm_Insert::Tfrm_Insert(ToolMainWindow* main)
     texts->addWidget(lbl_Media, 1);
     top->addLayout(texts, 1);
 
-    btn_OK = new QPushButton(
-        Translate(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")), this);
-    btn_OK->setObjectName(QStringLiteral("btn_OK"));
-    btn_OK->setDefault(true);
-    btn_Cancel = new QPushButton(
-        Translate(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")), this);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    const OkCancelRow row = makeOkCancelRow(this);
+    btn_OK = row.ok;
+    btn_Cancel = row.cancel;
     btn_Cancel->setEnabled(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_Cancel);
+    auto* buttons = row.layout;
 
     auto* all = new QVBoxLayout(this);
     all->addLayout(top, 1);

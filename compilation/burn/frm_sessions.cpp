@@ -1,5 +1,6 @@
 #include "compilation/burn/frm_sessions.h"
 
+#include "shell/dialog_buttons.h"
 #include "shell/translation.h"
 
 #include <QApplication>
@@ -53,17 +54,10 @@ Tfrm_Multisession::Tfrm_Multisession(QWidget* owner, int firstSession, int lastS
         this);
     column->addWidget(lbl_Media);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btn_OK = new QPushButton(Translate(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")), this);
-    btn_OK->setObjectName(QStringLiteral("btn_OK"));
-    btn_OK->setDefault(true);
-    btn_Cancel = new QPushButton(
-        Translate(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")), this);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_Cancel);
-    column->addLayout(buttons);
+    const shell::OkCancelRow row = shell::makeOkCancelRow(this);
+    btn_OK = row.ok;
+    btn_Cancel = row.cancel;
+    column->addLayout(row.layout);
 
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Multisession::btn_OKClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Multisession::reject);

@@ -1,5 +1,6 @@
 #include "span_iso/partiva/frm_discs.h"
 
+#include "shell/dialog_buttons.h"
 #include "shell/translation.h"
 
 #include <QAction>
@@ -36,17 +37,10 @@ Tfrm_Discs::Tfrm_Discs(QWidget* owner, QStringList& selected) : QDialog(owner), 
     connect(SelectAll1, &QAction::triggered, this, &Tfrm_Discs::SelectAll1Click);
     connect(Deselect1, &QAction::triggered, this, &Tfrm_Discs::Deselect1Click);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btn_OK = new QPushButton(Translate(QStringLiteral("Buttons"), QStringLiteral("OK"), QStringLiteral("OK")), this);
-    btn_OK->setObjectName(QStringLiteral("btn_OK"));
-    btn_OK->setDefault(true);
-    btn_Cancel = new QPushButton(
-        Translate(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")), this);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_Cancel);
-    column->addLayout(buttons);
+    const shell::OkCancelRow row = shell::makeOkCancelRow(this);
+    btn_OK = row.ok;
+    btn_Cancel = row.cancel;
+    column->addLayout(row.layout);
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Discs::btn_OKClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
