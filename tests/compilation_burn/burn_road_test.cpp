@@ -5,6 +5,7 @@
 
 #include "compilation/burn/frm_main_burn.h"
 #include "shell/frm_insert.h"
+#include "tests/support/modal_answerer.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@
 #include <map>
 
 using namespace pyrovane::compilation;
+using pyrovane::test::Answerer;
 namespace fsys = std::filesystem;
 
 namespace {
@@ -185,64 +187,6 @@ QStringList sessionFiles(const QString& image, int start)
     return files;
 }
 
-// Answers the modal windows the road opens, each step once and in order,
-// through their own buttons. A message box no step expects is noted and
-// closed with its first button, so a wrong road fails instead of hanging.
-class Answerer : public QObject {
-public:
-    struct Step {
-        std::function<bool(QWidget*)> matches;
-        std::function<void(QWidget*)> act;
-    };
-
-    Answerer()
-    {
-        timer_.setInterval(50);
-        connect(&timer_, &QTimer::timeout, this, &Answerer::poll);
-        timer_.start();
-    }
-
-    void expect(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act)
-    {
-        steps.push_back({std::move(matches), std::move(act)});
-    }
-    void expectBox(const QString& text, QMessageBox::StandardButton button)
-    {
-        expect(
-            [text](QWidget* w) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                return box && box->text().contains(text);
-            },
-            [button](QWidget* w) { static_cast<QMessageBox*>(w)->button(button)->click(); });
-    }
-    bool allAnswered() const { return next_ == steps.size(); }
-
-    std::vector<Step> steps;
-    QStringList unexpected;
-
-private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == busy_)
-            return;
-        if (next_ < steps.size() && steps[next_].matches(modal)) {
-            busy_ = modal;
-            steps[next_++].act(modal);
-            busy_ = nullptr;
-            return;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            unexpected << box->text();
-            if (!box->buttons().isEmpty())
-                box->buttons().first()->click();
-        }
-    }
-
-    QTimer timer_;
-    size_t next_ = 0;
-    QWidget* busy_ = nullptr;
-};
 
 bool isInsertPrompt(QWidget* w)
 {

@@ -8,6 +8,7 @@
 #include "span_iso/partiva/frm_discs.h"
 #include "span_iso/partiva/partiva_main.h"
 #include "span_iso/partiva/span_road.h"
+#include "tests/support/modal_answerer.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,7 @@
 
 using namespace pyrovane::partiva;
 using pyrovane::compilation::CompilationTree;
+using pyrovane::test::Answerer;
 namespace fsys = std::filesystem;
 
 namespace {
@@ -64,45 +66,6 @@ std::map<QString, QByteArray> filesOf(const QString& root)
     return files;
 }
 
-// Answers each expected modal window once, in order, through its buttons; a
-// message box nobody expects is noted and closed, so a wrong road fails
-// instead of hanging.
-class Answerer : public QObject {
-public:
-    Answerer()
-    {
-        connect(&timer_, &QTimer::timeout, this, &Answerer::poll);
-        timer_.start(50);
-    }
-    void expect(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act)
-    {
-        steps_.push_back({std::move(matches), std::move(act)});
-    }
-    bool allAnswered() const { return next_ == steps_.size(); }
-    QStringList unexpected;
-
-private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || busy_)
-            return;
-        if (next_ < steps_.size() && steps_[next_].first(modal)) {
-            busy_ = true;
-            steps_[next_++].second(modal);
-            busy_ = false;
-            return;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            unexpected << box->text();
-            box->buttons().first()->click();
-        }
-    }
-    std::vector<std::pair<std::function<bool(QWidget*)>, std::function<void(QWidget*)>>> steps_;
-    QTimer timer_;
-    size_t next_ = 0;
-    bool busy_ = false;
-};
 
 // Calls back when a widget is about to be shown, before its own show event.
 class ShowWatcher : public QObject {
