@@ -7,10 +7,9 @@
 
 namespace pyrovane::engine::devices {
 
-// Which file systems a data track carries, from the fixed-place structures
-// at its start: the ISO 9660 volume descriptors (primary, Joliet, El Torito
-// boot record), Rock Ridge's marker in the root folder, and the UDF volume
-// recognition sequence. Unreadable sectors count as absent.
+// Which file systems a data track carries (ISO 9660, Joliet, Rock Ridge,
+// UDF, an El Torito boot record), as the volume reader finds them from the
+// track's start. A track it cannot read or trust carries none.
 TFileSystems probeFileSystems(fs::SectorSource& source, uint32_t trackStart);
 
 } // namespace pyrovane::engine::devices
