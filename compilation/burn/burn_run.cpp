@@ -109,27 +109,12 @@ void BurnRoad::StartBurn()
     PrepareJob job;
     job.target = &target;
     job.root = host_.compilationRoot();
-    job.settings.maxChars = int_MaxChars;
-    job.settings.dates = w_.int_Date;
-    job.settings.compilationTime = w_.date_Compilation;
-    job.settings.customCreated = w_.date_CustomCreated;
-    job.settings.customModified = w_.date_CustomModified;
-    job.settings.customAccessed = w_.date_CustomAccessed;
-    job.settings.startTime = QDateTime::currentDateTime();
+    job.settings = prepareSettingsOf(w_, int_MaxChars);
     job.settings.sessionImported = continuation.SuccessImport;
     job.totalFiles = host_.totalFiles();
-    job.prepare = [&sdk] {
-        sdk.Prepare();
-        return sdk.LastError();
-    };
-    job.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
-    {
-        Tfrm_Prepare prepare(&w_, std::move(job));
-        prepare.b_AddData = true;
-        prepare.exec();
-        bool_CancelPrepare = prepare.bool_CancelPrepare;
-        int_PrepareErrors = prepare.int_PrepareErrors;
-    }
+    const PrepareOutcome outcome = runPrepare(w_, sdk, std::move(job));
+    bool_CancelPrepare = outcome.cancelled;
+    int_PrepareErrors = outcome.errors;
     QApplication::processEvents();
 
     const QString prepareFailed = burnText("v3.0", "PrepareFailed", "Prepare process failed");

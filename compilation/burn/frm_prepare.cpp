@@ -2,6 +2,7 @@
 
 #include "compilation/burn/burn_texts.h"
 #include "engine/foxburner_sdk.h"
+#include "shell/tool_main_window.h"
 #include "shell/translation.h"
 
 #include <QHBoxLayout>
@@ -190,6 +191,35 @@ QString prepareFailureDetail(int code, const QString& engineText)
     if (code == engine::eeNotEnoughSpace)
         return burnText("Messages", "NotEnough", "There is not enough space on the disc");
     return QString::number(code) + QLatin1Char(' ') + engineText;
+}
+
+PrepareSettings prepareSettingsOf(const shell::ToolOptions& options, int maxChars)
+{
+    PrepareSettings settings;
+    settings.maxChars = maxChars;
+    settings.dates = options.int_Date;
+    settings.compilationTime = options.date_Compilation;
+    settings.customCreated = options.date_CustomCreated;
+    settings.customModified = options.date_CustomModified;
+    settings.customAccessed = options.date_CustomAccessed;
+    settings.startTime = QDateTime::currentDateTime();
+    return settings;
+}
+
+PrepareOutcome runPrepare(shell::ToolMainWindow& owner, engine::TFoxBurnerSDK& sdk, PrepareJob job)
+{
+    if (!job.prepare) {
+        job.prepare = [&sdk] {
+            sdk.Prepare();
+            return sdk.LastError();
+        };
+    }
+    if (!job.log)
+        job.log = [&owner](const QString& line, shell::TColor colour) { owner.AddToLog(line, colour); };
+    Tfrm_Prepare prepare(&owner, std::move(job));
+    prepare.b_AddData = true;
+    prepare.exec();
+    return PrepareOutcome{prepare.bool_CancelPrepare, prepare.int_PrepareErrors};
 }
 
 } // namespace pyrovane::compilation

@@ -7,6 +7,7 @@
 
 #include "compilation/burn/prepare_walk.h"
 #include "shell/frm_init.h"
+#include "shell/settings.h"
 
 #include <QDateTime>
 #include <functional>
@@ -15,6 +16,13 @@
 class QPushButton;
 class QThread;
 class QTimer;
+
+namespace pyrovane::engine {
+class TFoxBurnerSDK;
+}
+namespace pyrovane::shell {
+class ToolMainWindow;
+}
 
 namespace pyrovane::compilation {
 
@@ -46,6 +54,20 @@ struct PrepareJob {
     // The walk is all: the window closes after it without the prepare step.
     bool walkOnly = false;
 };
+
+// The walk's date settings from a tool's options, with its name limit.
+PrepareSettings prepareSettingsOf(const shell::ToolOptions& options, int maxChars);
+
+// What a road reads after the prepare window closed.
+struct PrepareOutcome {
+    bool cancelled = false; // bool_CancelPrepare
+    int errors = 0;         // int_PrepareErrors
+};
+
+// Walks the tree into the engine project and lays it out behind the modal
+// prepare window over `owner`. A job without its own prepare step runs the
+// engine's Prepare; one without a log writes to the owner's log.
+PrepareOutcome runPrepare(shell::ToolMainWindow& owner, engine::TFoxBurnerSDK& sdk, PrepareJob job);
 
 // The detail of a failed layout: the engine's codes 145 and 175 are explained.
 QString prepareFailureDetail(int code, const QString& engineText);

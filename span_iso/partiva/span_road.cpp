@@ -170,15 +170,7 @@ void SpanRoad::StartBurn()
 
     const bool skip = !IsDiscSelected(m_.int_Copy);
     compilation::SdkProjectTarget target(sdk);
-    compilation::PrepareSettings settings;
-    settings.maxChars = int_MaxChars;
-    settings.dates = m_.int_Date;
-    settings.compilationTime = m_.date_Compilation;
-    settings.customCreated = m_.date_CustomCreated;
-    settings.customModified = m_.date_CustomModified;
-    settings.customAccessed = m_.date_CustomAccessed;
-    settings.startTime = QDateTime::currentDateTime();
-    const auto log = [this](const QString& line, shell::TColor colour) { m_.AddToLog(line, colour); };
+    const compilation::PrepareSettings settings = compilation::prepareSettingsOf(m_, int_MaxChars);
 
     std::unique_ptr<SpanWalk> walk;
     compilation::PrepareJob job;
@@ -187,11 +179,6 @@ void SpanRoad::StartBurn()
     job.settings = settings;
     job.totalFiles = m_.xml_Compilation.int_TotalFiles;
     job.walkOnly = skip;
-    job.prepare = [&sdk] {
-        sdk.Prepare();
-        return sdk.LastError();
-    };
-    job.log = log;
     job.makeWalk = [&](const compilation::PrepareWalk::LogLine& line) -> std::unique_ptr<compilation::TreeWalk> {
         walk = std::make_unique<SpanWalk>(target, settings, m_.int_DataSize, m_.cb_FS->currentIndex(),
                                           skip, line);
@@ -199,13 +186,9 @@ void SpanRoad::StartBurn()
         walk->textCannotFolder = burnText("Strings", "CannotFolder", "Cannot add folder");
         return std::make_unique<SpanTreeWalk>(*walk, m_.span);
     };
-    {
-        compilation::Tfrm_Prepare prepare(&m_, std::move(job));
-        prepare.b_AddData = true;
-        prepare.exec();
-        bool_CancelPrepare = prepare.bool_CancelPrepare;
-        int_PrepareErrors = prepare.int_PrepareErrors;
-    }
+    const compilation::PrepareOutcome outcome = compilation::runPrepare(m_, sdk, std::move(job));
+    bool_CancelPrepare = outcome.cancelled;
+    int_PrepareErrors = outcome.errors;
     // A list that cannot be written does not stop the disc.
     if (m_.LogFile && walk)
         writeDiscFileList(QString::fromStdString(platform::settingsFolder().string()),

@@ -440,26 +440,11 @@ void Tfrm_Main::StartBurn()
     compilation::PrepareJob job;
     job.target = &target;
     job.root = RootElement();
-    job.settings.maxChars = int_MaxChars;
-    job.settings.dates = int_Date;
-    job.settings.compilationTime = date_Compilation;
-    job.settings.customCreated = date_CustomCreated;
-    job.settings.customModified = date_CustomModified;
-    job.settings.customAccessed = date_CustomAccessed;
-    job.settings.startTime = QDateTime::currentDateTime();
+    job.settings = compilation::prepareSettingsOf(*this, int_MaxChars);
     job.totalFiles = xml_Compilation.int_TotalFiles;
-    job.prepare = [&sdk] {
-        sdk.Prepare();
-        return sdk.LastError();
-    };
-    job.log = [this](const QString& line, shell::TColor colour) { AddToLog(line, colour); };
-    {
-        compilation::Tfrm_Prepare prepare(this, std::move(job));
-        prepare.b_AddData = true;
-        prepare.exec();
-        bool_CancelPrepare = prepare.bool_CancelPrepare;
-        int_PrepareErrors = prepare.int_PrepareErrors;
-    }
+    const compilation::PrepareOutcome outcome = compilation::runPrepare(*this, sdk, std::move(job));
+    bool_CancelPrepare = outcome.cancelled;
+    int_PrepareErrors = outcome.errors;
     QCoreApplication::processEvents();
 
     const QString prepareFailed = burnText("v3.0", "PrepareFailed", "Prepare process failed");
