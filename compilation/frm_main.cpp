@@ -790,7 +790,7 @@ void Tfrm_Main::FillList(const QString& Dir)
         str_GlobalPath = QStringLiteral("\\");
         GlobalNode = RootElement();
     }
-    std::vector<CompilationRow> rows = rowsOf(GlobalNode);
+    std::vector<CompilationRow> rows = rowsOf(GlobalNode, xml_Compilation.countsImportedBytes);
     sortRows(rows, SortColumn, SortDescending);
     if (str_GlobalPath != QLatin1String("\\"))
         rows.insert(rows.begin(), makeParentRow());
@@ -971,7 +971,8 @@ bool Tfrm_Main::lw_FilesDragOver(int targetRow) const
     if (first < 0 || targetRow < 0 || targetRow >= listModel->rowCount())
         return false;
     const CompilationRow& dragged = listModel->row(first);
-    return !dragged.isParentRow && !dragged.imported() && !listModel->row(targetRow).isFile;
+    return !dragged.isParentRow && (!continuesDiscs() || !dragged.imported())
+        && !listModel->row(targetRow).isFile;
 }
 
 void Tfrm_Main::lw_FilesDragDrop(int targetRow)
@@ -1154,8 +1155,9 @@ void Tfrm_Main::btn_RenameClick()
     case EditCheck::Accept: break;
     }
     const bool caseOnly = namesMatch(name, row.caption);
-    renameItem(row.element, name, lw_ToDo);
-    listModel->updateRow(first, makeRow(row.element));
+    ChangeList unused;
+    renameItem(row.element, name, continuesDiscs() ? lw_ToDo : unused);
+    listModel->updateRow(first, makeRow(row.element, xml_Compilation.countsImportedBytes));
     if (!caseOnly)
         listModel->sort(SortColumn, SortDescending);
     selectElementRow(row.element, !caseOnly);
@@ -1166,8 +1168,9 @@ void Tfrm_Main::btn_RemoveClick()
     const int first = firstSelectedRow();
     if (first < 0 || listModel->row(first).isParentRow)
         return;
+    ChangeList unused;
     for (const CompilationRow& r : selectedRows())
-        removeItem(xml_Compilation, r.element, lw_ToDo);
+        removeItem(xml_Compilation, r.element, continuesDiscs() ? lw_ToDo : unused);
     FillList(str_GlobalPath);
     UpdateDiscUsage();
 }

@@ -130,6 +130,9 @@ public:
     void AddFiles();
     // How the adding run treats names that are taken (the spanning tool's differ).
     virtual AddingRules addingRules() const { return {}; }
+    // False for a tool that never continues a disc: it keeps no change list
+    // and lets imported items be moved like its own.
+    virtual bool continuesDiscs() const { return true; }
     void drop_ListDrop(const QStringList& paths);
     void tmr_AddTimer();
     void Paste1Click();

@@ -71,7 +71,7 @@ pugi::xml_node AddingWalk::takeMatch(const QString& name)
 
 void AddingWalk::replace(pugi::xml_node existing)
 {
-    tree_.SubtractTotals(CompilationTree::ItemTotals(existing));
+    tree_.SubtractTotals(tree_.totalsOf(existing));
     if (rules.recordReplacements && CompilationTree::attr(existing, "parameter") == QLatin1String("m")) {
         const bool dir = CompilationTree::isDir(existing);
         // An imported file's source is its path on the disc.

@@ -77,7 +77,7 @@ void removeItem(CompilationTree& tree, pugi::xml_node element, ChangeList& chang
         changes.push_back({discPathOf(element),
                            CompilationTree::isDir(element) ? QStringLiteral("dd") : QStringLiteral("df"),
                            CompilationTree::attr(element, "name")});
-    tree.SubtractTotals(CompilationTree::ItemTotals(element));
+    tree.SubtractTotals(tree.totalsOf(element));
     element.parent().remove_child(element);
 }
 

@@ -33,7 +33,7 @@ QString itemTypeName(const QString& name, bool folder)
     return type;
 }
 
-CompilationRow makeRow(pugi::xml_node e)
+CompilationRow makeRow(pugi::xml_node e, bool countImported)
 {
     CompilationRow r;
     r.element = e;
@@ -50,7 +50,7 @@ CompilationRow makeRow(pugi::xml_node e)
     } else {
         FolderSums sums;
         sums.folders = 1;
-        CompilationTree::SumFolderNode(e, sums);
+        CompilationTree::SumFolderNode(e, sums, countImported);
         r.bytes = sums.bytes;
         r.folderCount = sums.folders;
         r.fileCount = sums.files;
@@ -69,12 +69,12 @@ CompilationRow makeParentRow()
     return r;
 }
 
-std::vector<CompilationRow> rowsOf(pugi::xml_node folder)
+std::vector<CompilationRow> rowsOf(pugi::xml_node folder, bool countImported)
 {
     std::vector<CompilationRow> rows;
     for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element)
-            rows.push_back(makeRow(c));
+            rows.push_back(makeRow(c, countImported));
     return rows;
 }
 

@@ -34,11 +34,13 @@ struct CompilationRow {
 // opened), the name of a folder for folders; at most 80 characters.
 QString itemTypeName(const QString& name, bool folder);
 
-CompilationRow makeRow(pugi::xml_node element);
+// countImported: folder sums include the bytes of imported items (see
+// CompilationTree::SumFolderNode).
+CompilationRow makeRow(pugi::xml_node element, bool countImported = false);
 CompilationRow makeParentRow();
 
 // All rows of one folder, in document order (".." not included).
-std::vector<CompilationRow> rowsOf(pugi::xml_node folder);
+std::vector<CompilationRow> rowsOf(pugi::xml_node folder, bool countImported = false);
 
 // The columns of the list.
 enum SortColumn : int { ColName = 0, ColSize = 1, ColType = 2, ColModified = 3 };

@@ -100,7 +100,16 @@ pugi::xml_node CompilationTree::FindGlobalNode(pugi::xml_node node, const QStrin
     return current == node ? pugi::xml_node() : current;
 }
 
-void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums)
+namespace {
+
+bool countsBytes(pugi::xml_node element, bool countImported)
+{
+    return countImported || *element.attribute("parameter").value() == '\0';
+}
+
+} // namespace
+
+void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums, bool countImported)
 {
     std::vector<pugi::xml_node> pending{node};
     while (!pending.empty()) {
@@ -109,7 +118,7 @@ void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums)
         for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            if (*child.attribute("parameter").value() == '\0')
+            if (countsBytes(child, countImported))
                 sums.bytes += sizeOf(child);
             if (isDir(child)) {
                 ++sums.folders;
@@ -121,15 +130,15 @@ void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums)
     }
 }
 
-FolderSums CompilationTree::ItemTotals(pugi::xml_node element)
+FolderSums CompilationTree::ItemTotals(pugi::xml_node element, bool countImported)
 {
     FolderSums sums;
     if (isDir(element)) {
         sums.folders = 1;
-        SumFolderNode(element, sums);
+        SumFolderNode(element, sums, countImported);
     } else {
         sums.files = 1;
-        if (*element.attribute("parameter").value() == '\0')
+        if (countsBytes(element, countImported))
             sums.bytes = sizeOf(element);
     }
     return sums;
@@ -138,7 +147,7 @@ FolderSums CompilationTree::ItemTotals(pugi::xml_node element)
 void CompilationTree::CountCompilation(pugi::xml_node node)
 {
     FolderSums sums;
-    SumFolderNode(node, sums);
+    SumFolderNode(node, sums, countsImportedBytes);
     AddTotals(sums);
 }
 

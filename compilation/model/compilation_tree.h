@@ -57,12 +57,19 @@ public:
     // The "dir" below node (depth first, document order) whose NodePath is
     // exactly dir; a null node when none is.
     static pugi::xml_node FindGlobalNode(pugi::xml_node node, const QString& dir);
-    // Adds the contents of node: bytes of items whose parameter is empty,
-    // every folder and every file.
-    static void SumFolderNode(pugi::xml_node node, FolderSums& sums);
+    // Adds the contents of node: every folder and every file, and the bytes
+    // of items whose parameter is empty (of every item with countImported,
+    // for a tool that never continues a disc and so writes imported items
+    // like its own).
+    static void SumFolderNode(pugi::xml_node node, FolderSums& sums, bool countImported = false);
     // What the totals hold for one element and everything under it (a folder
     // counts itself).
-    static FolderSums ItemTotals(pugi::xml_node element);
+    static FolderSums ItemTotals(pugi::xml_node element, bool countImported = false);
+    // ItemTotals by this compilation's rule.
+    FolderSums totalsOf(pugi::xml_node element) const
+    {
+        return ItemTotals(element, countsImportedBytes);
+    }
 
     // Adds the contents of node to the totals without resetting them.
     void CountCompilation(pugi::xml_node node);
@@ -83,6 +90,11 @@ public:
     static void setAttr(pugi::xml_node node, const char* name, const QString& value);
     static std::int64_t sizeOf(pugi::xml_node node);
     static bool isDir(pugi::xml_node node);
+
+    // The byte rule of the totals, of CountCompilation and of totalsOf:
+    // false leaves the bytes of imported items ("m", already on the disc)
+    // out; true counts every item.
+    bool countsImportedBytes = false;
 
     std::int64_t int_TotalSize = 0;
     std::int64_t int_TotalFolders = 0;

@@ -62,6 +62,9 @@ std::int64_t fileBytes(const QString& path)
 
 Tfrm_Main::Tfrm_Main(QWidget* parent) : compilation::Tfrm_Main(parent)
 {
+    // An image is always a whole new disc: items a compilation file marks as
+    // imported are written like any other, so their bytes count too.
+    xml_Compilation.countsImportedBytes = true;
     hideRecorderControls();
     tmr_Elapsed = new QTimer(this);
     tmr_Elapsed->setInterval(1000);

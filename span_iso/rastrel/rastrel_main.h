@@ -66,6 +66,7 @@ protected:
     void FormShowTool() override;
     void StartWithPath() override;
     bool runsUnattended() const override { return !ParamDest.isEmpty(); }
+    bool continuesDiscs() const override { return false; }
     void runRecorderScan() override;
     void showStartupFailure() override;
 

@@ -2,6 +2,7 @@
 // writes, its captions and label, and the make road's room check and
 // failure handling with a replaced free-space query.
 
+#include "compilation/model/compilation_tree.h"
 #include "engine/foxburner_sdk.h"
 #include "shell/frm_options.h"
 #include "shell/ini_file.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -168,6 +170,93 @@ private slots:
         auto w = start({});
         QCOMPARE(w->txt_DiscName->text(), QStringLiteral("Backup"));
         QCOMPARE(w->str_DiscTitle, QStringLiteral("Backup%DISC%"));
+        w->Confirm = false;
+        w->close();
+    }
+
+    // A compilation file of the data tool that continued a disc: a folder
+    // and a file imported from it ("m") beside an own file and folder.
+    fs::path writeContinuedCompilation()
+    {
+        const fs::path file = work->path() / "continued.pvfl";
+        writeFile(file,
+                  "<compilation name=\"Old\">"
+                  "<dir name=\"old\" date=\"01.02.2020 10:00:00\" parameter=\"m\" priority=\"0\" "
+                  "hidden=\"0\" size=\"0\">"
+                  "<file name=\"a.bin\" date=\"01.02.2020 10:00:00\" parameter=\"m\" priority=\"0\" "
+                  "hidden=\"0\" size=\"1000\" source=\"\"/></dir>"
+                  "<dir name=\"new\" date=\"01.02.2020 10:00:00\" parameter=\"\" priority=\"0\" "
+                  "hidden=\"0\" size=\"0\"/>"
+                  "<file name=\"own.txt\" date=\"01.02.2020 10:00:00\" parameter=\"\" priority=\"0\" "
+                  "hidden=\"0\" size=\"500\" source=\"/nowhere/own.txt\"/>"
+                  "</compilation>");
+        return file;
+    }
+
+    static int rowNamed(const Tfrm_Main& w, const QString& name)
+    {
+        for (int i = 0; i < w.listModel->rowCount(); ++i)
+            if (w.listModel->row(i).caption == name)
+                return i;
+        return -1;
+    }
+
+    static void selectOnly(Tfrm_Main& w, int row)
+    {
+        w.fileList->clearSelection();
+        w.fileList->selectionModel()->select(w.listModel->index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    void importedItemsCountInTotalsAndFolderSums()
+    {
+        const QString file = q(writeContinuedCompilation());
+        // The data tool's rule leaves the imported bytes out: they are on the
+        // disc already.
+        pyrovane::compilation::CompilationTree dataTool;
+        QVERIFY(!dataTool.LoadCompilation(file));
+        QCOMPARE(dataTool.int_TotalSize, std::int64_t(500));
+
+        auto w = start({});
+        QVERIFY(w->LoadCompilation(file));
+        QCOMPARE(w->xml_Compilation.int_TotalSize, std::int64_t(1500));
+        QCOMPARE(w->xml_Compilation.int_TotalFiles, std::int64_t(2));
+        QCOMPARE(w->xml_Compilation.int_TotalFolders, std::int64_t(2));
+        const int old = rowNamed(*w, QStringLiteral("old"));
+        QVERIFY(old >= 0);
+        QCOMPARE(w->listModel->row(old).bytes, std::int64_t(1000));
+        w->Confirm = false;
+        w->close();
+    }
+
+    void removingImportedItemsWritesNoChangeList()
+    {
+        auto w = start({});
+        QVERIFY(w->LoadCompilation(q(writeContinuedCompilation())));
+        // Inside the imported folder: the file goes with its bytes.
+        w->FillList(QStringLiteral("\\old"));
+        selectOnly(*w, rowNamed(*w, QStringLiteral("a.bin")));
+        w->btn_RemoveClick();
+        QCOMPARE(w->xml_Compilation.int_TotalSize, std::int64_t(500));
+        QCOMPARE(w->xml_Compilation.int_TotalFiles, std::int64_t(1));
+        w->FillList(QStringLiteral("\\"));
+        selectOnly(*w, rowNamed(*w, QStringLiteral("old")));
+        w->btn_RemoveClick();
+        QCOMPARE(w->xml_Compilation.int_TotalFolders, std::int64_t(1));
+        QCOMPARE(rowNamed(*w, QStringLiteral("old")), -1);
+        QVERIFY(w->lw_ToDo.empty());
+        w->Confirm = false;
+        w->close();
+    }
+
+    void importedFolderCanBeDraggedOntoAFolder()
+    {
+        auto w = start({});
+        QVERIFY(w->LoadCompilation(q(writeContinuedCompilation())));
+        selectOnly(*w, rowNamed(*w, QStringLiteral("old")));
+        QVERIFY(w->lw_FilesDragOver(rowNamed(*w, QStringLiteral("new"))));
+        // Files are no drop targets.
+        QVERIFY(!w->lw_FilesDragOver(rowNamed(*w, QStringLiteral("own.txt"))));
         w->Confirm = false;
         w->close();
     }
