@@ -1,4 +1,5 @@
 #include "engine/fs/iso/el_torito.h"
+#include "engine/fs/iso_standard_texts.h"
 
 #include "engine/fs/fs_error.h"
 #include "engine/fs/iso/iso_records.h"
@@ -78,7 +79,7 @@ void fillBootRecord(uint8_t* s, uint32_t catalogLba)
     s[0] = 0;
     std::memcpy(s + 1, "CD001", 5);
     s[6] = 1;
-    std::memcpy(s + 7, "EL TORITO SPECIFICATION", 23);
+    std::memcpy(s + 7, elToritoSystemId().data(), elToritoSystemId().size());
     put32le(s + 0x47, catalogLba);
 }
 

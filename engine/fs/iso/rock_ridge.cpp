@@ -1,4 +1,5 @@
 #include "engine/fs/iso/rock_ridge.h"
+#include "engine/fs/iso_standard_texts.h"
 
 namespace pyrovane::fs::iso::rr {
 
@@ -30,9 +31,7 @@ Bytes er()
     static constexpr std::string_view id = "RRIP_1991A";
     static constexpr std::string_view des =
         "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
-    static constexpr std::string_view src =
-        "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  SEE PUBLISHER IDENTIFIER IN PRIMARY "
-        "VOLUME DESCRIPTOR FOR CONTACT INFORMATION.";
+    const std::string_view src = rockRidgeSourceText();
     Bytes b = head("ER", 8 + id.size() + des.size() + src.size());
     b.push_back(static_cast<char>(id.size()));
     b.push_back(static_cast<char>(des.size()));

@@ -1,8 +1,10 @@
 #include "engine/fs/reader/iso9660_reader.h"
+#include "engine/fs/iso_standard_texts.h"
 
 #include "engine/fs/reader/bytes.h"
 #include "engine/fs/reader/disc_text.h"
 
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -388,7 +390,7 @@ IsoVolume scanIsoVolume(Medium& medium, uint32_t sessionStart)
                 label.pop_back();
             v.jolietLabel = label;
             v.jolietRoot = rootFromDescriptor(medium, d.data());
-        } else if (type == 0 && bytesEqual(d.data() + 7, "EL TORITO SPECIFICATION")) {
+        } else if (type == 0 && std::memcmp(d.data() + 7, elToritoSystemId().data(), elToritoSystemId().size()) == 0) {
             haveBootRecord = true;
             bootCatalog = le32(d.data() + 71);
         }
