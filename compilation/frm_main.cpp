@@ -7,7 +7,7 @@
 #include "compilation/model/compilation_edit.h"
 #include "compilation/model/disc_capacity.h"
 #include "compilation/model/item_names.h"
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/theme.h"
 #include "shell/translation.h"
 

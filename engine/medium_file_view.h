@@ -3,7 +3,7 @@
 // The two forms of the medium file view (see TMediumFileView): the engine's
 // own file-system reader over a medium's sectors, and a mounted medium.
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "engine/fs/sector_source.h"
 #include "engine/fs/volume_reader.h"
 

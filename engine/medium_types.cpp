@@ -1,4 +1,4 @@
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 
 namespace pyrovane::engine {
 

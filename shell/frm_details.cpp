@@ -1,6 +1,6 @@
 #include "shell/frm_details.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/medium_class.h"
 #include "shell/tool_main_window.h"
 #include "shell/translation.h"
@@ -88,7 +88,7 @@ std::int64_t trackBytes(std::int64_t sectors, bool audio)
     return sectors * (audio ? audioSector : dataSector);
 }
 
-MediumDetails collectMediumDetails(engine::TFoxBurnerSDK& sdk, bool noDisc, const QString& discType)
+MediumDetails collectMediumDetails(engine::TBurnEngine& sdk, bool noDisc, const QString& discType)
 {
     MediumDetails d;
     if (noDisc) {

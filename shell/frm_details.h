@@ -12,7 +12,7 @@ class QTreeWidget;
 class QPushButton;
 
 namespace pyrovane::engine {
-class TFoxBurnerSDK;
+class TBurnEngine;
 }
 
 namespace pyrovane::shell {
@@ -44,7 +44,7 @@ std::int64_t trackBytes(std::int64_t sectors, bool audio);
 
 // Reads the sessions and tracks of the medium read last and builds the
 // details. discType is the main window's name of the medium.
-MediumDetails collectMediumDetails(engine::TFoxBurnerSDK& sdk, bool noDisc, const QString& discType);
+MediumDetails collectMediumDetails(engine::TBurnEngine& sdk, bool noDisc, const QString& discType);
 
 // The medium details dialog: the facts of the disc read last and a tree of
 // its sessions and tracks. Built completely when created; changes nothing.

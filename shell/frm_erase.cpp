@@ -1,6 +1,6 @@
 #include "shell/frm_erase.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/tool_main_window.h"
 #include "shell/translation.h"
 

@@ -1,6 +1,6 @@
 #include "shell/frm_init.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/tool_main_window.h"
 #include "shell/translation.h"
 
@@ -98,7 +98,7 @@ void WaitWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-QString scanRecorders(engine::TFoxBurnerSDK& sdk, const ScanTexts& texts,
+QString scanRecorders(engine::TBurnEngine& sdk, const ScanTexts& texts,
                       const std::function<void(const QString& row)>& addRow)
 {
     sdk.SetActive(true);

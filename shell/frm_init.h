@@ -12,7 +12,7 @@ class QThread;
 class QTimer;
 
 namespace pyrovane::engine {
-class TFoxBurnerSDK;
+class TBurnEngine;
 }
 
 namespace pyrovane::shell {
@@ -64,7 +64,7 @@ inline const QString noRecorderText = QStringLiteral("452");
 // devices, then the second device interface). Each row (name + ": " + vendor
 // + " " + product) is passed to addRow in device order. Returns the failure
 // text, empty on success. Runs on whatever thread calls it.
-QString scanRecorders(engine::TFoxBurnerSDK& sdk, const ScanTexts& texts,
+QString scanRecorders(engine::TBurnEngine& sdk, const ScanTexts& texts,
                       const std::function<void(const QString& row)>& addRow);
 
 // The start-up recorder scan: a wait window whose worker runs scanRecorders

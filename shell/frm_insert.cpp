@@ -1,6 +1,6 @@
 #include "shell/frm_insert.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/dialog_buttons.h"
 #include "shell/tool_main_window.h"
 #include "shell/translation.h"

@@ -1,6 +1,6 @@
 #include "shell/frm_readdisc.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/tool_main_window.h"
 #include "shell/translation.h"
 
@@ -26,7 +26,7 @@ Tfrm_ReadDisc::~Tfrm_ReadDisc()
         thr_Read->wait();
 }
 
-DiscReadResult Tfrm_ReadDisc::readMedium(engine::TFoxBurnerSDK& sdk)
+DiscReadResult Tfrm_ReadDisc::readMedium(engine::TBurnEngine& sdk)
 {
     sdk.GetDeviceInfo(sdk.GetBurnDevice());
     sdk.GetMediumInformation(0);

@@ -18,7 +18,7 @@ public:
 protected:
     void startWork() override;
     bool busy() const override;
-    virtual DiscReadResult readMedium(engine::TFoxBurnerSDK& sdk);
+    virtual DiscReadResult readMedium(engine::TBurnEngine& sdk);
     ToolMainWindow* main() const { return main_; }
 
 private:

@@ -1,6 +1,6 @@
 #include "shell/medium_class.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 
 namespace pyrovane::shell {
 

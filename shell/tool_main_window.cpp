@@ -1,6 +1,6 @@
 #include "shell/tool_main_window.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "platform/dbus_power.h"
 #include "platform/desktop_open.h"
 #include "platform/launcher_socket.h"
@@ -67,8 +67,8 @@ ToolMainWindow::ToolMainWindow(QWidget* parent)
     prg_Win7 = std::make_unique<TWin7TaskProgressBar>(QCoreApplication::applicationName());
     prg_Win7->setVisible(false);
 
-    sdk_Burner = new engine::TFoxBurnerSDK(this);
-    sdk_Burner->OnEraseDone = [this](engine::TFoxBurnerSDK*, const QString& error) {
+    sdk_Burner = new engine::TBurnEngine(this);
+    sdk_Burner->OnEraseDone = [this](engine::TBurnEngine*, const QString& error) {
         sdk_BurnerEraseDone(error);
     };
 

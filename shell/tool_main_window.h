@@ -45,7 +45,7 @@ class QTimer;
 class QTreeView;
 
 namespace pyrovane::engine {
-class TFoxBurnerSDK;
+class TBurnEngine;
 }
 
 namespace pyrovane::shell {
@@ -64,7 +64,7 @@ public:
     ~ToolMainWindow() override;
 
     // --- Fields the shared dialogs and the tools use --------------------
-    engine::TFoxBurnerSDK* sdk_Burner = nullptr; // owned by the window
+    engine::TBurnEngine* sdk_Burner = nullptr; // owned by the window
     QComboBox* cb_Drive = nullptr;               // made by this class; the tool lays it out
     QString str_InitMessage;                     // start-up failure text, empty when ready
     QString str_LangFile;                        // language file, empty when none

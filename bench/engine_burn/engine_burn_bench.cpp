@@ -11,7 +11,7 @@
 // end with their bytes stored.
 
 #include "engine/devices/virtual_medium.h"
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "engine/fs/image_builder.h"
 #include "engine/fs/project.h"
 
@@ -117,7 +117,7 @@ double burnVirtual(const fsys::path& tree, const fsys::path& recorders)
     ::setenv("PYROVANE_VIRTUAL_RECORDERS", recorders.c_str(), 1);
 
     auto start = std::chrono::steady_clock::now();
-    engine::TFoxBurnerSDK sdk;
+    engine::TBurnEngine sdk;
     sdk.SetActive(true);
     sdk.GetDevices();
     for (int i = 1; i <= sdk.DeviceCount(); ++i)
@@ -133,7 +133,7 @@ double burnVirtual(const fsys::path& tree, const fsys::path& recorders)
             sdk.AddFile(QString::fromStdString(f.path().string()), "\\" + folderName);
     }
     QString error = "no result";
-    sdk.OnBurnDone = [&](engine::TFoxBurnerSDK*, const QString& e) { error = e; };
+    sdk.OnBurnDone = [&](engine::TBurnEngine*, const QString& e) { error = e; };
     if (!sdk.Prepare()) {
         std::fprintf(stderr, "prepare failed: %s\n", sdk.GetLastErrorText().toLocal8Bit().constData());
         return -1;

@@ -58,14 +58,14 @@ BurnRoad::BurnRoad(BurnHost& host, QObject* parent)
         return w_.EraseError.isEmpty();
     };
 
-    TFoxBurnerSDK& sdk = *w_.sdk_Burner;
-    sdk.OnProcess = [this](TFoxBurnerSDK*, float percent, float buffer, float, double written,
+    TBurnEngine& sdk = *w_.sdk_Burner;
+    sdk.OnProcess = [this](TBurnEngine*, float percent, float buffer, float, double written,
                            double size) { sdk_BurnerProcess(percent, buffer, written, size); };
-    sdk.OnFinalize = [this](TFoxBurnerSDK*) { sdk_BurnerFinalize(); };
-    sdk.OnBurnDone = [this](TFoxBurnerSDK*, const QString& error) { sdk_BurnerBurnDone(error); };
+    sdk.OnFinalize = [this](TBurnEngine*) { sdk_BurnerFinalize(); };
+    sdk.OnBurnDone = [this](TBurnEngine*, const QString& error) { sdk_BurnerBurnDone(error); };
     // Higher priority first; the handler runs on the engine's thread and
     // only compares the two entries.
-    sdk.OnCompareFilesForArrangement = [](TFoxBurnerSDK*, const TFileEntry& a, const TFileEntry& b,
+    sdk.OnCompareFilesForArrangement = [](TBurnEngine*, const TFileEntry& a, const TFileEntry& b,
                                           bool& first) {
         first = static_cast<int32_t>(a.UserParam) > static_cast<int32_t>(b.UserParam);
     };
@@ -109,7 +109,7 @@ void BurnRoad::btn_BurnClick()
 
 MediumFacts BurnRoad::readMediumFacts()
 {
-    TFoxBurnerSDK& sdk = *w_.sdk_Burner;
+    TBurnEngine& sdk = *w_.sdk_Burner;
     const TMediumInfo& info = sdk.MediumInformation();
     MediumFacts m;
     m.noDisc = w_.sdk_NoDisc;

@@ -44,12 +44,12 @@ void copyIfSet(const QString& text, QString& identifier)
 
 } // namespace
 
-EngineOptionSet EngineOptionSet::of(const TFoxBurnerSDK& sdk)
+EngineOptionSet EngineOptionSet::of(const TBurnEngine& sdk)
 {
     return {sdk.Options, sdk.UDFOptions, sdk.ISOInfo, sdk.BootInfo};
 }
 
-void EngineOptionSet::storeInto(TFoxBurnerSDK& sdk) const
+void EngineOptionSet::storeInto(TBurnEngine& sdk) const
 {
     sdk.Options = Options;
     sdk.UDFOptions = UDFOptions;

@@ -5,7 +5,7 @@
 // tables can be checked without a window or a device. A setting outside its
 // table leaves the record's previous value, as the engine keeps it.
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/settings.h"
 
 #include <QString>
@@ -23,8 +23,8 @@ struct EngineOptionSet {
     engine::TISOInfo ISOInfo;
     engine::TBootInfo BootInfo;
 
-    static EngineOptionSet of(const engine::TFoxBurnerSDK& sdk);
-    void storeInto(engine::TFoxBurnerSDK& sdk) const;
+    static EngineOptionSet of(const engine::TBurnEngine& sdk);
+    void storeInto(engine::TBurnEngine& sdk) const;
 };
 
 // The project type of a burn. A boot disc is always an ISO project, whatever

@@ -72,7 +72,7 @@ void BurnRoad::failCopy(const QString& line)
 
 void BurnRoad::StartBurn()
 {
-    TFoxBurnerSDK& sdk = *w_.sdk_Burner;
+    TBurnEngine& sdk = *w_.sdk_Burner;
     const bool boot = w_.CompilationType == QLatin1String("BOOT");
     const TProjectType type = projectTypeFor(boot, host_.fileSystem());
     sdk.SetProjectType(type);
@@ -144,7 +144,7 @@ void BurnRoad::StartBurn()
 // The log header of a job's first disc, then the line of the disc in hand.
 void BurnRoad::writeDiscHeader(TProjectType type)
 {
-    TFoxBurnerSDK& sdk = *w_.sdk_Burner;
+    TBurnEngine& sdk = *w_.sdk_Burner;
     const EngineOptionSet options = EngineOptionSet::of(sdk);
     if (w_.mem_MainLog->document()->isEmpty()) {
         w_.AddToLog(w_.windowTitle());

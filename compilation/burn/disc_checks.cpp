@@ -1,6 +1,6 @@
 #include "compilation/burn/disc_checks.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/medium_class.h"
 
 namespace pyrovane::compilation {

@@ -6,13 +6,13 @@
 
 #include "compilation/burn/multisession.h"
 #include "compilation/burn/prepare_walk.h"
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 
 namespace pyrovane::compilation {
 
 class SdkProjectTarget : public ProjectTarget {
 public:
-    explicit SdkProjectTarget(engine::TFoxBurnerSDK& sdk) : sdk_(sdk) {}
+    explicit SdkProjectTarget(engine::TBurnEngine& sdk) : sdk_(sdk) {}
     void CreateDir(const QString& dir, const QString& destinationPath) override;
     void AddFile(const QString& sourceFilePath, const QString& destinationPath,
                  const QString& fileName) override;
@@ -23,28 +23,28 @@ public:
     int LastError() override;
 
 private:
-    engine::TFoxBurnerSDK& sdk_;
+    engine::TBurnEngine& sdk_;
 };
 
 class SdkSessionSource : public SessionSource {
 public:
-    explicit SdkSessionSource(engine::TFoxBurnerSDK& sdk) : sdk_(sdk) {}
+    explicit SdkSessionSource(engine::TBurnEngine& sdk) : sdk_(sdk) {}
     QList<engine::TFileEntry> LoadDirectory(const QString& discPath) override;
 
 private:
-    engine::TFoxBurnerSDK& sdk_;
+    engine::TBurnEngine& sdk_;
 };
 
 class SdkSessionEditTarget : public SessionEditTarget {
 public:
-    explicit SdkSessionEditTarget(engine::TFoxBurnerSDK& sdk) : sdk_(sdk) {}
+    explicit SdkSessionEditTarget(engine::TBurnEngine& sdk) : sdk_(sdk) {}
     void RemoveFile(const QString& file, const QString& destinationPath) override;
     void RemoveDir(const QString& destinationPath) override;
     void RenameFile(const QString& sourcePath, const QString& destinationPath) override;
     void RenameDir(const QString& sourcePath, const QString& destinationPath) override;
 
 private:
-    engine::TFoxBurnerSDK& sdk_;
+    engine::TBurnEngine& sdk_;
 };
 
 } // namespace pyrovane::compilation

@@ -11,7 +11,7 @@ namespace pyrovane::compilation {
 using namespace pyrovane::engine;
 using shell::Translate;
 
-bool selectSessionToContinue(TFoxBurnerSDK& sdk, int session, ImportResult& result)
+bool selectSessionToContinue(TBurnEngine& sdk, int session, ImportResult& result)
 {
     sdk.SetSessionToContinue(-1);
     sdk.SetProjectType(ptNone);
@@ -32,7 +32,7 @@ bool selectSessionToContinue(TFoxBurnerSDK& sdk, int session, ImportResult& resu
     return false;
 }
 
-Tfrm_Import::Tfrm_Import(QWidget* owner, TFoxBurnerSDK& sdk, pugi::xml_node root)
+Tfrm_Import::Tfrm_Import(QWidget* owner, TBurnEngine& sdk, pugi::xml_node root)
     : WaitWindow(owner, QString()), sdk_(sdk), root_(root)
 {
     setObjectName(QStringLiteral("frm_Import"));

@@ -26,7 +26,7 @@ struct ImportResult {
 class Tfrm_Import : public shell::WaitWindow {
     Q_OBJECT
 public:
-    Tfrm_Import(QWidget* owner, engine::TFoxBurnerSDK& sdk, pugi::xml_node root);
+    Tfrm_Import(QWidget* owner, engine::TBurnEngine& sdk, pugi::xml_node root);
 
     int int_SessionNumber = 0;
     bool bool_ImportOnly = false;
@@ -41,13 +41,13 @@ protected:
     void reject() override {}
 
 private:
-    engine::TFoxBurnerSDK& sdk_;
+    engine::TBurnEngine& sdk_;
     pugi::xml_node root_;
 };
 
 // Selects the session and the first project type the engine accepts for it
 // (UDF, then ISO, then ISO+UDF). No type accepted: the session to continue is
 // reset to none.
-bool selectSessionToContinue(engine::TFoxBurnerSDK& sdk, int session, ImportResult& result);
+bool selectSessionToContinue(engine::TBurnEngine& sdk, int session, ImportResult& result);
 
 } // namespace pyrovane::compilation

@@ -1,7 +1,7 @@
 #include "compilation/burn/frm_prepare.h"
 
 #include "compilation/burn/burn_texts.h"
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/tool_main_window.h"
 #include "shell/translation.h"
 
@@ -206,7 +206,7 @@ PrepareSettings prepareSettingsOf(const shell::ToolOptions& options, int maxChar
     return settings;
 }
 
-PrepareOutcome runPrepare(shell::ToolMainWindow& owner, engine::TFoxBurnerSDK& sdk, PrepareJob job)
+PrepareOutcome runPrepare(shell::ToolMainWindow& owner, engine::TBurnEngine& sdk, PrepareJob job)
 {
     if (!job.prepare) {
         job.prepare = [&sdk] {

@@ -18,7 +18,7 @@ class QThread;
 class QTimer;
 
 namespace pyrovane::engine {
-class TFoxBurnerSDK;
+class TBurnEngine;
 }
 namespace pyrovane::shell {
 class ToolMainWindow;
@@ -67,7 +67,7 @@ struct PrepareOutcome {
 // Walks the tree into the engine project and lays it out behind the modal
 // prepare window over `owner`. A job without its own prepare step runs the
 // engine's Prepare; one without a log writes to the owner's log.
-PrepareOutcome runPrepare(shell::ToolMainWindow& owner, engine::TFoxBurnerSDK& sdk, PrepareJob job);
+PrepareOutcome runPrepare(shell::ToolMainWindow& owner, engine::TBurnEngine& sdk, PrepareJob job);
 
 // The detail of a failed layout: the engine's codes 145 and 175 are explained.
 QString prepareFailureDetail(int code, const QString& engineText);

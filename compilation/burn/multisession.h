@@ -7,7 +7,7 @@
 
 #include "compilation/burn/disc_checks.h"
 #include "compilation/model/change_list.h"
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 
 #include <QDateTime>
 #include <QString>

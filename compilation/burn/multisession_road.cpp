@@ -61,7 +61,7 @@ void BurnRoad::offerContinuation()
     w_.sdk_Burner->SetSessionToContinue(-1);
     host_.lockFileSystem(false);
 
-    TFoxBurnerSDK& sdk = *w_.sdk_Burner;
+    TBurnEngine& sdk = *w_.sdk_Burner;
     const TMediumInfo info = sdk.MediumInformation();
     ContinueInput in;
     in.noDisc = w_.sdk_NoDisc;
@@ -153,7 +153,7 @@ void BurnRoad::Closesession1Click()
                     QMessageBox::Ok | QMessageBox::Cancel, &w_);
     if (box.exec() != QMessageBox::Ok)
         return;
-    TFoxBurnerSDK& sdk = *w_.sdk_Burner;
+    TBurnEngine& sdk = *w_.sdk_Burner;
     if (sdk.CloseSession(sdk.GetBurnDevice()))
         QMessageBox::information(&w_, QStringLiteral("Pyrovane"),
                                  burnText("v14.1", "SessionClosed", "Session closed successfully."));

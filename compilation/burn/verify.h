@@ -6,7 +6,7 @@
 // Runs on the GUI thread and processes pending events between entries and
 // blocks, which is where a Cancel is noticed.
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/log_view.h"
 
 #include <QString>

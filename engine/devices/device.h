@@ -5,7 +5,7 @@
 // what medium it holds and writes one session at a time; everything the
 // tools see (records, events, error texts) is made by the component.
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "engine/fs/image_layout.h"
 #include "engine/fs/sector_source.h"
 

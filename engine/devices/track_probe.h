@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "engine/fs/sector_source.h"
 
 #include <cstdint>

@@ -152,7 +152,7 @@ void SpanRoad::BeforeBurn()
 
 void SpanRoad::StartBurn()
 {
-    TFoxBurnerSDK& sdk = *m_.sdk_Burner;
+    TBurnEngine& sdk = *m_.sdk_Burner;
     const TProjectType type = compilation::projectTypeFor(false, host_.fileSystem());
     sdk.SetProjectType(type);
     bool_BurnFailed = false;

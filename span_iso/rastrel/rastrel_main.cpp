@@ -5,7 +5,7 @@
 #include "compilation/burn/burn_texts.h"
 #include "compilation/burn/engine_targets.h"
 #include "compilation/burn/frm_prepare.h"
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "platform/app_paths.h"
 #include "shell/ini_file.h"
 #include "shell/progress_display.h"
@@ -38,7 +38,7 @@
 namespace pyrovane::rastrel {
 
 using compilation::burnText;
-using engine::TFoxBurnerSDK;
+using engine::TBurnEngine;
 
 namespace {
 
@@ -80,9 +80,9 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : compilation::Tfrm_Main(parent)
     dlg_Save = [this] { return defaultSaveDialog(); };
 
     // Only the progress and burn-done events are bound.
-    sdk_Burner->OnProcess = [this](TFoxBurnerSDK*, float percent, float, float, double written,
+    sdk_Burner->OnProcess = [this](TBurnEngine*, float percent, float, float, double written,
                                    double size) { sdk_BurnerProcess(percent, written, size); };
-    sdk_Burner->OnBurnDone = [this](TFoxBurnerSDK*, const QString& error) { sdk_BurnerBurnDone(error); };
+    sdk_Burner->OnBurnDone = [this](TBurnEngine*, const QString& error) { sdk_BurnerBurnDone(error); };
 }
 
 Tfrm_Main::~Tfrm_Main()
@@ -406,7 +406,7 @@ void Tfrm_Main::failMake(const QString& line)
 
 void Tfrm_Main::StartBurn()
 {
-    TFoxBurnerSDK& sdk = *sdk_Burner;
+    TBurnEngine& sdk = *sdk_Burner;
     bool_CancelPrepare = false;
     bool_ProgressSeen = false;
     bool_MakeSucceeded = false;

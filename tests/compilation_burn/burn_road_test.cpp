@@ -366,7 +366,7 @@ private slots:
         // waits for the handler, so the burn is certainly still running.
         auto progress = w.sdk_Burner->OnProcess;
         bool pressed = false;
-        w.sdk_Burner->OnProcess = [&, progress](pyrovane::engine::TFoxBurnerSDK* s, float p, float b,
+        w.sdk_Burner->OnProcess = [&, progress](pyrovane::engine::TBurnEngine* s, float p, float b,
                                                 float c, double bw, double is) {
             progress(s, p, b, c, bw, is);
             if (!pressed && w.bool_Burning) {
@@ -401,7 +401,7 @@ private slots:
         startWithSources(w, "UDF", qpath(box.dir / "src"));
         auto progress = w.sdk_Burner->OnProcess;
         bool removed = false;
-        w.sdk_Burner->OnProcess = [&, progress](pyrovane::engine::TFoxBurnerSDK* s, float p, float b,
+        w.sdk_Burner->OnProcess = [&, progress](pyrovane::engine::TBurnEngine* s, float p, float b,
                                                 float c, double bw, double is) {
             progress(s, p, b, c, bw, is);
             if (!removed) {
@@ -411,7 +411,7 @@ private slots:
         };
         bool finalized = false;
         auto finalize = w.sdk_Burner->OnFinalize;
-        w.sdk_Burner->OnFinalize = [&, finalize](pyrovane::engine::TFoxBurnerSDK* s) {
+        w.sdk_Burner->OnFinalize = [&, finalize](pyrovane::engine::TBurnEngine* s) {
             finalized = true;
             finalize(s);
         };
@@ -453,7 +453,7 @@ private slots:
         // the middle of big.bin goes bad (found by xorriso on the medium).
         auto done = w.sdk_Burner->OnBurnDone;
         QString damaged;
-        w.sdk_Burner->OnBurnDone = [&, done](pyrovane::engine::TFoxBurnerSDK* s, const QString& error) {
+        w.sdk_Burner->OnBurnDone = [&, done](pyrovane::engine::TBurnEngine* s, const QString& error) {
             if (error.isEmpty() && damaged.isEmpty()) {
                 const QString image = box.exportImage("E");
                 const Command lba = run("xorriso", {"-indev", "stdio:" + image, "-find", "/", "-name",

@@ -26,10 +26,10 @@ struct EventLog {
     QString error;
     std::function<void()> onFirstProgress;
 
-    void attach(TFoxBurnerSDK& sdk)
+    void attach(TBurnEngine& sdk)
     {
         auto own = [this, &sdk] { allOnOwnThread = allOnOwnThread && QThread::currentThread() == sdk.thread(); };
-        sdk.OnProcess = [this, own](TFoxBurnerSDK*, float percent, float, float, double bytes, double size) {
+        sdk.OnProcess = [this, own](TBurnEngine*, float percent, float, float, double bytes, double size) {
             own();
             if (firstImageSize < 0) {
                 firstImageSize = size;
@@ -41,11 +41,11 @@ struct EventLog {
             if (order.empty() || order.back() != "process")
                 order.push_back("process");
         };
-        sdk.OnFinalize = [this, own](TFoxBurnerSDK*) {
+        sdk.OnFinalize = [this, own](TBurnEngine*) {
             own();
             order.push_back("finalize");
         };
-        sdk.OnBurnDone = [this, own](TFoxBurnerSDK*, const QString& e) {
+        sdk.OnBurnDone = [this, own](TBurnEngine*, const QString& e) {
             own();
             order.push_back("done");
             ++burnDone;
@@ -54,11 +54,11 @@ struct EventLog {
     }
 };
 
-struct Burner {
-    TFoxBurnerSDK sdk;
+struct BurnRig {
+    TBurnEngine sdk;
     EventLog events;
 
-    explicit Burner(const std::string& recorder)
+    explicit BurnRig(const std::string& recorder)
     {
         sdk.SetActive(true);
         EXPECT_TRUE(sdk.GetDevices());
@@ -122,7 +122,7 @@ TEST(BurnTest, DataBurnOnBlankDvdPlusRReadsBackEqual)
     writeFile(box.path("src/Photos/Deep/x.txt"), "x");
     box.addRecorder("E", "DVD+R");
 
-    Burner b("E");
+    BurnRig b("E");
     b.sdk.Options.VolumeLabel = "MYDISC";
     ASSERT_TRUE(b.sdk.SetProjectType(ptISOUDF));
     b.addTree(box.path("src"));
@@ -161,13 +161,13 @@ TEST(BurnTest, SecondSessionOnCdRSeesTheFirstSessionsFiles)
     writeFile(box.path("two/second.txt"), "second session");
     box.addRecorder("E", "CD-R");
     {
-        Burner b("E");
+        BurnRig b("E");
         ASSERT_TRUE(b.sdk.SetProjectType(ptData));
         b.addTree(box.path("one"));
         ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
     }
     {
-        Burner b("E");
+        BurnRig b("E");
         // An ISO-only session does not fit a UDF project; it fits ptData.
         b.sdk.SetSessionToContinue(0);
         EXPECT_FALSE(b.sdk.SetProjectType(ptUDFDVD));
@@ -199,13 +199,13 @@ TEST(BurnTest, DvdPlusRwIsRewrittenInPlace)
     writeFile(box.path("two/b.txt"), "bee");
     box.addRecorder("E", "DVD+RW");
     {
-        Burner b("E");
+        BurnRig b("E");
         ASSERT_TRUE(b.sdk.SetProjectType(ptISOUDF));
         b.addTree(box.path("one"));
         ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
     }
     {
-        Burner b("E");
+        BurnRig b("E");
         b.sdk.SetSessionToContinue(0);
         ASSERT_TRUE(b.sdk.SetProjectType(ptISOUDF)) << b.sdk.GetLastErrorText().toStdString();
         b.addTree(box.path("two"));
@@ -231,14 +231,14 @@ TEST(BurnTest, UdfOnlyDiscIsContinuedInPlaceAndReadBy7z)
     writeFile(box.path("two/b.txt"), "udf two");
     box.addRecorder("E", "BD-RE");
     {
-        Burner b("E");
+        BurnRig b("E");
         b.sdk.UDFOptions.Version = uv250;
         ASSERT_TRUE(b.sdk.SetProjectType(ptUDFDVD));
         b.addTree(box.path("one"));
         ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
     }
     {
-        Burner b("E");
+        BurnRig b("E");
         b.sdk.UDFOptions.Version = uv250;
         b.sdk.SetSessionToContinue(0);
         EXPECT_FALSE(b.sdk.SetProjectType(ptData)); // no ISO 9660 on the disc
@@ -263,13 +263,13 @@ TEST(BurnTest, ProjectLargerThanTheFreeSpaceFailsWith145AndKeepsTheDisc)
     writeFile(box.path("big/b.bin"), bigText(1500000, 'b'));
     box.addRecorder("E", "CD-R", {"--size", std::to_string(600 * 2048)});
     {
-        Burner b("E");
+        BurnRig b("E");
         ASSERT_TRUE(b.sdk.SetProjectType(ptData));
         b.addTree(box.path("one"));
         ASSERT_TRUE(b.burn());
     }
     std::string before = vrecOk({"show", box.recorder("E")});
-    Burner b("E");
+    BurnRig b("E");
     ASSERT_TRUE(b.sdk.SetProjectType(ptData));
     b.addTree(box.path("big"));
     EXPECT_FALSE(b.sdk.Prepare());
@@ -288,14 +288,14 @@ TEST(BurnTest, AbortDuringBurnEndsOnceWithAnErrorAndLeavesEarlierSessionsIntact)
     writeFile(box.path("big/b.bin"), bigText(40 * 1024 * 1024, 'z'));
     box.addRecorder("E", "CD-R");
     {
-        Burner b("E");
+        BurnRig b("E");
         ASSERT_TRUE(b.sdk.SetProjectType(ptData));
         b.addTree(box.path("one"));
         ASSERT_TRUE(b.burn());
     }
     vrecOk({"export", box.recorder("E"), box.path("before.iso").string()});
 
-    Burner b("E");
+    BurnRig b("E");
     ASSERT_TRUE(b.sdk.SetProjectType(ptData));
     b.addTree(box.path("big"));
     // Cancel from the GUI thread as soon as writing shows progress; Abort
@@ -323,7 +323,7 @@ TEST(BurnTest, SourceThatChangesAfterPrepareFailsTheBurnAndClaimsNoGoodSession)
     RecorderSandbox box;
     writeFile(box.path("src/a.bin"), bigText(300000, 'q'));
     box.addRecorder("E", "DVD+R");
-    Burner b("E");
+    BurnRig b("E");
     ASSERT_TRUE(b.sdk.SetProjectType(ptData));
     EXPECT_FALSE(b.sdk.AddFile(QString::fromStdString(box.path("src/missing.txt").string()), "\\"));
     EXPECT_NE(b.sdk.LastError(), 0);
@@ -344,7 +344,7 @@ TEST(BurnTest, EjectAfterBurnTakesTheWrittenDiscOut)
     RecorderSandbox box;
     writeFile(box.path("src/a.txt"), "a");
     box.addRecorder("E", "CD-R");
-    Burner b("E");
+    BurnRig b("E");
     b.sdk.Options.Switches.include(osEjectAfterBurn);
     ASSERT_TRUE(b.sdk.SetProjectType(ptData));
     b.addTree(box.path("src"));
@@ -357,7 +357,7 @@ TEST(BurnTest, FinalizeClosesTheDiscForFurtherSessions)
     RecorderSandbox box;
     writeFile(box.path("src/a.txt"), "a");
     box.addRecorder("E", "CD-R");
-    Burner b("E");
+    BurnRig b("E");
     b.sdk.Options.Switches.include(osFinalize);
     ASSERT_TRUE(b.sdk.SetProjectType(ptData));
     b.addTree(box.path("src"));
@@ -370,7 +370,7 @@ TEST(BurnTest, FinalizeClosesTheDiscForFurtherSessions)
 }
 
 // Sets `sdk` up to make data images at `target` through its image device.
-void useImageDevice(TFoxBurnerSDK& sdk, const std::filesystem::path& target)
+void useImageDevice(TBurnEngine& sdk, const std::filesystem::path& target)
 {
     sdk.SetEnableImageDevice(true);
     sdk.SetBurningDevicesOnly(false);
@@ -387,7 +387,7 @@ TEST(BurnTest, ImageDeviceWritesTheImageOnlyWhenComplete)
     writeFile(box.path("src/a.txt"), "image me");
     writeFile(box.path("big/b.bin"), bigText(30 * 1024 * 1024, 'i'));
     std::filesystem::create_directories(box.path("out"));
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     EventLog events;
     events.attach(sdk);
     std::filesystem::path target = box.path("out/disc.iso");
@@ -426,7 +426,7 @@ TEST(BurnTest, LargeImageIsWholeAndItsLastProgressEventIsComplete)
     writeFile(box.path("src/big.bin"), bigText(40 * 1024 * 1024 + 4097, 'q'));
     writeFile(box.path("src/small.txt"), "after the big one");
     std::filesystem::create_directories(box.path("out"));
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     EventLog events;
     events.attach(sdk);
     const std::filesystem::path target = box.path("out/large.iso");
@@ -453,7 +453,7 @@ TEST(BurnTest, ArrangementEventOrdersFilesOnTheCallingThread)
     writeFile(box.path("src/low.txt"), "low");
     writeFile(box.path("src/high.txt"), "high");
     writeFile(box.path("src/mid.txt"), "mid");
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     sdk.SetEnableImageDevice(true);
     sdk.SetActive(true);
     ASSERT_TRUE(sdk.SetBurnDevice(1));
@@ -466,7 +466,7 @@ TEST(BurnTest, ArrangementEventOrdersFilesOnTheCallingThread)
     int calls = 0;
     bool sameThread = true;
     std::thread::id worker;
-    sdk.OnCompareFilesForArrangement = [&](TFoxBurnerSDK*, const TFileEntry& a, const TFileEntry& b, bool& first) {
+    sdk.OnCompareFilesForArrangement = [&](TBurnEngine*, const TFileEntry& a, const TFileEntry& b, bool& first) {
         ++calls;
         sameThread = sameThread && std::this_thread::get_id() == worker;
         first = a.UserParam > b.UserParam;

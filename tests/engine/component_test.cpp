@@ -40,7 +40,7 @@ TEST(ComponentTest, MediumGroupsByTypeCode)
 TEST(ComponentTest, OnlyOneActiveComponentPerProcess)
 {
     RecorderSandbox box;
-    TFoxBurnerSDK first, second;
+    TBurnEngine first, second;
     first.SetActive(true);
     EXPECT_EQ(first.LastError(), 0);
     second.SetActive(true);
@@ -72,7 +72,7 @@ TEST(ComponentTest, ScanListsVirtualRecordersWithTheirEntries)
     std::filesystem::create_directories(box.recorders() / "junk");
     writeFile(box.recorders() / "G/recorder.txt", "writes banana\n");
 
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     EXPECT_FALSE(sdk.GetDevices());
     EXPECT_NE(sdk.LastError(), 0); // not active yet
     sdk.SetActive(true);
@@ -139,7 +139,7 @@ TEST(ComponentTest, MediumInformationForEachTypeAndState)
         {"BD-ROM", {"--from", iso.string()}, mtcBluray_ROM, mtCompleteDisk, 1},
     };
     std::string rec = box.addRecorder("E");
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     sdk.SetActive(true);
     ASSERT_TRUE(sdk.GetDevices());
     ASSERT_TRUE(sdk.SetBurnDevice(deviceNumber(sdk, "E")));
@@ -195,7 +195,7 @@ TEST(ComponentTest, SpeedListOfTheDesignLoopEndsWithDistinctSpeeds)
 {
     RecorderSandbox box;
     box.addRecorder("E", "DVD+R");
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     sdk.SetActive(true);
     ASSERT_TRUE(sdk.GetDevices());
     ASSERT_TRUE(sdk.SetBurnDevice(deviceNumber(sdk, "E")));
@@ -240,7 +240,7 @@ TEST(ComponentTest, ReadsVolumesAndFoldersOfAnImageMadeElsewhere)
     ASSERT_EQ(runTool({"genisoimage", "-quiet", "-J", "-R", "-V", "HOLIDAY", "-o", iso.string(),
                        box.path("src").string()}).exitCode, 0);
     box.addRecorder("E", "CD-R", {"--from", iso.string()});
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     sdk.SetActive(true);
     ASSERT_TRUE(sdk.GetDevices());
     ASSERT_TRUE(sdk.SetBurnDevice(deviceNumber(sdk, "E")));
@@ -298,12 +298,12 @@ TEST(ComponentTest, EraseReturnsAtOnceAndEndsWithOneEvent)
     box.addRecorder("E", "DVD-RW", {"--from", iso.string()});
     box.addRecorder("F", "DVD+R", {"--from", iso.string()});
 
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     sdk.SetActive(true);
     ASSERT_TRUE(sdk.GetDevices());
     std::vector<QString> errors;
     bool onOwnThread = true;
-    sdk.OnEraseDone = [&](TFoxBurnerSDK* sender, const QString& error) {
+    sdk.OnEraseDone = [&](TBurnEngine* sender, const QString& error) {
         EXPECT_EQ(sender, &sdk);
         onOwnThread = onOwnThread && QThread::currentThread() == sdk.thread();
         errors.push_back(error);
@@ -343,7 +343,7 @@ TEST(ComponentTest, CloseSessionEndsAnAppendableDisc)
     std::filesystem::path iso = box.path("a.iso");
     ASSERT_EQ(runTool({"genisoimage", "-quiet", "-o", iso.string(), box.path("src").string()}).exitCode, 0);
     box.addRecorder("E", "CD-R", {"--from", iso.string()});
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     sdk.SetActive(true);
     ASSERT_TRUE(sdk.GetDevices());
     ASSERT_TRUE(sdk.SetBurnDevice(deviceNumber(sdk, "E")));

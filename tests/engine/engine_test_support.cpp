@@ -117,7 +117,7 @@ std::map<std::string, std::string> extractWithXorriso(const std::filesystem::pat
     return files;
 }
 
-int deviceNumber(engine::TFoxBurnerSDK& sdk, const std::string& name)
+int deviceNumber(engine::TBurnEngine& sdk, const std::string& name)
 {
     for (int i = 1; i <= sdk.DeviceCount(); ++i)
         if (sdk.GetDeviceInfoEntry(i).DriveLetter == QString::fromStdString(name))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,6 +54,6 @@ std::map<std::string, std::string> extractWithXorriso(const std::filesystem::pat
                                                       const std::filesystem::path& into);
 
 // The device number of the recorder named `name` after GetDevices, 0 when absent.
-int deviceNumber(engine::TFoxBurnerSDK& sdk, const std::string& name);
+int deviceNumber(engine::TBurnEngine& sdk, const std::string& name);
 
 } // namespace pyrovane::test

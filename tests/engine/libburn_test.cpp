@@ -36,7 +36,7 @@ TEST(LibburnTest, BurnsAProjectToAStdioDriveAndReadsItBack)
     std::string address = "stdio:" + disc.string();
     ::setenv("PYROVANE_LIBBURN_DRIVES", address.c_str(), 1);
 
-    TFoxBurnerSDK sdk;
+    TBurnEngine sdk;
     sdk.SetActive(true);
     ASSERT_TRUE(sdk.GetDevices()) << sdk.GetLastErrorText().toStdString();
     int n = deviceNumber(sdk, address);
@@ -47,7 +47,7 @@ TEST(LibburnTest, BurnsAProjectToAStdioDriveAndReadsItBack)
 
     QString error = "not called";
     int done = 0;
-    sdk.OnBurnDone = [&](TFoxBurnerSDK*, const QString& e) {
+    sdk.OnBurnDone = [&](TBurnEngine*, const QString& e) {
         error = e;
         ++done;
     };

@@ -3,7 +3,7 @@
 // failure handling with a replaced free-space query.
 
 #include "compilation/model/compilation_tree.h"
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/frm_options.h"
 #include "shell/ini_file.h"
 #include "span_iso/rastrel/rastrel_main.h"

@@ -2,7 +2,7 @@
 // answered through its own buttons.
 #include "form_fixture.h"
 
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 #include "shell/frm_details.h"
 #include "shell/frm_erase.h"
 #include "shell/frm_init.h"
@@ -204,7 +204,7 @@ TEST_F(FormTest, EngineThatCannotBeActivatedGivesTheNoEngineReport)
 {
     vrec({"create", recorders(), "E"});
     // Only one component of a process may be active: the scan's activation fails.
-    engine::TFoxBurnerSDK other;
+    engine::TBurnEngine other;
     other.SetActive(true);
     ASSERT_EQ(other.LastError(), 0);
     {
@@ -357,7 +357,7 @@ public:
     std::atomic<bool> reading{false};
 
 protected:
-    DiscReadResult readMedium(engine::TFoxBurnerSDK&) override
+    DiscReadResult readMedium(engine::TBurnEngine&) override
     {
         reading = true;
         while (!release)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The burning engine component. Every tool holds one `TFoxBurnerSDK` (its
+// The burning engine component. Every tool holds one `TBurnEngine` (its
 // `sdk_Burner`) and reaches drives, media, the project and the image device
 // only through it.
 //
@@ -310,7 +310,7 @@ struct TBootInfo {
 
 // The files of a written medium for read-back code: on a virtual recorder
 // the engine's own file-system reader over the medium's sectors, on a real
-// drive the drive's mount point. Open it with TFoxBurnerSDK::OpenFileView.
+// drive the drive's mount point. Open it with TBurnEngine::OpenFileView.
 class TMediumFileView {
 public:
     virtual ~TMediumFileView() = default;
@@ -323,11 +323,11 @@ public:
                           QString* error = nullptr) = 0;
 };
 
-class TFoxBurnerSDK : public QObject {
+class TBurnEngine : public QObject {
     Q_OBJECT
 public:
-    explicit TFoxBurnerSDK(QObject* parent = nullptr);
-    ~TFoxBurnerSDK() override;
+    explicit TBurnEngine(QObject* parent = nullptr);
+    ~TBurnEngine() override;
 
     // --- Activation -------------------------------------------------------
     // Activating opens the device layer. Only one component per process may
@@ -476,14 +476,14 @@ public:
     // --- Events -----------------------------------------------------------
     // Percent 0..100 of the write, DeviceBuffer and Cache fill 0..100;
     // BytesWritten and ImageSize in bytes, ImageSize known from the first event.
-    std::function<void(TFoxBurnerSDK* Sender, float Percent, float DeviceBuffer, float Cache,
+    std::function<void(TBurnEngine* Sender, float Percent, float DeviceBuffer, float Cache,
                        double BytesWritten, double ImageSize)>
         OnProcess;
     // The track is being closed; comes before OnBurnDone.
-    std::function<void(TFoxBurnerSDK* Sender)> OnFinalize;
-    std::function<void(TFoxBurnerSDK* Sender, const QString& Error)> OnBurnDone;
-    std::function<void(TFoxBurnerSDK* Sender, const QString& Error)> OnEraseDone;
-    std::function<void(TFoxBurnerSDK* Sender, const TFileEntry& File1, const TFileEntry& File2,
+    std::function<void(TBurnEngine* Sender)> OnFinalize;
+    std::function<void(TBurnEngine* Sender, const QString& Error)> OnBurnDone;
+    std::function<void(TBurnEngine* Sender, const QString& Error)> OnEraseDone;
+    std::function<void(TBurnEngine* Sender, const TFileEntry& File1, const TFileEntry& File2,
                        bool& ShouldFirstFileGoBeforeSecond)>
         OnCompareFilesForArrangement;
 

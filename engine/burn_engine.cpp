@@ -1,4 +1,4 @@
-#include "engine/foxburner_sdk.h"
+#include "engine/burn_engine.h"
 
 #include "engine/devices/device.h"
 #include "engine/devices/image_device.h"
@@ -32,7 +32,7 @@ using devices::MediumState;
 
 namespace {
 
-std::atomic<TFoxBurnerSDK*> g_activeComponent{nullptr};
+std::atomic<TBurnEngine*> g_activeComponent{nullptr};
 const char* const kOnlyOneText = "Only one instance of internal module can be active at a time";
 const char* const kNotEnoughSpace = "There is not enough space on the disc";
 const char* const kAbortedText = "The write was aborted by the user";
@@ -87,8 +87,8 @@ std::string mediumName(TMediumTypeCode type)
 
 } // namespace
 
-struct TFoxBurnerSDK::Impl {
-    TFoxBurnerSDK* q = nullptr;
+struct TBurnEngine::Impl {
+    TBurnEngine* q = nullptr;
 
     std::atomic<int> lastError{0};
     mutable QMutex textLock;
@@ -272,7 +272,7 @@ struct TFoxBurnerSDK::Impl {
     QString burn();
 };
 
-void TFoxBurnerSDK::Impl::scan()
+void TBurnEngine::Impl::scan()
 {
     QString current;
     if (Device* d = device(burnDevice))
@@ -330,7 +330,7 @@ void TFoxBurnerSDK::Impl::scan()
                 burnDevice = static_cast<int>(i) + 1;
 }
 
-void TFoxBurnerSDK::Impl::importTree(fs::VolumeReader& reader, const std::string& folder)
+void TBurnEngine::Impl::importTree(fs::VolumeReader& reader, const std::string& folder)
 {
     for (const fs::DirEntry& e : reader.list(folder)) {
         std::string path = (folder == "\\" ? std::string("\\") : folder + "\\") + e.name;
@@ -349,7 +349,7 @@ void TFoxBurnerSDK::Impl::importTree(fs::VolumeReader& reader, const std::string
     }
 }
 
-void TFoxBurnerSDK::Impl::loadContinuedTree()
+void TBurnEngine::Impl::loadContinuedTree()
 {
     project.clear();
     if (!continued.on)
@@ -358,7 +358,7 @@ void TFoxBurnerSDK::Impl::loadContinuedTree()
     importTree(*reader, "\\");
 }
 
-fs::BuildOptions TFoxBurnerSDK::Impl::buildOptions() const
+fs::BuildOptions TBurnEngine::Impl::buildOptions() const
 {
     fs::BuildOptions o;
     o.kind = projectType == ptUDFDVD ? fs::FileSystemKind::Udf
@@ -392,29 +392,29 @@ fs::BuildOptions TFoxBurnerSDK::Impl::buildOptions() const
     return o;
 }
 
-TFoxBurnerSDK::TFoxBurnerSDK(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+TBurnEngine::TBurnEngine(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     d->q = this;
 }
 
-TFoxBurnerSDK::~TFoxBurnerSDK()
+TBurnEngine::~TBurnEngine()
 {
     if (d->eraseThread.joinable())
         d->eraseThread.join();
-    TFoxBurnerSDK* self = this;
+    TBurnEngine* self = this;
     g_activeComponent.compare_exchange_strong(self, nullptr);
 }
 
 // --- Activation -------------------------------------------------------------
 
-void TFoxBurnerSDK::SetActive(bool on)
+void TBurnEngine::SetActive(bool on)
 {
     if (!on) {
         if (d->burning || d->erasing) {
             d->fail(eeBusy, QStringLiteral("A burn or erase is running"));
             return;
         }
-        TFoxBurnerSDK* self = this;
+        TBurnEngine* self = this;
         g_activeComponent.compare_exchange_strong(self, nullptr);
         d->active = false;
         d->invalidateLayout();
@@ -424,7 +424,7 @@ void TFoxBurnerSDK::SetActive(bool on)
         d->ok();
         return;
     }
-    TFoxBurnerSDK* expected = nullptr;
+    TBurnEngine* expected = nullptr;
     if (!g_activeComponent.compare_exchange_strong(expected, this) && expected != this) {
         d->fail(eeOnlyOneInstance, QString::fromLatin1(kOnlyOneText));
         return;
@@ -440,13 +440,13 @@ void TFoxBurnerSDK::SetActive(bool on)
     d->ok();
 }
 
-bool TFoxBurnerSDK::Active() const { return d->active; }
-int TFoxBurnerSDK::LastError() const { return d->lastError.load(); }
-QString TFoxBurnerSDK::GetLastErrorText() const { return d->text(); }
+bool TBurnEngine::Active() const { return d->active; }
+int TBurnEngine::LastError() const { return d->lastError.load(); }
+QString TBurnEngine::GetLastErrorText() const { return d->text(); }
 
 // --- Devices ----------------------------------------------------------------
 
-bool TFoxBurnerSDK::GetDevices()
+bool TBurnEngine::GetDevices()
 {
     if (!d->active)
         return d->fail(eeNotActive, QStringLiteral("The engine is not active"));
@@ -456,16 +456,16 @@ bool TFoxBurnerSDK::GetDevices()
     return d->guarded([&] { d->scan(); });
 }
 
-int TFoxBurnerSDK::DeviceCount() const { return static_cast<int>(d->devices.size()); }
+int TBurnEngine::DeviceCount() const { return static_cast<int>(d->devices.size()); }
 
-void TFoxBurnerSDK::SetBurningDevicesOnly(bool on)
+void TBurnEngine::SetBurningDevicesOnly(bool on)
 {
     d->burningDevicesOnly = on;
     d->ok();
 }
-bool TFoxBurnerSDK::BurningDevicesOnly() const { return d->burningDevicesOnly; }
+bool TBurnEngine::BurningDevicesOnly() const { return d->burningDevicesOnly; }
 
-void TFoxBurnerSDK::SetEnableImageDevice(bool on)
+void TBurnEngine::SetEnableImageDevice(bool on)
 {
     if (on != d->enableImageDevice) {
         d->enableImageDevice = on;
@@ -474,22 +474,22 @@ void TFoxBurnerSDK::SetEnableImageDevice(bool on)
     }
     d->ok();
 }
-bool TFoxBurnerSDK::EnableImageDevice() const { return d->enableImageDevice; }
+bool TBurnEngine::EnableImageDevice() const { return d->enableImageDevice; }
 
-void TFoxBurnerSDK::SetInitASPIType(TASPIType type)
+void TBurnEngine::SetInitASPIType(TASPIType type)
 {
     d->initAspi = type;
     d->ok();
 }
-TASPIType TFoxBurnerSDK::InitASPIType() const { return d->initAspi; }
-bool TFoxBurnerSDK::SetASPIType(TASPIType type)
+TASPIType TBurnEngine::InitASPIType() const { return d->initAspi; }
+bool TBurnEngine::SetASPIType(TASPIType type)
 {
     d->aspi = type;
     return d->ok();
 }
-TASPIType TFoxBurnerSDK::ASPIType() const { return d->aspi; }
+TASPIType TBurnEngine::ASPIType() const { return d->aspi; }
 
-bool TFoxBurnerSDK::GetDeviceInfo(int device)
+bool TBurnEngine::GetDeviceInfo(int device)
 {
     Device* dev = d->device(device);
     if (!dev) {
@@ -499,9 +499,9 @@ bool TFoxBurnerSDK::GetDeviceInfo(int device)
     d->deviceInfo = dev->info();
     return d->ok();
 }
-const TDeviceInfo& TFoxBurnerSDK::DeviceInfo() const { return d->deviceInfo; }
+const TDeviceInfo& TBurnEngine::DeviceInfo() const { return d->deviceInfo; }
 
-QString TFoxBurnerSDK::GetDevicesEntry(int device)
+QString TBurnEngine::GetDevicesEntry(int device)
 {
     Device* dev = d->device(device);
     if (!dev) {
@@ -513,7 +513,7 @@ QString TFoxBurnerSDK::GetDevicesEntry(int device)
     return i.DriveLetter + QStringLiteral(": ") + i.VendorID + QLatin1Char(' ') + i.ProductID;
 }
 
-TDeviceInfo TFoxBurnerSDK::GetDeviceInfoEntry(int device)
+TDeviceInfo TBurnEngine::GetDeviceInfoEntry(int device)
 {
     Device* dev = d->device(device);
     if (!dev) {
@@ -524,7 +524,7 @@ TDeviceInfo TFoxBurnerSDK::GetDeviceInfoEntry(int device)
     return dev->info();
 }
 
-bool TFoxBurnerSDK::SetBurnDevice(int device)
+bool TBurnEngine::SetBurnDevice(int device)
 {
     if (!d->device(device))
         return d->fail(eeInvalidDevice, "No device with number " + std::to_string(device));
@@ -533,37 +533,37 @@ bool TFoxBurnerSDK::SetBurnDevice(int device)
     d->burnDevice = device;
     return d->ok();
 }
-int TFoxBurnerSDK::BurnDevice() const { return d->burnDevice; }
+int TBurnEngine::BurnDevice() const { return d->burnDevice; }
 
-bool TFoxBurnerSDK::LockDevice(int device)
+bool TBurnEngine::LockDevice(int device)
 {
     return d->guarded([&] { d->deviceOrFail(device)->lockDoor(true); });
 }
-bool TFoxBurnerSDK::UnlockDevice(int device)
+bool TBurnEngine::UnlockDevice(int device)
 {
     return d->guarded([&] { d->deviceOrFail(device)->lockDoor(false); });
 }
-bool TFoxBurnerSDK::EjectDevice(int device)
+bool TBurnEngine::EjectDevice(int device)
 {
     if (d->burning || d->erasing)
         return d->fail(eeBusy, QStringLiteral("A burn or erase is running"));
     return d->guarded([&] { d->deviceOrFail(device)->eject(); });
 }
-bool TFoxBurnerSDK::LoadDevice(int device)
+bool TBurnEngine::LoadDevice(int device)
 {
     return d->guarded([&] { d->deviceOrFail(device)->load(); });
 }
 
-void TFoxBurnerSDK::SetTempPath(const QString& path)
+void TBurnEngine::SetTempPath(const QString& path)
 {
     d->tempPath = path;
     d->ok();
 }
-QString TFoxBurnerSDK::TempPath() const { return d->tempPath; }
+QString TBurnEngine::TempPath() const { return d->tempPath; }
 
 // --- Medium -----------------------------------------------------------------
 
-bool TFoxBurnerSDK::GetMediumInformation(int index)
+bool TBurnEngine::GetMediumInformation(int index)
 {
     d->mediumInfo = {};
     return d->guarded([&] {
@@ -602,9 +602,9 @@ bool TFoxBurnerSDK::GetMediumInformation(int index)
             d->speedMedium = m.type;
     });
 }
-const TMediumInfo& TFoxBurnerSDK::MediumInformation() const { return d->mediumInfo; }
+const TMediumInfo& TBurnEngine::MediumInformation() const { return d->mediumInfo; }
 
-bool TFoxBurnerSDK::GetSessionInformation(int index, int session)
+bool TBurnEngine::GetSessionInformation(int index, int session)
 {
     d->sessionInfo = {};
     return d->guarded([&] {
@@ -621,9 +621,9 @@ bool TFoxBurnerSDK::GetSessionInformation(int index, int session)
         }
     });
 }
-const TSessionInfo& TFoxBurnerSDK::SessionInformation() const { return d->sessionInfo; }
+const TSessionInfo& TBurnEngine::SessionInformation() const { return d->sessionInfo; }
 
-bool TFoxBurnerSDK::GetTrackInformation(int index, int track)
+bool TBurnEngine::GetTrackInformation(int index, int track)
 {
     d->trackInfo = {};
     return d->guarded([&] {
@@ -647,11 +647,11 @@ bool TFoxBurnerSDK::GetTrackInformation(int index, int track)
         throw DeviceError(eeNoSession, "The disc has no track " + std::to_string(track));
     });
 }
-const TTrackInfo& TFoxBurnerSDK::TrackInformation() const { return d->trackInfo; }
+const TTrackInfo& TBurnEngine::TrackInformation() const { return d->trackInfo; }
 
 // --- Speeds -----------------------------------------------------------------
 
-bool TFoxBurnerSDK::SetBurnSpeed(int kbps)
+bool TBurnEngine::SetBurnSpeed(int kbps)
 {
     return d->guarded([&] {
         Device* dev = d->deviceOrFail(0);
@@ -674,9 +674,9 @@ bool TFoxBurnerSDK::SetBurnSpeed(int kbps)
     });
 }
 
-int TFoxBurnerSDK::GetBurnSpeed() const { return d->burnSpeed; }
+int TBurnEngine::GetBurnSpeed() const { return d->burnSpeed; }
 
-QString TFoxBurnerSDK::SpeedToText(int kbps) const
+QString TBurnEngine::SpeedToText(int kbps) const
 {
     int unit = devices::speedUnit(d->speedMedium == mtcUnknown ? mtcDVD_PLUS_R : d->speedMedium);
     int factor = kbps <= 0 ? 0 : std::max(1, (kbps + unit / 2) / unit);
@@ -685,7 +685,7 @@ QString TFoxBurnerSDK::SpeedToText(int kbps) const
 
 // --- Project ----------------------------------------------------------------
 
-bool TFoxBurnerSDK::SetProjectType(TProjectType type)
+bool TBurnEngine::SetProjectType(TProjectType type)
 {
     d->invalidateLayout();
     if (type == ptNone || d->sessionToContinue < 0) {
@@ -714,21 +714,21 @@ bool TFoxBurnerSDK::SetProjectType(TProjectType type)
     });
 }
 
-TProjectType TFoxBurnerSDK::ProjectType() const { return d->projectType; }
+TProjectType TBurnEngine::ProjectType() const { return d->projectType; }
 
-void TFoxBurnerSDK::ClearAll()
+void TBurnEngine::ClearAll()
 {
     d->invalidateLayout();
     d->guarded([&] { d->loadContinuedTree(); });
 }
 
-bool TFoxBurnerSDK::CreateDir(const QString& Dir, const QString& DestinationPath)
+bool TBurnEngine::CreateDir(const QString& Dir, const QString& DestinationPath)
 {
     d->invalidateLayout();
     return d->guarded([&] { d->project.createDir(joinDisc(DestinationPath, Dir)); });
 }
 
-bool TFoxBurnerSDK::AddFile(const QString& SourceFilePath, const QString& DestinationPath, const QString& FileName,
+bool TBurnEngine::AddFile(const QString& SourceFilePath, const QString& DestinationPath, const QString& FileName,
                             bool VideoFile, TSavePath SavePath)
 {
     (void)VideoFile;
@@ -741,13 +741,13 @@ bool TFoxBurnerSDK::AddFile(const QString& SourceFilePath, const QString& Destin
     });
 }
 
-bool TFoxBurnerSDK::SetFileAttr(const QString& FilePath, TFileAttributes Attributes)
+bool TBurnEngine::SetFileAttr(const QString& FilePath, TFileAttributes Attributes)
 {
     d->invalidateLayout();
     return d->guarded([&] { d->node(FilePath).hidden = Attributes.contains(ftHidden); });
 }
 
-bool TFoxBurnerSDK::SetFileTimes(const QString& FilePath, const QDateTime& CreationTime,
+bool TBurnEngine::SetFileTimes(const QString& FilePath, const QDateTime& CreationTime,
                                  const QDateTime& ModificationTime, const QDateTime& AccessTime)
 {
     d->invalidateLayout();
@@ -762,13 +762,13 @@ bool TFoxBurnerSDK::SetFileTimes(const QString& FilePath, const QDateTime& Creat
     });
 }
 
-bool TFoxBurnerSDK::SetFileUserParam(const QString& FilePath, intptr_t UserParam)
+bool TBurnEngine::SetFileUserParam(const QString& FilePath, intptr_t UserParam)
 {
     d->invalidateLayout();
     return d->guarded([&] { d->node(FilePath).userParam = static_cast<int32_t>(UserParam); });
 }
 
-bool TFoxBurnerSDK::RemoveFile(const QString& _File, const QString& DestinationPath)
+bool TBurnEngine::RemoveFile(const QString& _File, const QString& DestinationPath)
 {
     d->invalidateLayout();
     return d->guarded([&] {
@@ -780,7 +780,7 @@ bool TFoxBurnerSDK::RemoveFile(const QString& _File, const QString& DestinationP
     });
 }
 
-bool TFoxBurnerSDK::RemoveDir(const QString& DestinationPath)
+bool TBurnEngine::RemoveDir(const QString& DestinationPath)
 {
     d->invalidateLayout();
     return d->guarded([&] {
@@ -791,18 +791,18 @@ bool TFoxBurnerSDK::RemoveDir(const QString& DestinationPath)
     });
 }
 
-bool TFoxBurnerSDK::RenameFile(const QString& SourcePath, const QString& DestinationPath)
+bool TBurnEngine::RenameFile(const QString& SourcePath, const QString& DestinationPath)
 {
     d->invalidateLayout();
     return d->guarded([&] { d->project.rename(toDisc(SourcePath), toDisc(lastName(DestinationPath))); });
 }
 
-bool TFoxBurnerSDK::RenameDir(const QString& SourcePath, const QString& DestinationPath)
+bool TBurnEngine::RenameDir(const QString& SourcePath, const QString& DestinationPath)
 {
     return RenameFile(SourcePath, DestinationPath);
 }
 
-bool TFoxBurnerSDK::Prepare()
+bool TBurnEngine::Prepare()
 {
     d->invalidateLayout();
     d->stopRequested = false;
@@ -902,7 +902,7 @@ private:
 
 } // namespace
 
-QString TFoxBurnerSDK::Impl::burn()
+QString TBurnEngine::Impl::burn()
 {
     if (!active)
         return fail(eeNotActive, QStringLiteral("The engine is not active")), text();
@@ -988,7 +988,7 @@ QString TFoxBurnerSDK::Impl::burn()
     return t.isEmpty() ? QStringLiteral("The write failed") : t;
 }
 
-void TFoxBurnerSDK::Burn()
+void TBurnEngine::Burn()
 {
     QString error;
     if (d->burning.exchange(true)) {
@@ -1008,12 +1008,12 @@ void TFoxBurnerSDK::Burn()
     });
 }
 
-void TFoxBurnerSDK::Abort()
+void TBurnEngine::Abort()
 {
     d->stopRequested = true;
 }
 
-void TFoxBurnerSDK::Erase(bool Fast, bool EjectAfterErase)
+void TBurnEngine::Erase(bool Fast, bool EjectAfterErase)
 {
     auto done = [this](const QString& error) {
         // Queued, never blocking: the erase thread may be joined by the
@@ -1059,14 +1059,14 @@ void TFoxBurnerSDK::Erase(bool Fast, bool EjectAfterErase)
     });
 }
 
-bool TFoxBurnerSDK::CloseSession(int device)
+bool TBurnEngine::CloseSession(int device)
 {
     if (d->burning || d->erasing)
         return d->fail(eeBusy, QStringLiteral("A burn or erase is running"));
     return d->guarded([&] { d->deviceOrFail(device)->closeSession(); });
 }
 
-bool TFoxBurnerSDK::SetImageFilePath(const QString& path)
+bool TBurnEngine::SetImageFilePath(const QString& path)
 {
     if (!d->imageDevice)
         return d->fail(eeInvalidDevice, QStringLiteral("The image device is not enabled"));
@@ -1076,14 +1076,14 @@ bool TFoxBurnerSDK::SetImageFilePath(const QString& path)
     return d->ok();
 }
 
-QString TFoxBurnerSDK::ImageFilePath() const
+QString TBurnEngine::ImageFilePath() const
 {
     return d->imageDevice ? QString::fromStdString(d->imageDevice->target().string()) : QString();
 }
 
 // --- Multisession -----------------------------------------------------------
 
-void TFoxBurnerSDK::SetSessionToContinue(int session)
+void TBurnEngine::SetSessionToContinue(int session)
 {
     if (session != d->sessionToContinue) {
         d->invalidateLayout();
@@ -1095,16 +1095,16 @@ void TFoxBurnerSDK::SetSessionToContinue(int session)
     d->sessionToContinue = session < 0 ? -1 : session;
     d->ok();
 }
-int TFoxBurnerSDK::SessionToContinue() const { return d->sessionToContinue; }
+int TBurnEngine::SessionToContinue() const { return d->sessionToContinue; }
 
-void TFoxBurnerSDK::SetDiskSession(int session)
+void TBurnEngine::SetDiskSession(int session)
 {
     d->diskSession = session;
     d->ok();
 }
-int TFoxBurnerSDK::DiskSession() const { return d->diskSession; }
+int TBurnEngine::DiskSession() const { return d->diskSession; }
 
-bool TFoxBurnerSDK::GetISOVolumeInformation()
+bool TBurnEngine::GetISOVolumeInformation()
 {
     d->isoVolume = {};
     return d->guarded([&] {
@@ -1119,9 +1119,9 @@ bool TFoxBurnerSDK::GetISOVolumeInformation()
         d->isoVolume.RockRidge = info.hasRockRidge;
     });
 }
-const TISOVolumeInfo& TFoxBurnerSDK::ISOVolumeInformation() const { return d->isoVolume; }
+const TISOVolumeInfo& TBurnEngine::ISOVolumeInformation() const { return d->isoVolume; }
 
-bool TFoxBurnerSDK::GetUDFVolumeInformation()
+bool TBurnEngine::GetUDFVolumeInformation()
 {
     d->udfVolume = {};
     return d->guarded([&] {
@@ -1133,9 +1133,9 @@ bool TFoxBurnerSDK::GetUDFVolumeInformation()
         d->udfVolume.Revision = info.udfRevision;
     });
 }
-const TUDFVolumeInfo& TFoxBurnerSDK::UDFVolumeInformation() const { return d->udfVolume; }
+const TUDFVolumeInfo& TBurnEngine::UDFVolumeInformation() const { return d->udfVolume; }
 
-bool TFoxBurnerSDK::LoadDirectory(const QString& DirectoryName, QList<TFileEntry>& Contents)
+bool TBurnEngine::LoadDirectory(const QString& DirectoryName, QList<TFileEntry>& Contents)
 {
     Contents.clear();
     return d->guarded([&] {
@@ -1146,7 +1146,7 @@ bool TFoxBurnerSDK::LoadDirectory(const QString& DirectoryName, QList<TFileEntry
     });
 }
 
-std::unique_ptr<TMediumFileView> TFoxBurnerSDK::OpenFileView(int index)
+std::unique_ptr<TMediumFileView> TBurnEngine::OpenFileView(int index)
 {
     std::unique_ptr<TMediumFileView> view;
     d->guarded([&] {
