@@ -162,4 +162,17 @@ std::unique_ptr<TMediumFileView> openMountedFileView(const std::string& mountPoi
     return std::make_unique<MountedFileView>(QString::fromStdString(mountPoint));
 }
 
+std::unique_ptr<TMediumFileView> openFileView(devices::Device& device)
+{
+    if (const std::string mount = device.mountPoint(); !mount.empty())
+        return openMountedFileView(mount);
+    const devices::MediumState m = devices::presentMedium(device);
+    if (m.sessions.empty())
+        throw devices::DeviceError(eeNoFileSystem, "The disc holds no session");
+    std::unique_ptr<fs::SectorSource> source = device.openSectors();
+    if (!source)
+        throw devices::DeviceError(eeNoMedium, "The disc cannot be read");
+    return openReaderFileView(std::move(source), m.sessions.back().start);
+}
+
 } // namespace pyrovane::engine

@@ -3,7 +3,8 @@
 // The two forms of the medium file view (see TMediumFileView): the engine's
 // own file-system reader over a medium's sectors, and a mounted medium.
 
-#include "engine/burn_engine.h"
+#include "engine/burn_engine_records.h"
+#include "engine/devices/device.h"
 #include "engine/fs/sector_source.h"
 #include "engine/fs/volume_reader.h"
 
@@ -21,5 +22,10 @@ std::unique_ptr<TMediumFileView> openReaderFileView(std::unique_ptr<fs::SectorSo
 
 // Files below a mount point; disc paths never lead outside it.
 std::unique_ptr<TMediumFileView> openMountedFileView(const std::string& mountPoint);
+
+// The files of the medium in `device`: through its mount point when the
+// system has mounted it, else the reader over its last session. Throws
+// DeviceError without a medium or a session, FsError without a file system.
+std::unique_ptr<TMediumFileView> openFileView(devices::Device& device);
 
 } // namespace pyrovane::engine

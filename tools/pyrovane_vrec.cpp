@@ -114,7 +114,7 @@ int cmdCreate(int argc, char** argv)
     if (auto p = a.option("--product"))
         d.product = *p;
     for (int code : {2, 3, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 21})
-        d.writes.push_back(static_cast<TMediumTypeCode>(code));
+        d.writes.push_back(static_cast<MediumType>(code));
     RecorderFolder::create(fsys::path(a.positional[0]), d);
     return 0;
 }
@@ -128,9 +128,7 @@ int cmdInsert(int argc, char** argv)
     std::optional<MediumKind> kind = findMediumKind(a.positional[1]);
     if (!kind)
         throw UsageError("unknown medium type '" + a.positional[1] + "'");
-    MediumState probe;
-    probe.type = kind->code;
-    bool readOnly = probe.isReadOnly();
+    const bool readOnly = isReadOnly(kind->code);
     auto from = a.option("--from");
     if (readOnly && !from)
         throw UsageError(std::string(kind->name) + " is read-only: give its content with --from IMAGE");
@@ -247,14 +245,14 @@ int cmdShow(int argc, char** argv)
         for (const TrackRecord& t : s.tracks) {
             std::string line = "track " + std::to_string(t.number) + " session " + std::to_string(t.session) +
                                " start " + std::to_string(t.start) + " sectors " + std::to_string(t.count);
-            line += t.format == tftAudio ? " audio" : t.format == tftDataMode2 ? " mode2" : " data";
-            if (t.format != tftAudio) {
-                TFileSystems f = probeFileSystems(*source, t.start);
-                const std::pair<TFileSystemFlag, const char*> names[] = {
-                    {fstISO9660, "ISO9660"}, {fstJoliet, "Joliet"}, {fstRockRidge, "RockRidge"},
-                    {fstUDF, "UDF"},         {fstBootable, "Bootable"}};
-                for (const auto& [flag, name] : names)
-                    if (f.contains(flag))
+            line += t.format == TrackFormat::Audio ? " audio" : t.format == TrackFormat::Mode2 ? " mode2" : " data";
+            if (t.format != TrackFormat::Audio) {
+                const pyrovane::fs::VolumeInfo f = probeFileSystems(*source, t.start);
+                const std::pair<bool, const char*> names[] = {
+                    {f.hasIso, "ISO9660"}, {f.hasJoliet, "Joliet"}, {f.hasRockRidge, "RockRidge"},
+                    {f.hasUdf, "UDF"},     {f.hasElTorito, "Bootable"}};
+                for (const auto& [present, name] : names)
+                    if (present)
                         line += std::string(" ") + name;
             }
             std::puts(line.c_str());

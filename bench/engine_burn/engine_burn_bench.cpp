@@ -111,9 +111,9 @@ double burnVirtual(const fsys::path& tree, const fsys::path& recorders)
     fsys::create_directories(recorders);
     devices::RecorderDescription d;
     d.name = "E";
-    d.writes = {mtcDVD_PLUS_R};
+    d.writes = {devices::MediumType::DvdPlusR};
     devices::RecorderFolder folder = devices::RecorderFolder::create(recorders, d);
-    folder.insertBlank(mtcDVD_PLUS_R, 2295104 * 4); // room for any size we try
+    folder.insertBlank(devices::MediumType::DvdPlusR, 2295104 * 4); // room for any size we try
     ::setenv("PYROVANE_VIRTUAL_RECORDERS", recorders.c_str(), 1);
 
     auto start = std::chrono::steady_clock::now();

@@ -2,82 +2,48 @@
 
 // The device layer under the engine component: one interface for real
 // drives (libburn), virtual recorders and the image device. A device answers
-// what medium it holds and writes one session at a time; everything the
-// tools see (records, events, error texts) is made by the component.
+// what it is and what medium it holds, and writes one session at a time, in
+// records of its own (medium_records.h); the component maps them into what
+// the tools see.
 
-#include "engine/burn_engine.h"
+#include "engine/devices/medium_records.h"
+#include "engine/engine_error.h"
 #include "engine/fs/image_layout.h"
 #include "engine/fs/sector_source.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace pyrovane::engine::devices {
 
-// A failed device operation: `code` is a TEngineError (or 145 for a full
-// medium), the text says what happened in words a user can act on.
-class DeviceError : public std::runtime_error {
+// A failed device operation: `code` is an engine error number (145 for a
+// full medium), the text says what happened in words a user can act on.
+class DeviceError : public EngineError {
 public:
-    DeviceError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
-    int code() const { return code_; }
-
-private:
-    int code_;
+    using EngineError::EngineError;
 };
 
-struct TrackRecord {
-    int number = 0;   // on the medium, from 1
-    int session = 0;  // from 1
-    uint32_t start = 0;
-    uint32_t count = 0; // sectors
-    TTrackFormat format = tftDataMode1;
+struct DriveInfo {
+    std::string name;     // "sr0", a virtual recorder's name, "Image"
+    std::string vendor;
+    std::string product;
+    std::string revision;
+    std::string path;     // "/dev/sr0", the libburn address, the recorder's folder or the image path
+    bool recorder = false; // writes at least one medium type
+    bool isVirtual = false;
+    bool imageDevice = false;
+    int maxReadKbps = 0;  // 0 when unknown
+    int maxWriteKbps = 0;
+    std::vector<MediumType> writes; // empty when the drive does not list them
 };
 
-struct SessionRecord {
-    int number = 0;
-    uint32_t start = 0;
-    uint32_t count = 0;
-    bool damaged = false; // an interrupted write: the sectors are used, the content is not to be trusted
-    std::vector<TrackRecord> tracks;
-};
+// How a drive writes a session; Auto picks what the medium needs (SAO
+// where the drive offers it for a closed CD, TAO otherwise).
+enum class WriteMode { Auto, Tao, Sao, Raw };
 
-struct MediumState {
-    bool present = false;
-    TMediumTypeCode type = mtcUnknown;
-    uint64_t capacity = 0; // sectors the medium holds in all
-    bool closed = false;   // no further session can be added
-    std::vector<SessionRecord> sessions;
-    // Where the next session starts, when the drive says (a CD leaves a
-    // lead-out and lead-in gap after each session); otherwise end().
-    std::optional<uint32_t> nwa;
-
-    bool blank() const { return sessions.empty(); }
-    // One past the last recorded sector.
-    uint32_t end() const { return sessions.empty() ? 0 : sessions.back().start + sessions.back().count; }
-    uint32_t nextWritable() const { return nwa ? *nwa : end(); }
-    uint64_t usedSectors() const { return end(); }
-    uint64_t freeSectors() const
-    {
-        if (!present || closed || isReadOnly())
-            return 0;
-        return capacity > nextWritable() ? capacity - nextWritable() : 0;
-    }
-    bool isReadOnly() const
-    {
-        return type == mtcCD_ROM || type == mtcDVD_ROM || type == mtcBluray_ROM || type == mtcHD_DVD_ROM ||
-               type == mtcDD_CD_ROM;
-    }
-};
-
-// Sectors per 1x of a medium class, as KB/s: CD 150, DVD 1385, Blu-ray 4495.
-int speedUnit(TMediumTypeCode type);
-
-// What the component asks a device to write.
+// What the engine asks a device to write.
 struct WriteRequest {
     uint32_t start = 0;       // first sector of the session (the builder's sessionStart)
     uint32_t sectors = 0;     // size of the session
@@ -86,7 +52,7 @@ struct WriteRequest {
     bool performOpc = false;
     bool underrunProtection = true;
     int speed = 0;            // KB/s, 0 the device's choice
-    TWriteMethod method = wmDefault;
+    WriteMode mode = WriteMode::Auto;
     uint64_t cacheBytes = 4194304; // buffer between the builder and a drive that pulls data
 };
 
@@ -114,11 +80,11 @@ class Device {
 public:
     virtual ~Device() = default;
 
-    virtual TDeviceInfo info() const = 0;
+    virtual DriveInfo info() const = 0;
     // Reads the medium anew. Throws DeviceError when the drive fails.
     virtual MediumState medium() = 0;
-    // Write speeds for the medium in KB/s, highest first; empty when unknown.
-    virtual std::vector<int> writeSpeeds(const MediumState& medium) = 0;
+    // Write speeds for the medium; empty when unknown.
+    virtual SpeedList writeSpeeds(const MediumState& medium) = 0;
     // 2048-byte sectors of the medium; nullptr without a readable medium.
     virtual std::unique_ptr<fs::SectorSource> openSectors() = 0;
     virtual std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) = 0;
@@ -126,10 +92,18 @@ public:
     virtual void erase(bool fast) = 0;
     virtual void closeSession() = 0;
     virtual void lockDoor(bool locked) = 0;
+    // Opens the tray; the medium is out of the drive until load().
     virtual void eject() = 0;
+    // Closes the tray.
     virtual void load() = 0;
     // Where the system mounts the medium; empty when it is not mounted.
     virtual std::string mountPoint() { return {}; }
 };
+
+// The medium in the device; DeviceError(eeNoMedium) when there is none.
+MediumState presentMedium(Device& device);
+
+// The type's name for messages ("DVD+RW"), "this medium" when unknown.
+std::string mediumTypeText(MediumType type);
 
 } // namespace pyrovane::engine::devices

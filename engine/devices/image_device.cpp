@@ -112,16 +112,16 @@ private:
 
 } // namespace
 
-TDeviceInfo ImageDevice::info() const
+DriveInfo ImageDevice::info() const
 {
-    TDeviceInfo i;
-    i.DriveLetter = QStringLiteral("Image");
-    i.VendorID = QStringLiteral("Pyrovane");
-    i.ProductID = QStringLiteral("Image Writer");
-    i.Revision = QStringLiteral("1.00");
-    i.DevicePath = QString::fromStdString(target_.string());
-    i.IsRecorder = true;
-    i.IsImageDevice = true;
+    DriveInfo i;
+    i.name = "Image";
+    i.vendor = "Pyrovane";
+    i.product = "Image Writer";
+    i.revision = "1.00";
+    i.path = target_.string();
+    i.recorder = true;
+    i.imageDevice = true;
     return i;
 }
 
@@ -130,7 +130,7 @@ MediumState ImageDevice::medium()
     // A blank medium as large as the free space of the target's folder.
     MediumState m;
     m.present = true;
-    m.type = mtcDVD_PLUS_R;
+    m.type = MediumType::DvdPlusR;
     std::error_code ec;
     fsys::path folder = target_.empty() ? fsys::current_path(ec) : target_.parent_path();
     if (folder.empty())

@@ -18,9 +18,9 @@ public:
     void setTarget(std::filesystem::path target) { target_ = std::move(target); }
     const std::filesystem::path& target() const { return target_; }
 
-    TDeviceInfo info() const override;
+    DriveInfo info() const override;
     MediumState medium() override;
-    std::vector<int> writeSpeeds(const MediumState&) override { return {}; }
+    SpeedList writeSpeeds(const MediumState&) override { return {}; }
     std::unique_ptr<fs::SectorSource> openSectors() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
     void erase(bool) override;

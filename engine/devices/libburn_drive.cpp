@@ -127,12 +127,13 @@ bool isRandomAccessProfile(int p)
 
 // 1x in libburn's speed unit (1000 bytes per second): CD 176.4, DVD
 // 1385, Blu-ray 4495.625.
-double libburnSpeedUnit(TMediumTypeCode type)
+double libburnSpeedUnit(MediumType type)
 {
-    if (type >= mtcCD_ROM && type <= mtcCD_RW)
-        return 176.4;
-    if (type >= mtcBluray_R)
-        return 4495.625;
+    switch (mediumClass(type)) {
+    case MediumClass::Cd: return 176.4;
+    case MediumClass::Bluray: return 4495.625;
+    case MediumClass::Dvd: break;
+    }
     return 1385.0;
 }
 
@@ -158,35 +159,35 @@ std::optional<uint32_t> recordedEnd(burn_drive* d, int profile)
 
 } // namespace
 
-TMediumTypeCode mediumTypeForProfile(int profile)
+MediumType mediumTypeForProfile(int profile)
 {
     switch (profile) {
-    case 0x08: return mtcCD_ROM;
-    case 0x09: return mtcCD_R;
-    case 0x0a: return mtcCD_RW;
-    case 0x10: return mtcDVD_ROM;
-    case 0x11: return mtcDVD_R;
-    case 0x12: return mtcDVD_RAM;
-    case 0x13: return mtcDVD_RW_RO;
-    case 0x14: return mtcDVD_RW_SR;
+    case 0x08: return MediumType::CdRom;
+    case 0x09: return MediumType::CdR;
+    case 0x0a: return MediumType::CdRw;
+    case 0x10: return MediumType::DvdRom;
+    case 0x11: return MediumType::DvdR;
+    case 0x12: return MediumType::DvdRam;
+    case 0x13: return MediumType::DvdRwRestricted;
+    case 0x14: return MediumType::DvdRwSequential;
     case 0x15:
-    case 0x16: return mtcDVD_MRDL;
-    case 0x1a: return mtcDVD_PLUS_RW;
-    case 0x1b: return mtcDVD_PLUS_R;
-    case 0x2a: return mtcDVD_RWDL_Plus;
-    case 0x2b: return mtcDVD_RDL_Plus;
-    case 0x40: return mtcBluray_ROM;
-    case 0x41: return mtcBluray_R;
-    case 0x42: return mtcBluray_R_RRM;
-    case 0x43: return mtcBluray_RE;
-    case 0x50: return mtcHD_DVD_ROM;
-    case 0x51: return mtcHD_DVD_R;
-    case 0x52: return mtcHD_DVD_RAM;
-    case 0x53: return mtcHD_DVD_RW;
-    case 0x58: return mtcHD_DVD_R_DL;
-    case 0x5a: return mtcHD_DVD_RW_DL;
-    case 0xffff: return mtcDVD_RAM; // a file taken as a random-access medium
-    default: return mtcUnknown;
+    case 0x16: return MediumType::DvdRDl;
+    case 0x1a: return MediumType::DvdPlusRw;
+    case 0x1b: return MediumType::DvdPlusR;
+    case 0x2a: return MediumType::DvdPlusRwDl;
+    case 0x2b: return MediumType::DvdPlusRDl;
+    case 0x40: return MediumType::BdRom;
+    case 0x41: return MediumType::BdR;
+    case 0x42: return MediumType::BdRRandom;
+    case 0x43: return MediumType::BdRe;
+    case 0x50: return MediumType::HdDvdRom;
+    case 0x51: return MediumType::HdDvdR;
+    case 0x52: return MediumType::HdDvdRam;
+    case 0x53: return MediumType::HdDvdRw;
+    case 0x58: return MediumType::HdDvdRDl;
+    case 0x5a: return MediumType::HdDvdRwDl;
+    case 0xffff: return MediumType::DvdRam; // a file taken as a random-access medium
+    default: return MediumType::Unknown;
     }
 }
 
@@ -242,18 +243,17 @@ LibburnDriveEntry probeLibburnDrive(const std::string& address)
 LibburnDrive::LibburnDrive(LibburnDriveEntry entry) : entry_(std::move(entry)) {}
 LibburnDrive::~LibburnDrive() = default;
 
-TDeviceInfo LibburnDrive::info() const
+DriveInfo LibburnDrive::info() const
 {
-    TDeviceInfo i;
-    std::string name = entry_.address;
-    if (name.rfind("/dev/", 0) == 0)
-        name = name.substr(5);
-    i.DriveLetter = QString::fromStdString(name);
-    i.VendorID = QString::fromStdString(entry_.vendor);
-    i.ProductID = QString::fromStdString(entry_.product);
-    i.Revision = QString::fromStdString(entry_.revision);
-    i.DevicePath = QString::fromStdString(entry_.address);
-    i.IsRecorder = entry_.canWrite;
+    DriveInfo i;
+    i.name = entry_.address;
+    if (i.name.rfind("/dev/", 0) == 0)
+        i.name = i.name.substr(5);
+    i.vendor = entry_.vendor;
+    i.product = entry_.product;
+    i.revision = entry_.revision;
+    i.path = entry_.address;
+    i.recorder = entry_.canWrite;
     return i;
 }
 
@@ -267,7 +267,7 @@ MediumState LibburnDrive::medium()
         return m;
     int profile = profileOf(d);
     m.type = mediumTypeForProfile(profile);
-    if (m.type == mtcUnknown)
+    if (m.type == MediumType::Unknown)
         return m;
     m.present = true;
     m.closed = status == BURN_DISC_FULL && !isRandomAccessProfile(profile);
@@ -292,7 +292,7 @@ MediumState LibburnDrive::medium()
                 tr.session = rec.number;
                 tr.start = static_cast<uint32_t>(e.start_lba);
                 tr.count = static_cast<uint32_t>(e.track_blocks);
-                tr.format = (e.control & 4) ? tftDataMode1 : tftAudio;
+                tr.format = (e.control & 4) ? TrackFormat::Mode1 : TrackFormat::Audio;
                 if (rec.tracks.empty())
                     rec.start = tr.start;
                 rec.count = tr.start + tr.count - rec.start;
@@ -309,7 +309,7 @@ MediumState LibburnDrive::medium()
             SessionRecord rec;
             rec.number = 1;
             rec.count = *end;
-            rec.tracks.push_back({1, 1, 0, *end, tftDataMode1});
+            rec.tracks.push_back({1, 1, 0, *end, TrackFormat::Mode1});
             m.sessions.push_back(rec);
         }
     }
@@ -338,11 +338,11 @@ MediumState LibburnDrive::medium()
     return m;
 }
 
-std::vector<int> LibburnDrive::writeSpeeds(const MediumState& m)
+SpeedList LibburnDrive::writeSpeeds(const MediumState& m)
 {
     std::vector<int> out;
     if (!m.present)
-        return out;
+        return {};
     Grab g(entry_.address);
     burn_speed_descriptor* list = nullptr;
     if (burn_drive_get_speedlist(g.drive(), &list) == 1 && list) {
@@ -360,7 +360,7 @@ std::vector<int> LibburnDrive::writeSpeeds(const MediumState& m)
         burn_drive_free_speedlist(&list);
     }
     std::sort(out.rbegin(), out.rend());
-    return out;
+    return {out};
 }
 
 namespace {
@@ -490,10 +490,9 @@ public:
         if (randomAccess_)
             burn_write_opts_set_start_byte(opts_, static_cast<off_t>(request.start) * fs::kSectorSize);
         if (request.speed > 0) {
-            MediumState probe;
-            probe.type = mediumTypeForProfile(profile);
-            int factor = std::max(1, request.speed / speedUnit(probe.type));
-            burn_drive_set_speed(d, 0, static_cast<int>(factor * libburnSpeedUnit(probe.type)));
+            const MediumType type = mediumTypeForProfile(profile);
+            int factor = std::max(1, request.speed / speedUnit(type));
+            burn_drive_set_speed(d, 0, static_cast<int>(factor * libburnSpeedUnit(type)));
         } else {
             burn_drive_set_speed(d, 0, 0);
         }
@@ -516,8 +515,10 @@ public:
         burn_session_add_track(session_, track_, BURN_POS_END);
         burn_disc_add_session(disc_, session_, BURN_POS_END);
 
-        if (!randomAccess_ && request.method != wmDefault) {
-            int type = request.method == wmSAO ? BURN_WRITE_SAO : request.method == wmRaw ? BURN_WRITE_RAW : BURN_WRITE_TAO;
+        if (!randomAccess_ && request.mode != WriteMode::Auto) {
+            int type = request.mode == WriteMode::Sao   ? BURN_WRITE_SAO
+                       : request.mode == WriteMode::Raw ? BURN_WRITE_RAW
+                                                        : BURN_WRITE_TAO;
             burn_write_opts_set_write_type(opts_, static_cast<burn_write_types>(type), BURN_BLOCK_MODE1);
         } else {
             char reasons[BURN_REASONS_LEN] = {};
@@ -687,15 +688,16 @@ void LibburnDrive::erase(bool fast)
     Grab g(entry_.address);
     burn_drive* d = g.drive();
     int profile = profileOf(d);
-    TMediumTypeCode type = mediumTypeForProfile(profile);
-    if (profile == 0xffff || ((type == mtcDVD_PLUS_RW || type == mtcBluray_RE || type == mtcDVD_RWDL_Plus) && fast) ||
-        (type == mtcDVD_RW_RO && fast)) {
+    using enum MediumType;
+    const MediumType type = mediumTypeForProfile(profile);
+    const bool formatted = type == DvdPlusRw || type == BdRe || type == DvdPlusRwDl;
+    if (profile == 0xffff || ((formatted || type == DvdRwRestricted) && fast)) {
         zeroHead(d);
         return;
     }
-    if (type == mtcCD_RW || type == mtcDVD_RW_SR || type == mtcDVD_RW_RO) {
+    if (type == CdRw || type == DvdRwSequential || type == DvdRwRestricted) {
         burn_disc_erase(d, fast ? 1 : 0);
-    } else if (type == mtcDVD_PLUS_RW || type == mtcBluray_RE || type == mtcDVD_RWDL_Plus) {
+    } else if (formatted) {
         burn_disc_format(d, 0, 16); // re-format the whole medium
     } else {
         throw DeviceError(eeMediumNotErasable, "this disc cannot be erased");

@@ -26,16 +26,16 @@ LibburnDriveEntry probeLibburnDrive(const std::string& address);
 
 // Maps an MMC profile number (0xffff: a libburn stdio pseudo-drive) to a
 // medium type code.
-TMediumTypeCode mediumTypeForProfile(int profile);
+MediumType mediumTypeForProfile(int profile);
 
 class LibburnDrive : public Device {
 public:
     explicit LibburnDrive(LibburnDriveEntry entry);
     ~LibburnDrive() override;
 
-    TDeviceInfo info() const override;
+    DriveInfo info() const override;
     MediumState medium() override;
-    std::vector<int> writeSpeeds(const MediumState& medium) override;
+    SpeedList writeSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
     void erase(bool fast) override;
@@ -44,7 +44,6 @@ public:
     void eject() override;
     void load() override;
     std::string mountPoint() override;
-
 
 private:
     LibburnDriveEntry entry_;

@@ -93,14 +93,14 @@ ReadOnlyDrive::ReadOnlyDrive(std::string device) : device_(std::move(device))
     revision_ = sysText(sys / "rev");
 }
 
-TDeviceInfo ReadOnlyDrive::info() const
+DriveInfo ReadOnlyDrive::info() const
 {
-    TDeviceInfo i;
-    i.DriveLetter = QString::fromStdString(std::filesystem::path(device_).filename().string());
-    i.VendorID = QString::fromStdString(vendor_);
-    i.ProductID = QString::fromStdString(product_);
-    i.Revision = QString::fromStdString(revision_);
-    i.DevicePath = QString::fromStdString(device_);
+    DriveInfo i;
+    i.name = std::filesystem::path(device_).filename().string();
+    i.vendor = vendor_;
+    i.product = product_;
+    i.revision = revision_;
+    i.path = device_;
     return i;
 }
 
@@ -117,7 +117,7 @@ MediumState ReadOnlyDrive::medium()
     m.closed = true;
     m.capacity = bytes / fs::kSectorSize;
     // Without the drive's own profile the class follows from the size.
-    m.type = bytes <= 900ull * 1024 * 1024 ? mtcCD_ROM : bytes <= 9ull * 1024 * 1024 * 1024 ? mtcDVD_ROM : mtcBluray_ROM;
+    m.type = bytes <= 900ull * 1024 * 1024 ? MediumType::CdRom : bytes <= 9ull * 1024 * 1024 * 1024 ? MediumType::DvdRom : MediumType::BdRom;
 
     cdrom_tochdr hdr{};
     cdrom_multisession ms{};
@@ -144,7 +144,7 @@ MediumState ReadOnlyDrive::medium()
                 m.sessions.push_back(s);
             }
             TrackRecord tr{static_cast<int>(k) + 1, session, starts[k].first, starts[k + 1].first - starts[k].first,
-                           starts[k].second ? tftDataMode1 : tftAudio};
+                           starts[k].second ? TrackFormat::Mode1 : TrackFormat::Audio};
             m.sessions.back().tracks.push_back(tr);
             m.sessions.back().count = tr.start + tr.count - m.sessions.back().start;
         }
@@ -153,7 +153,7 @@ MediumState ReadOnlyDrive::medium()
         SessionRecord s;
         s.number = 1;
         s.count = static_cast<uint32_t>(m.capacity);
-        s.tracks.push_back({1, 1, 0, s.count, tftDataMode1});
+        s.tracks.push_back({1, 1, 0, s.count, TrackFormat::Mode1});
         m.sessions.push_back(s);
     }
     if (m.capacity < m.end())

@@ -20,9 +20,9 @@ class ReadOnlyDrive : public Device {
 public:
     explicit ReadOnlyDrive(std::string device);
 
-    TDeviceInfo info() const override;
+    DriveInfo info() const override;
     MediumState medium() override;
-    std::vector<int> writeSpeeds(const MediumState&) override { return {}; }
+    SpeedList writeSpeeds(const MediumState&) override { return {}; }
     std::unique_ptr<fs::SectorSource> openSectors() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest&) override;
     void erase(bool) override;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/burn_engine.h"
 #include "engine/fs/sector_source.h"
+#include "engine/fs/volume_reader.h"
 
 #include <cstdint>
 
@@ -10,6 +10,6 @@ namespace pyrovane::engine::devices {
 // Which file systems a data track carries (ISO 9660, Joliet, Rock Ridge,
 // UDF, an El Torito boot record), as the volume reader finds them from the
 // track's start. A track it cannot read or trust carries none.
-TFileSystems probeFileSystems(fs::SectorSource& source, uint32_t trackStart);
+fs::VolumeInfo probeFileSystems(fs::SectorSource& source, uint32_t trackStart);
 
 } // namespace pyrovane::engine::devices

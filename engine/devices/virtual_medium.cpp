@@ -84,12 +84,12 @@ uint64_t parseNumber(const std::string& text, const fsys::path& file)
     return std::stoull(text);
 }
 
-const char* formatName(TTrackFormat f)
+const char* formatName(TrackFormat f)
 {
     switch (f) {
-    case tftDataMode1: return "data";
-    case tftDataMode2: return "mode2";
-    case tftAudio: return "audio";
+    case TrackFormat::Mode1: return "data";
+    case TrackFormat::Mode2: return "mode2";
+    case TrackFormat::Audio: return "audio";
     }
     return "data";
 }
@@ -104,29 +104,20 @@ std::string joinSpeeds(const std::vector<int>& speeds)
 
 } // namespace
 
-int speedUnit(TMediumTypeCode type)
-{
-    if (type >= mtcCD_ROM && type <= mtcCD_RW)
-        return 150;
-    if (type >= mtcBluray_R && type <= mtcHD_DVD_RW_DL)
-        return 4495;
-    return 1385;
-}
-
 const std::vector<MediumKind>& mediumKinds()
 {
     // Capacities in sectors of common media: 80-minute CD, single-layer DVD
     // formats, 25 GB and 50 GB Blu-ray.
     static const std::vector<MediumKind> kinds{
-        {"CD-ROM", mtcCD_ROM, 359847},        {"CD-R", mtcCD_R, 359847},
-        {"CD-RW", mtcCD_RW, 359847},          {"DVD-ROM", mtcDVD_ROM, 2295104},
-        {"DVD-R", mtcDVD_R, 2298496},         {"DVD+R", mtcDVD_PLUS_R, 2295104},
-        {"DVD-RW", mtcDVD_RW, 2298496},       {"DVD+RW", mtcDVD_PLUS_RW, 2295104},
-        {"DVD-RAM", mtcDVD_RAM, 2236704},     {"DVD-R-DL", mtcDVD_MRDL, 4171712},
-        {"DVD+R-DL", mtcDVD_RDL_Plus, 4173824}, {"DVD+RW-DL", mtcDVD_RWDL_Plus, 4173824},
-        {"BD-ROM", mtcBluray_ROM, 12219392},  {"BD-R", mtcBluray_R, 12219392},
-        {"BD-RE", mtcBluray_RE, 12219392},    {"BD-R-DL", mtcBluray_R, 24438784},
-        {"BD-RE-DL", mtcBluray_RE, 24438784},
+        {"CD-ROM", MediumType::CdRom, 359847},        {"CD-R", MediumType::CdR, 359847},
+        {"CD-RW", MediumType::CdRw, 359847},          {"DVD-ROM", MediumType::DvdRom, 2295104},
+        {"DVD-R", MediumType::DvdR, 2298496},         {"DVD+R", MediumType::DvdPlusR, 2295104},
+        {"DVD-RW", MediumType::DvdRw, 2298496},       {"DVD+RW", MediumType::DvdPlusRw, 2295104},
+        {"DVD-RAM", MediumType::DvdRam, 2236704},     {"DVD-R-DL", MediumType::DvdRDl, 4171712},
+        {"DVD+R-DL", MediumType::DvdPlusRDl, 4173824}, {"DVD+RW-DL", MediumType::DvdPlusRwDl, 4173824},
+        {"BD-ROM", MediumType::BdRom, 12219392},  {"BD-R", MediumType::BdR, 12219392},
+        {"BD-RE", MediumType::BdRe, 12219392},    {"BD-R-DL", MediumType::BdR, 24438784},
+        {"BD-RE-DL", MediumType::BdRe, 24438784},
     };
     return kinds;
 }
@@ -139,7 +130,7 @@ std::optional<MediumKind> findMediumKind(const std::string& name)
     return std::nullopt;
 }
 
-std::string mediumKindName(TMediumTypeCode code)
+std::string mediumKindName(MediumType code)
 {
     for (const MediumKind& k : mediumKinds())
         if (k.code == code)
@@ -147,10 +138,10 @@ std::string mediumKindName(TMediumTypeCode code)
     return {};
 }
 
-bool isMultisessionType(TMediumTypeCode code)
+bool isMultisessionType(MediumType code)
 {
-    return code == mtcCD_R || code == mtcCD_RW || code == mtcDVD_R || code == mtcDVD_PLUS_R ||
-           code == mtcDVD_RDL_Plus || code == mtcDVD_MRDL || code == mtcBluray_R;
+    return code == MediumType::CdR || code == MediumType::CdRw || code == MediumType::DvdR || code == MediumType::DvdPlusR ||
+           code == MediumType::DvdPlusRDl || code == MediumType::DvdRDl || code == MediumType::BdR;
 }
 
 bool VirtualMedium::isDamaged(uint64_t lba) const
@@ -185,7 +176,7 @@ RecorderFolder RecorderFolder::create(const fsys::path& parent, const RecorderDe
         throw DeviceError(eeWriteFailed, "cannot create " + folder.folder_.string() + ": " + ec.message());
     std::string text = "name " + d.name + "\nvendor " + d.vendor + "\nproduct " + d.product + "\nrevision " +
                        d.revision + "\nwrites";
-    for (TMediumTypeCode t : d.writes)
+    for (MediumType t : d.writes)
         text += " " + std::to_string(static_cast<int>(t));
     text += "\nspeeds-cd " + joinSpeeds(d.cdSpeeds) + "\nspeeds-dvd " + joinSpeeds(d.dvdSpeeds) + "\nspeeds-bd " +
             joinSpeeds(d.bdSpeeds) + "\n";
@@ -233,7 +224,7 @@ RecorderDescription RecorderFolder::description() const
                 uint64_t v = parseNumber(w, file);
                 if (v < 1 || v > 27)
                     throw DeviceError(eeInvalidArgument, "broken recorder file " + file.string());
-                d.writes.push_back(static_cast<TMediumTypeCode>(v));
+                d.writes.push_back(static_cast<MediumType>(v));
             }
         } else if (key == "speeds-cd")
             d.cdSpeeds = numbers(rest);
@@ -275,7 +266,7 @@ VirtualMedium RecorderFolder::loadMedium() const
             uint64_t v = parseNumber(w[1], file);
             if (v < 1 || v > 27)
                 throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
-            m.state.type = static_cast<TMediumTypeCode>(v);
+            m.state.type = static_cast<MediumType>(v);
             haveType = true;
         } else if (key == "capacity" && w.size() == 2) {
             m.state.capacity = parseNumber(w[1], file);
@@ -297,7 +288,7 @@ VirtualMedium RecorderFolder::loadMedium() const
             t.session = static_cast<int>(parseNumber(w[2], file));
             t.start = static_cast<uint32_t>(parseNumber(w[3], file));
             t.count = static_cast<uint32_t>(parseNumber(w[4], file));
-            t.format = w[5] == "audio" ? tftAudio : w[5] == "mode2" ? tftDataMode2 : tftDataMode1;
+            t.format = w[5] == "audio" ? TrackFormat::Audio : w[5] == "mode2" ? TrackFormat::Mode2 : TrackFormat::Mode1;
             if (t.session < 1 || t.session > static_cast<int>(m.state.sessions.size()))
                 throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
             m.state.sessions[static_cast<size_t>(t.session - 1)].tracks.push_back(t);
@@ -332,7 +323,7 @@ void RecorderFolder::saveMedium(const VirtualMedium& m) const
     writeFileAtomically(mediumFolder() / kStateFile, text);
 }
 
-void RecorderFolder::insertBlank(TMediumTypeCode type, uint64_t capacity) const
+void RecorderFolder::insertBlank(MediumType type, uint64_t capacity) const
 {
     if (!exists())
         throw DeviceError(eeInvalidDevice, "no recorder at " + folder_.string());

@@ -25,7 +25,7 @@ struct RecorderDescription {
     std::string vendor = "Pyrovane";
     std::string product = "Virtual Recorder";
     std::string revision = "1.00";
-    std::vector<TMediumTypeCode> writes; // medium types it records
+    std::vector<MediumType> writes; // medium types it records
     std::vector<int> cdSpeeds{52, 48, 40, 32, 24, 16, 8, 4};   // factors of 1x
     std::vector<int> dvdSpeeds{16, 12, 8, 6, 4, 2};
     std::vector<int> bdSpeeds{12, 10, 8, 6, 4, 2};
@@ -36,15 +36,15 @@ struct RecorderDescription {
 // codes with a larger default capacity.
 struct MediumKind {
     const char* name;
-    TMediumTypeCode code;
+    MediumType code;
     uint64_t defaultCapacity; // sectors
 };
 const std::vector<MediumKind>& mediumKinds();
 std::optional<MediumKind> findMediumKind(const std::string& name); // ignoring case
-std::string mediumKindName(TMediumTypeCode code);
+std::string mediumKindName(MediumType code);
 
 // Whether a type can take a further session after one was written.
-bool isMultisessionType(TMediumTypeCode code);
+bool isMultisessionType(MediumType code);
 
 struct DamagedRange {
     uint32_t lba = 0;
@@ -75,7 +75,7 @@ public:
     // Replaces the state file atomically.
     void saveMedium(const VirtualMedium& medium) const;
     // A blank medium of that type; replaces nothing (fails when one is inserted).
-    void insertBlank(TMediumTypeCode type, uint64_t capacity) const;
+    void insertBlank(MediumType type, uint64_t capacity) const;
     void removeMedium() const;
 
     std::filesystem::path sectorFile() const;

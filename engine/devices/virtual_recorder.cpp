@@ -11,14 +11,7 @@ namespace pyrovane::engine::devices {
 
 namespace {
 
-// Media written at any address, with one growing session (the head copy
-// lets readers find the newest file system at its usual place).
-bool isRandomAccess(TMediumTypeCode type)
-{
-    return isOverwritableType(type) || type == mtcDVD_RAM;
-}
-
-std::string typeName(TMediumTypeCode type)
+std::string typeName(MediumType type)
 {
     std::string name = mediumKindName(type);
     return name.empty() ? "this medium" : name;
@@ -128,7 +121,7 @@ void recordSession(VirtualMedium& medium, uint32_t start, uint32_t sectors, bool
         s.start = 0;
         s.count = start + sectors;
         s.damaged = damaged;
-        s.tracks.push_back({1, 1, 0, s.count, tftDataMode1});
+        s.tracks.push_back({1, 1, 0, s.count, TrackFormat::Mode1});
         st.sessions.assign(1, s);
         return;
     }
@@ -138,7 +131,7 @@ void recordSession(VirtualMedium& medium, uint32_t start, uint32_t sectors, bool
     s.count = sectors;
     s.damaged = damaged;
     int track = st.sessions.empty() || st.sessions.back().tracks.empty() ? 1 : st.sessions.back().tracks.back().number + 1;
-    s.tracks.push_back({track, s.number, start, sectors, tftDataMode1});
+    s.tracks.push_back({track, s.number, start, sectors, TrackFormat::Mode1});
     st.sessions.push_back(s);
     if (closeMedium || !isMultisessionType(st.type))
         st.closed = true;
@@ -149,21 +142,20 @@ VirtualRecorder::VirtualRecorder(RecorderFolder folder)
 {
 }
 
-TDeviceInfo VirtualRecorder::info() const
+DriveInfo VirtualRecorder::info() const
 {
-    TDeviceInfo i;
-    i.DriveLetter = QString::fromStdString(description_.name);
-    i.VendorID = QString::fromStdString(description_.vendor);
-    i.ProductID = QString::fromStdString(description_.product);
-    i.Revision = QString::fromStdString(description_.revision);
-    i.DevicePath = QString::fromStdString(folder_.path().string());
-    i.IsVirtual = true;
-    for (TMediumTypeCode t : description_.writes)
-        i.WritableTypes.push_back(t);
-    i.IsRecorder = !description_.writes.empty();
+    DriveInfo i;
+    i.name = description_.name;
+    i.vendor = description_.vendor;
+    i.product = description_.product;
+    i.revision = description_.revision;
+    i.path = folder_.path().string();
+    i.isVirtual = true;
+    i.writes = description_.writes;
+    i.recorder = !description_.writes.empty();
     if (!description_.bdSpeeds.empty())
-        i.MaxWriteSpeed = description_.bdSpeeds.front() * 4495;
-    i.MaxReadSpeed = i.MaxWriteSpeed;
+        i.maxWriteKbps = description_.bdSpeeds.front() * speedUnit(MediumType::BdR);
+    i.maxReadKbps = i.maxWriteKbps;
     return i;
 }
 
@@ -174,18 +166,17 @@ MediumState VirtualRecorder::medium()
     return folder_.loadMedium().state;
 }
 
-std::vector<int> VirtualRecorder::writeSpeeds(const MediumState& m)
+SpeedList VirtualRecorder::writeSpeeds(const MediumState& m)
 {
     if (!m.present || m.isReadOnly())
         return {};
-    const std::vector<int>* factors = &description_.dvdSpeeds;
-    if (m.type >= mtcCD_ROM && m.type <= mtcCD_RW)
-        factors = &description_.cdSpeeds;
-    else if (m.type >= mtcBluray_R)
-        factors = &description_.bdSpeeds;
-    std::vector<int> out;
-    for (int f : *factors)
-        out.push_back(f * speedUnit(m.type));
+    const MediumClass group = mediumClass(m.type);
+    const std::vector<int>& factors = group == MediumClass::Cd       ? description_.cdSpeeds
+                                      : group == MediumClass::Bluray ? description_.bdSpeeds
+                                                                     : description_.dvdSpeeds;
+    SpeedList out;
+    for (int f : factors)
+        out.kbps.push_back(f * speedUnit(m.type));
     return out;
 }
 
@@ -219,7 +210,7 @@ void VirtualRecorder::erase(bool fast)
 {
     (void)fast; // both leave a blank medium; a full erase only takes longer on a real drive
     VirtualMedium m = folder_.loadMedium();
-    if (!isErasableType(m.state.type))
+    if (!isErasable(m.state.type))
         throw DeviceError(eeMediumNotErasable, typeName(m.state.type) + " cannot be erased");
     // The state goes first: after it the old sessions are gone whatever
     // happens to the sector file.

@@ -12,9 +12,9 @@ class VirtualRecorder : public Device {
 public:
     explicit VirtualRecorder(RecorderFolder folder);
 
-    TDeviceInfo info() const override;
+    DriveInfo info() const override;
     MediumState medium() override;
-    std::vector<int> writeSpeeds(const MediumState& medium) override;
+    SpeedList writeSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
     void erase(bool fast) override;

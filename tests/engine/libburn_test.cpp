@@ -13,13 +13,15 @@ using namespace engine;
 
 TEST(LibburnTest, ProfilesMapToMediumTypes)
 {
-    const std::vector<std::pair<int, TMediumTypeCode>> rows{
-        {0x08, mtcCD_ROM},       {0x09, mtcCD_R},        {0x0a, mtcCD_RW},      {0x10, mtcDVD_ROM},
-        {0x11, mtcDVD_R},        {0x12, mtcDVD_RAM},     {0x13, mtcDVD_RW_RO},  {0x14, mtcDVD_RW_SR},
-        {0x15, mtcDVD_MRDL},     {0x1a, mtcDVD_PLUS_RW}, {0x1b, mtcDVD_PLUS_R}, {0x2a, mtcDVD_RWDL_Plus},
-        {0x2b, mtcDVD_RDL_Plus}, {0x40, mtcBluray_ROM},  {0x41, mtcBluray_R},   {0x42, mtcBluray_R_RRM},
-        {0x43, mtcBluray_RE},    {0x51, mtcHD_DVD_R},    {0x5a, mtcHD_DVD_RW_DL}, {0x00, mtcUnknown},
+    using enum devices::MediumType;
+    const std::vector<std::pair<int, devices::MediumType>> rows{
+        {0x08, CdRom},      {0x09, CdR},       {0x0a, CdRw},     {0x10, DvdRom},
+        {0x11, DvdR},       {0x12, DvdRam},    {0x13, DvdRwRestricted}, {0x14, DvdRwSequential},
+        {0x15, DvdRDl},     {0x1a, DvdPlusRw}, {0x1b, DvdPlusR}, {0x2a, DvdPlusRwDl},
+        {0x2b, DvdPlusRDl}, {0x40, BdRom},     {0x41, BdR},      {0x42, BdRRandom},
+        {0x43, BdRe},       {0x51, HdDvdR},    {0x5a, HdDvdRwDl}, {0x00, Unknown},
     };
+
     for (auto [profile, code] : rows)
         EXPECT_EQ(devices::mediumTypeForProfile(profile), code) << std::hex << profile;
 }

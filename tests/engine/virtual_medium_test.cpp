@@ -16,7 +16,7 @@ using namespace engine::devices;
 struct Recorder {
     TempDir dir;
     RecorderFolder folder;
-    explicit Recorder(TMediumTypeCode type, uint64_t capacity = 10000)
+    explicit Recorder(MediumType type, uint64_t capacity = 10000)
         : folder(RecorderFolder::create(dir.path(), RecorderDescription{"E", "V", "P", "1", {type}}))
     {
         folder.insertBlank(type, capacity);
@@ -50,7 +50,7 @@ uint8_t sectorByte(VirtualRecorder& rec, uint32_t lba)
 
 TEST(VirtualMediumTest, NothingIsClaimedUntilTheSessionIsFinished)
 {
-    Recorder r(mtcCD_R);
+    Recorder r(MediumType::CdR);
     VirtualRecorder rec(r.folder);
     WriteRequest req;
     req.sectors = 100;
@@ -69,7 +69,7 @@ TEST(VirtualMediumTest, NothingIsClaimedUntilTheSessionIsFinished)
 
 TEST(VirtualMediumTest, WriteOnceMediumAppendsSessionsUntilClosedOrFull)
 {
-    Recorder r(mtcDVD_PLUS_R, 300);
+    Recorder r(MediumType::DvdPlusR, 300);
     VirtualRecorder rec(r.folder);
     writeSession(rec, 0, 100, 1);
     // A session must start where the medium ends.
@@ -103,7 +103,7 @@ TEST(VirtualMediumTest, WriteOnceMediumAppendsSessionsUntilClosedOrFull)
 
 TEST(VirtualMediumTest, InterruptedWriteLeavesADamagedSessionAndEarlierDataIntact)
 {
-    Recorder r(mtcCD_R);
+    Recorder r(MediumType::CdR);
     VirtualRecorder rec(r.folder);
     writeSession(rec, 0, 50, 7);
     {
@@ -125,7 +125,7 @@ TEST(VirtualMediumTest, InterruptedWriteLeavesADamagedSessionAndEarlierDataIntac
 
 TEST(VirtualMediumTest, OverwritableMediumKeepsItsHeadWhenAContinuationIsInterrupted)
 {
-    Recorder r(mtcDVD_PLUS_RW);
+    Recorder r(MediumType::DvdPlusRw);
     VirtualRecorder rec(r.folder);
     writeSession(rec, 0, 64, 1);
     auto continuation = [&](bool finish) {
@@ -159,9 +159,9 @@ TEST(VirtualMediumTest, OverwritableMediumKeepsItsHeadWhenAContinuationIsInterru
 
 TEST(VirtualMediumTest, EraseOnlyOnRewritableMedia)
 {
-    for (auto [type, erasable] : {std::pair{mtcCD_RW, true}, std::pair{mtcDVD_RW, true},
-                                  std::pair{mtcBluray_RE, true}, std::pair{mtcCD_R, false},
-                                  std::pair{mtcDVD_PLUS_R, false}}) {
+    for (auto [type, erasable] : {std::pair{MediumType::CdRw, true}, std::pair{MediumType::DvdRw, true},
+                                  std::pair{MediumType::BdRe, true}, std::pair{MediumType::CdR, false},
+                                  std::pair{MediumType::DvdPlusR, false}}) {
         SCOPED_TRACE(static_cast<int>(type));
         Recorder r(type);
         VirtualRecorder rec(r.folder);
@@ -179,7 +179,7 @@ TEST(VirtualMediumTest, EraseOnlyOnRewritableMedia)
 
 TEST(VirtualMediumTest, BrokenStateFileIsAnErrorNotAMedium)
 {
-    Recorder r(mtcCD_R);
+    Recorder r(MediumType::CdR);
     for (const char* text : {"", "pyrovane-virtual-medium 1\ncapacity 10\n",
                              "pyrovane-virtual-medium 1\ntype 2\ncapacity 10\nsession 1 0 20 ok\n",
                              "pyrovane-virtual-medium 1\ntype 99\ncapacity 10\n",

@@ -1,0 +1,267 @@
+#pragma once
+
+// The records, options and enumerations of the engine component
+// (engine/burn_engine.h), with the names and ordinals the tools use.
+
+#include "engine/engine_error.h"
+#include "engine/fs/fs_options.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+namespace pyrovane::engine {
+
+// The builder's option enumerations are the component's: same names, same
+// ordinals.
+using fs::TBootEmulation;
+using fs::TBootPlatform;
+using fs::TISOLevel;
+using fs::TUDFPartitionType;
+using fs::TUDFVersion;
+using enum fs::TUDFVersion;
+using enum fs::TUDFPartitionType;
+using enum fs::TISOLevel;
+using enum fs::TBootPlatform;
+using enum fs::TBootEmulation;
+
+// A set over an enumeration with at most 64 members, as the tools test and
+// change switches and flags one by one.
+template <typename E>
+class TSet {
+public:
+    constexpr TSet() = default;
+    constexpr TSet(std::initializer_list<E> members)
+    {
+        for (E e : members)
+            bits_ |= bit(e);
+    }
+    constexpr bool contains(E e) const { return (bits_ & bit(e)) != 0; }
+    constexpr void include(E e) { bits_ |= bit(e); }
+    constexpr void exclude(E e) { bits_ &= ~bit(e); }
+    constexpr void set(E e, bool on) { on ? include(e) : exclude(e); }
+    constexpr bool empty() const { return bits_ == 0; }
+    constexpr uint64_t bits() const { return bits_; }
+    constexpr bool operator==(const TSet&) const = default;
+
+private:
+    static constexpr uint64_t bit(E e) { return uint64_t{1} << static_cast<unsigned>(e); }
+    uint64_t bits_ = 0;
+};
+
+// Medium types; the codes are fixed (tools test them by number and range:
+// 1-3 CD, 4-17 DVD class, 18-27 Blu-ray and HD DVD class).
+enum TMediumTypeCode {
+    mtcUnknown = 0,
+    mtcCD_ROM = 1,
+    mtcCD_R = 2,
+    mtcCD_RW = 3,
+    mtcDVD_ROM = 4,
+    mtcDVD_R = 5,
+    mtcDVD_RAM = 6,
+    mtcDVD_RW_RO = 7,  // DVD-RW in restricted-overwrite mode
+    mtcDVD_RW = 8,     // DVD-RW, sequential (incremental) mode
+    mtcDVD_RW_SR = 9,  // DVD-RW, sequential recording after a quick blank
+    mtcDVD_PLUS_RW = 10,
+    mtcDVD_PLUS_R = 11,
+    mtcDD_CD_ROM = 12,
+    mtcDD_CD_R = 13,
+    mtcDD_CD_RW = 14,
+    mtcDVD_RDL_Plus = 15,
+    mtcDVD_RWDL_Plus = 16,
+    mtcDVD_MRDL = 17,  // DVD-R dual layer
+    mtcBluray_R = 18,
+    mtcBluray_RE = 19,
+    mtcBluray_ROM = 20,
+    mtcBluray_R_RRM = 21,
+    mtcHD_DVD_R = 22,
+    mtcHD_DVD_RW = 23,
+    mtcHD_DVD_ROM = 24,
+    mtcHD_DVD_RAM = 25,
+    mtcHD_DVD_R_DL = 26,
+    mtcHD_DVD_RW_DL = 27,
+};
+
+enum TMediumStatus { mtEmptyDisk, mtIncompleteDisk, mtCompleteDisk, mtOther };
+
+// What kind of content a written medium holds.
+enum TExtendedMediumType { emtUnknown, emtBlank, emtData, emtCD_Audio, emtCD_Mixed };
+
+// State of the last session on the medium.
+enum TSessionStatus { ssEmptySession, ssIncompleteSession, ssDamagedSession, ssCompleteSession };
+
+// What `Burn` writes. ptData is ISO 9660 (with Joliet and Rock Ridge by the
+// switches), ptUDFDVD UDF only, ptISOUDF the ISO+UDF bridge. The later kinds
+// are written by the tools that need them.
+enum TProjectType { ptNone, ptData, ptUDFDVD, ptISOUDF, ptAudio, ptVideoDVD, ptCue, ptRaw };
+
+// The two device interfaces. atInternal lists drives we can open for
+// writing and reading; atWinASPI is a second scan that also lists drives we
+// can only open for reading.
+enum TASPIType { atInternal, atWinASPI };
+
+enum TTrackFormat { tftDataMode1, tftDataMode2, tftAudio };
+
+enum TFileSystemFlag { fstISO9660, fstJoliet, fstUDF, fstBootable, fstRockRidge };
+using TFileSystems = TSet<TFileSystemFlag>;
+
+enum TFileAttribute { ftReadOnly, ftHidden, ftSystem, ftDirectory, ftArchive };
+using TFileAttributes = TSet<TFileAttribute>;
+
+enum TBurnSwitch {
+    osJolietFileSystem,
+    osRockRidgeFileSystem,
+    osFinalize,            // close the medium after the session (no later session)
+    osUnderrunProtection,
+    osPerformOPC,          // optimum power calibration before writing
+    osBootable,            // El Torito boot record from Options.BootImage
+    osEjectAfterBurn,
+    osVerifyAfterBurn,
+    osTestWrite,           // simulation: nothing is recorded
+    osNoCase,
+};
+using TBurnSwitches = TSet<TBurnSwitch>;
+
+// How the drive writes a data session. wmDefault picks what the medium
+// needs (SAO where the drive offers it for a closed CD, TAO otherwise).
+enum TWriteMethod { wmDefault, wmTAO, wmSAO, wmRaw };
+
+// How AddFile names the item on the disc.
+enum TSavePath { spDontSavePath, spSavePath };
+
+struct TDeviceInfo {
+    QString DriveLetter;   // the drive name: "sr0", a virtual recorder's name, "Image"
+    QString VendorID;
+    QString ProductID;
+    QString Revision;
+    QString DevicePath;    // "/dev/sr0", the recorder's folder, or the image path
+    bool IsRecorder = false;      // can write at least one medium type
+    bool IsVirtual = false;
+    bool IsImageDevice = false;
+    int MaxReadSpeed = 0;         // KB/s, 0 when unknown
+    int MaxWriteSpeed = 0;        // KB/s, 0 when unknown
+    QList<TMediumTypeCode> WritableTypes;
+};
+
+struct TMediumInfo {
+    QString MediumType;   // display name: "DVD+R", "CD-RW", "BD-RE"; empty without a medium
+    TMediumTypeCode MediumTypeCode = mtcUnknown;
+    TMediumStatus MediumStatus = mtOther;
+    TExtendedMediumType ExtendedMediumType = emtUnknown;
+    double MediumSize = 0;      // bytes: the whole capacity
+    double MediumUsedSize = 0;  // bytes recorded
+    double MediumFreeSize = 0;  // bytes still writable (0 on a closed medium)
+    int FirstSession = 0;       // 0 when the medium has no session
+    int LastSession = 0;
+    int FirstTrack = 0;
+    int LastTrack = 0;
+    TSessionStatus LastSessionStatus = ssEmptySession;
+    QString UPCEANCode;
+};
+
+struct TSessionInfo {
+    int Number = 0;
+    int64_t SessionSize = 0;  // sectors
+    int64_t StartLBA = 0;
+    int FirstTrack = 0;
+    int LastTrack = 0;
+};
+
+struct TTrackInfo {
+    int Number = 0;
+    int Session = 0;
+    int64_t StartLBA = 0;
+    int64_t Size = 0;         // sectors
+    TTrackFormat Format = tftDataMode1;
+    TFileSystems FileSystem;  // found by reading the track
+};
+
+struct TFileEntry {
+    QString Name;
+    QString FilePath;         // disc path of the item ("\a\b.txt")
+    int64_t FileSize = 0;
+    QDateTime DateTime;       // modification time
+    TFileAttributes Attrib;
+    intptr_t UserParam = 0;
+};
+
+struct TISOVolumeInfo {
+    QString VolumeLabel;
+    QString SystemIdentifier;
+    QString SetIdentifier;
+    QString PublisherIdentifier;
+    QString DataPreparerIdentifier;
+    QString ApplicationIdentifier;
+    int64_t VolumeSize = 0;   // sectors
+    bool Joliet = false;
+    bool RockRidge = false;
+};
+
+struct TUDFVolumeInfo {
+    QString VolumeLabel;
+    int Revision = 0;         // 0x0102 .. 0x0260
+};
+
+struct TBurningOptions {
+    int64_t CacheSize = 4194304;  // bytes of the write buffer
+    TBurnSwitches Switches{osJolietFileSystem, osUnderrunProtection};
+    QString BootImage;
+    QString VolumeLabel;
+    TWriteMethod WriteMethod = wmDefault;
+};
+
+struct TUDFOptions {
+    TUDFVersion Version = uv102;
+    TUDFPartitionType PartitionType = upPhysical;
+};
+
+struct TISOInfo {
+    TISOLevel Level = ilLevel1;
+    bool AllowManyDirectories = false;
+    bool AddSuffix = false;
+    QString SystemIdentifier;
+    QString SetIdentifier;
+    QString PublisherIdentifier;
+    QString DataPreparerIdentifier;
+    QString ApplicationIdentifier;
+    QString CopyrightFileIdentifier;
+    QString AbstractFileIdentifier;
+    QString BiblioIdentifier;
+};
+
+struct TBootInfo {
+    bool BootIndicator = true;
+    QString DeveloperID;
+    uint16_t LoadSegment = 1984;
+    TBootPlatform PlatformID = bp80x86;
+    uint16_t SectorCount = 1;
+    TBootEmulation Emulation = be144MB;
+};
+
+// The files of a written medium for read-back code: on a virtual recorder
+// the engine's own file-system reader over the medium's sectors, on a real
+// drive the drive's mount point. Open it with TBurnEngine::OpenFileView.
+class TMediumFileView {
+public:
+    virtual ~TMediumFileView() = default;
+    // The entries of a folder ("\" the root); false when it cannot be listed.
+    virtual bool List(const QString& discPath, QList<TFileEntry>& contents) = 0;
+    // Reads a file from its first byte to its last into `consumer`; false
+    // (and an error text) when any part of it cannot be read.
+    virtual bool ReadFile(const QString& discPath,
+                          const std::function<void(const uint8_t* data, size_t size)>& consumer,
+                          QString* error = nullptr) = 0;
+};
+
+// Medium groups by type code (codes outside 0..31 belong to none).
+bool isErasableType(int code);
+bool isOverwritableType(int code);
+bool isAppendableType(int code);
+// "CD-R", "DVD+RW", ... for a type code; empty for mtcUnknown.
+QString mediumTypeName(TMediumTypeCode code);
+
+} // namespace pyrovane::engine

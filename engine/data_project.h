@@ -1,0 +1,48 @@
+#pragma once
+
+// The project of a data burn as the component edits it: disc paths begin
+// with "\" and join names with "\", items are found ignoring letter case.
+// Every call throws fs::FsError for a path that is not there or a name the
+// tree refuses.
+
+#include "engine/fs/project.h"
+#include "engine/jobs/session_import_job.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pyrovane::engine {
+
+class DataProject {
+public:
+    fs::Project& tree() { return tree_; }
+
+    // Whether the tree is that of a session on the medium, which the next
+    // burn continues.
+    bool continues() const { return continues_; }
+    // Takes the tree of `session`; fails (eeIncompatibleSession) and keeps
+    // the project when the session's file systems are not `kind`'s.
+    void continueSession(jobs::SessionImportJob& session, fs::FileSystemKind kind);
+    // Forgets the continued session and empties the tree.
+    void stopContinuing();
+
+    // An existing folder of that name succeeds.
+    void createDir(const std::string& folder, const std::string& name);
+    void addFile(const std::string& folder, const std::string& name, const std::filesystem::path& source);
+    fs::Node& node(const std::string& path);
+    // Each time that is given replaces the item's own.
+    void setTimes(const std::string& path, std::optional<fs::FileTime> created, std::optional<fs::FileTime> modified,
+                  std::optional<fs::FileTime> accessed);
+    void removeFile(const std::string& folder, const std::string& name);
+    void removeDir(const std::string& path);
+    // `target` is the new name, or a disc path whose last name is it; the
+    // item stays in its folder.
+    void rename(const std::string& path, const std::string& target);
+
+private:
+    fs::Project tree_;
+    bool continues_ = false;
+};
+
+} // namespace pyrovane::engine

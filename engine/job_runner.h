@@ -1,0 +1,52 @@
+#pragma once
+
+// How the component runs its jobs: one at a time, a burn on the thread that
+// asked for it, an erase on an engine thread of its own. What a job
+// reports reaches the thread the component lives on (the GUI thread): from
+// another thread the job waits until the handler has returned, so handlers
+// may call back into the component; from the GUI thread it is a direct call,
+// so the runner never waits for the GUI thread on the GUI thread. Stopping
+// only raises a flag and never waits.
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace pyrovane::engine {
+
+class JobRunner {
+public:
+    enum class Kind { None, Burn, Erase };
+
+    explicit JobRunner(QObject& home) : home_(home) {}
+    ~JobRunner() { wait(); }
+    JobRunner(const JobRunner&) = delete;
+    JobRunner& operator=(const JobRunner&) = delete;
+
+    Kind running() const { return running_; }
+    bool busy() const { return running_ != Kind::None; }
+    // Marks a job of `kind` as running; false when one runs already.
+    bool claim(Kind kind);
+    // The job has ended; a stop request for it is forgotten.
+    void release();
+
+    // Runs `f` on the home thread and returns once it has run.
+    void raise(const std::function<void()>& f);
+    // Hands `f` to the home thread and returns at once.
+    void post(std::function<void()> f);
+    // Runs `work` on the engine thread, once the previous one has ended.
+    void runInBackground(std::function<void()> work);
+    // Returns once the work of the engine thread has ended.
+    void wait();
+
+    std::atomic<bool> stopRequested{false};
+
+private:
+    QObject& home_;
+    std::atomic<Kind> running_{Kind::None};
+    std::thread thread_;
+};
+
+} // namespace pyrovane::engine

@@ -1,0 +1,247 @@
+#include "engine/record_mapping.h"
+
+#include "engine/devices/track_probe.h"
+#include "engine/fs/fs_error.h"
+
+namespace pyrovane::engine {
+
+namespace {
+
+using devices::MediumType;
+
+// The device layer's medium types carry the component's codes.
+static_assert(static_cast<int>(MediumType::CdR) == mtcCD_R && static_cast<int>(MediumType::DvdPlusR) == mtcDVD_PLUS_R &&
+              static_cast<int>(MediumType::BdRe) == mtcBluray_RE &&
+              static_cast<int>(MediumType::HdDvdRwDl) == mtcHD_DVD_RW_DL && devices::kLastMediumType == mtcHD_DVD_RW_DL);
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+TTrackFormat trackFormatOf(devices::TrackFormat f)
+{
+    switch (f) {
+    case devices::TrackFormat::Mode1: return tftDataMode1;
+    case devices::TrackFormat::Mode2: return tftDataMode2;
+    case devices::TrackFormat::Audio: return tftAudio;
+    }
+    return tftDataMode1;
+}
+
+devices::WriteMode writeModeOf(TWriteMethod method)
+{
+    switch (method) {
+    case wmDefault: return devices::WriteMode::Auto;
+    case wmTAO: return devices::WriteMode::Tao;
+    case wmSAO: return devices::WriteMode::Sao;
+    case wmRaw: return devices::WriteMode::Raw;
+    }
+    return devices::WriteMode::Auto;
+}
+
+} // namespace
+
+TMediumTypeCode typeCodeOf(MediumType type)
+{
+    const int code = static_cast<int>(type);
+    return code > 0 && code <= devices::kLastMediumType ? static_cast<TMediumTypeCode>(code) : mtcUnknown;
+}
+
+TDeviceInfo deviceInfoOf(const devices::DriveInfo& drive)
+{
+    TDeviceInfo i;
+    i.DriveLetter = text(drive.name);
+    i.VendorID = text(drive.vendor);
+    i.ProductID = text(drive.product);
+    i.Revision = text(drive.revision);
+    i.DevicePath = text(drive.path);
+    i.IsRecorder = drive.recorder;
+    i.IsVirtual = drive.isVirtual;
+    i.IsImageDevice = drive.imageDevice;
+    i.MaxReadSpeed = drive.maxReadKbps;
+    i.MaxWriteSpeed = drive.maxWriteKbps;
+    for (MediumType t : drive.writes)
+        i.WritableTypes.push_back(typeCodeOf(t));
+    return i;
+}
+
+TMediumInfo mediumInfoOf(const devices::MediumState& m)
+{
+    TMediumInfo i;
+    i.MediumTypeCode = typeCodeOf(m.type);
+    i.MediumType = mediumTypeName(i.MediumTypeCode);
+    const bool complete = m.closed || m.isReadOnly();
+    i.MediumStatus = m.blank() ? mtEmptyDisk : complete ? mtCompleteDisk : mtIncompleteDisk;
+    i.MediumSize = static_cast<double>(m.capacity) * fs::kSectorSize;
+    i.MediumUsedSize = static_cast<double>(m.usedSectors()) * fs::kSectorSize;
+    i.MediumFreeSize = static_cast<double>(m.freeSectors()) * fs::kSectorSize;
+    if (m.sessions.empty()) {
+        i.ExtendedMediumType = emtBlank;
+        return i;
+    }
+    i.FirstSession = m.sessions.front().number;
+    i.LastSession = m.sessions.back().number;
+    bool audio = false, data = false;
+    for (const auto& s : m.sessions)
+        for (const auto& t : s.tracks) {
+            if (i.FirstTrack == 0)
+                i.FirstTrack = t.number;
+            i.LastTrack = t.number;
+            (t.format == devices::TrackFormat::Audio ? audio : data) = true;
+        }
+    i.ExtendedMediumType = audio && data ? emtCD_Mixed : audio ? emtCD_Audio : emtData;
+    i.LastSessionStatus = m.sessions.back().damaged ? ssDamagedSession
+                        : complete                  ? ssCompleteSession
+                                                    : ssIncompleteSession;
+    return i;
+}
+
+TSessionInfo sessionInfoOf(const devices::MediumState& m, int number)
+{
+    const devices::SessionRecord* s = number >= 1 ? m.session(number) : nullptr;
+    if (!s)
+        throw devices::DeviceError(eeNoSession, "The disc has no session " + std::to_string(number));
+    TSessionInfo i;
+    i.Number = s->number;
+    i.SessionSize = s->count;
+    i.StartLBA = s->start;
+    if (!s->tracks.empty()) {
+        i.FirstTrack = s->tracks.front().number;
+        i.LastTrack = s->tracks.back().number;
+    }
+    return i;
+}
+
+TTrackInfo trackInfoOf(devices::Device& device, int number)
+{
+    const devices::MediumState m = devices::presentMedium(device);
+    const devices::TrackRecord* t = m.track(number);
+    if (!t)
+        throw devices::DeviceError(eeNoSession, "The disc has no track " + std::to_string(number));
+    TTrackInfo i;
+    i.Number = t->number;
+    i.Session = t->session;
+    i.StartLBA = t->start;
+    i.Size = t->count;
+    i.Format = trackFormatOf(t->format);
+    if (t->format != devices::TrackFormat::Audio)
+        if (auto source = device.openSectors())
+            i.FileSystem = fileSystemsOf(devices::probeFileSystems(*source, t->start));
+    return i;
+}
+
+TFileSystems fileSystemsOf(const fs::VolumeInfo& v)
+{
+    TFileSystems f;
+    f.set(fstISO9660, v.hasIso);
+    f.set(fstJoliet, v.hasJoliet);
+    f.set(fstRockRidge, v.hasRockRidge);
+    f.set(fstUDF, v.hasUdf);
+    f.set(fstBootable, v.hasElTorito);
+    return f;
+}
+
+bool isoVolumeInfoOf(const fs::VolumeInfo& v, TISOVolumeInfo& out)
+{
+    out = {};
+    if (!v.hasIso)
+        return false;
+    out.VolumeLabel = text(v.hasJoliet && !v.jolietLabel.empty() ? v.jolietLabel : v.isoLabel);
+    out.VolumeSize = v.isoVolumeSpaceSize;
+    out.Joliet = v.hasJoliet;
+    out.RockRidge = v.hasRockRidge;
+    return true;
+}
+
+bool udfVolumeInfoOf(const fs::VolumeInfo& v, TUDFVolumeInfo& out)
+{
+    out = {};
+    if (!v.hasUdf)
+        return false;
+    out.VolumeLabel = text(v.udfLabel);
+    out.Revision = v.udfRevision;
+    return true;
+}
+
+TFileEntry fileEntryOf(const fs::Node& n)
+{
+    TFileEntry e;
+    e.Name = text(n.name);
+    e.FilePath = text(n.discPath());
+    e.FileSize = static_cast<int64_t>(n.size);
+    e.DateTime = QDateTime::fromSecsSinceEpoch(n.modified.seconds, Qt::OffsetFromUTC, n.modified.utcOffsetMinutes * 60)
+                     .addMSecs(n.modified.nanoseconds / 1000000);
+    if (n.hidden)
+        e.Attrib.include(ftHidden);
+    e.UserParam = n.userParam;
+    return e;
+}
+
+fs::FileOrder fileOrderOf(std::function<bool(const TFileEntry&, const TFileEntry&)> goesFirst)
+{
+    return [goesFirst = std::move(goesFirst)](const fs::Node& a, const fs::Node& b) {
+        const TFileEntry ea = fileEntryOf(a), eb = fileEntryOf(b);
+        return goesFirst(ea, eb) ? -1 : goesFirst(eb, ea) ? 1 : 0;
+    };
+}
+
+std::optional<fs::FileTime> fileTimeOf(const QDateTime& t)
+{
+    if (!t.isValid())
+        return std::nullopt;
+    fs::FileTime f;
+    f.seconds = t.toSecsSinceEpoch();
+    f.nanoseconds = static_cast<int32_t>(t.time().msec()) * 1000000;
+    f.utcOffsetMinutes = static_cast<int16_t>(t.offsetFromUtc() / 60);
+    return f;
+}
+
+bool isDataProject(TProjectType type) { return type == ptData || type == ptUDFDVD || type == ptISOUDF; }
+
+fs::FileSystemKind fileSystemKindOf(TProjectType type)
+{
+    return type == ptUDFDVD ? fs::FileSystemKind::Udf : type == ptISOUDF ? fs::FileSystemKind::IsoUdf : fs::FileSystemKind::Iso;
+}
+
+jobs::DataBurnOptions dataBurnOptionsOf(const DataBurnSettings& s)
+{
+    jobs::DataBurnOptions out;
+    fs::BuildOptions& o = out.build;
+    const TBurnSwitches& sw = s.burning.Switches;
+    o.kind = fileSystemKindOf(s.type);
+    o.joliet = sw.contains(osJolietFileSystem);
+    o.rockRidge = sw.contains(osRockRidgeFileSystem);
+    o.level = s.iso.Level;
+    o.allowManyDirectories = s.iso.AllowManyDirectories;
+    o.addSuffix = s.iso.AddSuffix;
+    o.identifiers.system = s.iso.SystemIdentifier.toStdString();
+    o.identifiers.volumeSet = s.iso.SetIdentifier.toStdString();
+    o.identifiers.publisher = s.iso.PublisherIdentifier.toStdString();
+    o.identifiers.dataPreparer = s.iso.DataPreparerIdentifier.toStdString();
+    o.identifiers.application = s.iso.ApplicationIdentifier.toStdString();
+    o.identifiers.copyrightFile = s.iso.CopyrightFileIdentifier.toStdString();
+    o.identifiers.abstractFile = s.iso.AbstractFileIdentifier.toStdString();
+    o.identifiers.bibliographic = s.iso.BiblioIdentifier.toStdString();
+    o.volumeLabel = s.burning.VolumeLabel.toStdString();
+    o.udfVersion = s.udf.Version;
+    o.udfPartition = s.udf.PartitionType;
+    o.boot.enabled = sw.contains(osBootable);
+    o.boot.image = s.burning.BootImage.toStdString();
+    o.boot.bootIndicator = s.boot.BootIndicator;
+    o.boot.developerId = s.boot.DeveloperID.toStdString();
+    o.boot.loadSegment = s.boot.LoadSegment;
+    o.boot.platform = s.boot.PlatformID;
+    o.boot.emulation = s.boot.Emulation;
+    o.boot.sectorCount = s.boot.SectorCount;
+
+    devices::WriteRequest& w = out.write;
+    w.closeMedium = sw.contains(osFinalize);
+    w.testWrite = sw.contains(osTestWrite);
+    w.performOpc = sw.contains(osPerformOPC);
+    w.underrunProtection = sw.contains(osUnderrunProtection);
+    w.speed = s.speed;
+    w.mode = writeModeOf(s.burning.WriteMethod);
+    w.cacheBytes = s.burning.CacheSize > 0 ? static_cast<uint64_t>(s.burning.CacheSize) : 4194304;
+    out.ejectAfter = sw.contains(osEjectAfterBurn);
+    return out;
+}
+
+} // namespace pyrovane::engine
