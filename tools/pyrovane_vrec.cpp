@@ -1,6 +1,7 @@
 // Manages virtual recorders for tests and for trying the suite without a
-// drive: creates recorders, inserts blank or prepared media, ejects, shows
-// and exports what a medium holds, and damages sectors for read tests.
+// drive: creates recorders, inserts blank or prepared media, ejects and
+// loads them, shows and exports what a medium holds (also an ejected one),
+// and damages sectors for read tests.
 
 #include "engine/devices/track_probe.h"
 #include "engine/devices/virtual_medium.h"
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
     "usage: pyrovane-vrec create FOLDER NAME [--vendor V] [--product P]\n"
     "       pyrovane-vrec insert FOLDER/NAME TYPE [--from IMAGE] [--closed] [--size BYTES]\n"
     "       pyrovane-vrec eject FOLDER/NAME\n"
+    "       pyrovane-vrec load FOLDER/NAME\n"
     "       pyrovane-vrec show FOLDER/NAME\n"
     "       pyrovane-vrec damage FOLDER/NAME LBA COUNT\n"
     "       pyrovane-vrec export FOLDER/NAME OUT\n"
@@ -156,8 +158,10 @@ int cmdInsert(int argc, char** argv)
         throw DeviceError(eeNotEnoughSpace, "the image does not fit the medium");
 
     folder.insertBlank(kind->code, capacity);
-    if (!from)
+    if (!from) {
+        folder.discardEjected();
         return 0;
+    }
     try {
         // Copy the image into the medium, then record it as the first
         // session; only the state file makes it part of the medium.
@@ -199,6 +203,8 @@ int cmdInsert(int argc, char** argv)
         folder.removeMedium();
         throw;
     }
+    // Only a complete new medium replaces the ejected one.
+    folder.discardEjected();
     return 0;
 }
 
@@ -207,10 +213,29 @@ int cmdEject(int argc, char** argv)
     Args a = parse(argc, argv, {}, {});
     if (a.positional.size() != 1)
         throw UsageError("eject takes FOLDER/NAME");
+    existingRecorder(a.positional[0]).openTray();
+    return 0;
+}
+
+int cmdLoad(int argc, char** argv)
+{
+    Args a = parse(argc, argv, {}, {});
+    if (a.positional.size() != 1)
+        throw UsageError("load takes FOLDER/NAME");
     RecorderFolder folder = existingRecorder(a.positional[0]);
     if (folder.hasMedium())
-        folder.removeMedium();
+        throw DeviceError(eeInvalidArgument, "a medium is already in the drive");
+    if (!folder.hasMedium(MediumPlace::Tray))
+        throw DeviceError(eeNoMedium, "no medium is out of the drive; insert one");
+    folder.closeTray();
     return 0;
+}
+
+// The medium show and export describe: the one in the drive, else the
+// ejected one.
+MediumPlace heldMedium(const RecorderFolder& folder)
+{
+    return folder.hasMedium() || !folder.hasMedium(MediumPlace::Tray) ? MediumPlace::Drive : MediumPlace::Tray;
 }
 
 const char* statusText(const MediumState& m)
@@ -226,11 +251,14 @@ int cmdShow(int argc, char** argv)
     if (a.positional.size() != 1)
         throw UsageError("show takes FOLDER/NAME");
     RecorderFolder folder = existingRecorder(a.positional[0]);
-    if (!folder.hasMedium()) {
+    const MediumPlace place = heldMedium(folder);
+    if (!folder.hasMedium(place)) {
         std::puts("no medium");
         return 0;
     }
-    VirtualMedium m = folder.loadMedium();
+    if (place == MediumPlace::Tray)
+        std::puts("tray open: medium out of the drive");
+    VirtualMedium m = folder.loadMedium(place);
     const MediumState& st = m.state;
     const uint64_t sector = pyrovane::fs::kSectorSize;
     std::printf("type %s\n", mediumKindName(st.type).c_str());
@@ -240,7 +268,7 @@ int cmdShow(int argc, char** argv)
     std::printf("free %llu\n", static_cast<unsigned long long>(st.freeSectors() * sector));
     for (const SessionRecord& s : st.sessions)
         std::printf("session %d start %u sectors %u%s\n", s.number, s.start, s.count, s.damaged ? " damaged" : "");
-    std::unique_ptr<pyrovane::fs::SectorSource> source = openVirtualSectors(folder);
+    std::unique_ptr<pyrovane::fs::SectorSource> source = openVirtualSectors(folder, place);
     for (const SessionRecord& s : st.sessions)
         for (const TrackRecord& t : s.tracks) {
             std::string line = "track " + std::to_string(t.number) + " session " + std::to_string(t.session) +
@@ -282,7 +310,7 @@ int cmdExport(int argc, char** argv)
     if (a.positional.size() != 2)
         throw UsageError("export takes FOLDER/NAME and OUT");
     RecorderFolder folder = existingRecorder(a.positional[0]);
-    std::unique_ptr<pyrovane::fs::SectorSource> source = openVirtualSectors(folder);
+    std::unique_ptr<pyrovane::fs::SectorSource> source = openVirtualSectors(folder, heldMedium(folder));
     fsys::path target(a.positional[1]);
     fsys::path tmp = target;
     tmp += ".part";
@@ -333,6 +361,8 @@ int main(int argc, char** argv)
             return cmdInsert(argc, argv);
         if (command == "eject")
             return cmdEject(argc, argv);
+        if (command == "load")
+            return cmdLoad(argc, argv);
         if (command == "show")
             return cmdShow(argc, argv);
         if (command == "damage")

@@ -92,7 +92,7 @@ public:
     virtual void erase(bool fast) = 0;
     virtual void closeSession() = 0;
     virtual void lockDoor(bool locked) = 0;
-    // Opens the tray; the medium is out of the drive until load().
+    // Opens the tray: the drive holds no medium until it is closed again.
     virtual void eject() = 0;
     // Closes the tray.
     virtual void load() = 0;

@@ -236,21 +236,27 @@ RecorderDescription RecorderFolder::description() const
     return d;
 }
 
-fsys::path RecorderFolder::mediumFolder() const { return folder_ / "medium"; }
-fsys::path RecorderFolder::sectorFile() const { return mediumFolder() / kSectorFile; }
-
-bool RecorderFolder::hasMedium() const
+fsys::path RecorderFolder::mediumFolder(MediumPlace place) const
 {
+    return folder_ / (place == MediumPlace::Drive ? "medium" : "ejected");
+}
+fsys::path RecorderFolder::sectorFile(MediumPlace place) const { return mediumFolder(place) / kSectorFile; }
+
+bool RecorderFolder::hasMedium(MediumPlace place) const
+{
+    // A medium folder without its state file is the leftover of an
+    // interrupted insert or removal, and no medium.
     std::error_code ec;
-    return fsys::is_regular_file(mediumFolder() / kStateFile, ec);
+    return fsys::is_regular_file(mediumFolder(place) / kStateFile, ec);
 }
 
-VirtualMedium RecorderFolder::loadMedium() const
+VirtualMedium RecorderFolder::loadMedium(MediumPlace place) const
 {
-    fsys::path file = mediumFolder() / kStateFile;
+    fsys::path file = mediumFolder(place) / kStateFile;
     std::ifstream in(file);
     if (!in)
-        throw DeviceError(eeNoMedium, "no medium in the recorder");
+        throw DeviceError(eeNoMedium, place == MediumPlace::Drive ? "no medium in the recorder"
+                                                                  : "no medium is out of the recorder");
     std::string line;
     if (!std::getline(in, line) || trim(line) != kStateMagic)
         throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
@@ -347,6 +353,40 @@ void RecorderFolder::insertBlank(MediumType type, uint64_t capacity) const
     saveMedium(m);
 }
 
+void RecorderFolder::openTray() const
+{
+    if (!hasMedium())
+        return;
+    discardEjected();
+    std::error_code ec;
+    fsys::rename(mediumFolder(), mediumFolder(MediumPlace::Tray), ec);
+    if (ec)
+        throw DeviceError(eeDeviceError, "cannot eject the medium: " + ec.message());
+}
+
+void RecorderFolder::closeTray() const
+{
+    if (!hasMedium(MediumPlace::Tray))
+        return;
+    if (hasMedium())
+        throw DeviceError(eeInvalidArgument, "a medium is already in the drive");
+    std::error_code ec;
+    fsys::remove_all(mediumFolder(), ec); // leftovers of an interrupted insert
+    fsys::rename(mediumFolder(MediumPlace::Tray), mediumFolder(), ec);
+    if (ec)
+        throw DeviceError(eeDeviceError, "cannot load the medium: " + ec.message());
+}
+
+void RecorderFolder::discardEjected() const
+{
+    // The state file goes first, as in removeMedium().
+    std::error_code ec;
+    fsys::remove(mediumFolder(MediumPlace::Tray) / kStateFile, ec);
+    if (ec)
+        throw DeviceError(eeWriteFailed, "cannot remove the ejected medium: " + ec.message());
+    fsys::remove_all(mediumFolder(MediumPlace::Tray), ec);
+}
+
 void RecorderFolder::removeMedium() const
 {
     // The state file goes first: a medium folder without it is no medium.
@@ -404,9 +444,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<fs::SectorSource> openVirtualSectors(const RecorderFolder& folder)
+std::unique_ptr<fs::SectorSource> openVirtualSectors(const RecorderFolder& folder, MediumPlace place)
 {
-    return std::make_unique<VirtualSectorSource>(folder.loadMedium(), folder.sectorFile());
+    return std::make_unique<VirtualSectorSource>(folder.loadMedium(place), folder.sectorFile(place));
 }
 
 SectorFile::SectorFile(const fsys::path& file) : file_(file)

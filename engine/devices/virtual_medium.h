@@ -1,9 +1,12 @@
 #pragma once
 
 // Storage of a virtual recorder: a folder holding the recorder's description
-// ("recorder.txt") and, while a medium is inserted, the medium ("medium/":
-// "state.txt" with type, capacity, sessions, tracks and damaged sectors, and
-// "sectors.bin", a sparse file of 2048-byte sectors at their addresses).
+// ("recorder.txt") and, while a medium is in the drive, the medium
+// ("medium/": "state.txt" with type, capacity, sessions, tracks and damaged
+// sectors, and "sectors.bin", a sparse file of 2048-byte sectors at their
+// addresses). Ejecting opens the tray as a drive does: the medium moves to
+// "ejected/", out of the drive but kept whole, until it is loaded again or
+// a newly inserted medium replaces it.
 //
 // Crash safety: sectors are written and flushed first, the state file is
 // replaced atomically afterwards, so the state never claims sectors that
@@ -57,6 +60,9 @@ struct VirtualMedium {
     bool isDamaged(uint64_t lba) const;
 };
 
+// Where a recorder keeps a medium: in the drive, or ejected on the open tray.
+enum class MediumPlace { Drive, Tray };
+
 class RecorderFolder {
 public:
     explicit RecorderFolder(std::filesystem::path folder);
@@ -69,17 +75,27 @@ public:
 
     RecorderDescription description() const; // throws DeviceError for a broken file
 
-    bool hasMedium() const;
-    // Throws DeviceError(eeNoMedium) without a medium, and for a broken state file.
-    VirtualMedium loadMedium() const;
-    // Replaces the state file atomically.
+    bool hasMedium(MediumPlace place = MediumPlace::Drive) const;
+    // Throws DeviceError(eeNoMedium) without a medium there, and for a
+    // broken state file.
+    VirtualMedium loadMedium(MediumPlace place = MediumPlace::Drive) const;
+    // Replaces the state file of the medium in the drive atomically.
     void saveMedium(const VirtualMedium& medium) const;
-    // A blank medium of that type; replaces nothing (fails when one is inserted).
+    // A blank medium of that type in the drive; fails when one is in it.
+    // An ejected medium stays until discardEjected().
     void insertBlank(MediumType type, uint64_t capacity) const;
     void removeMedium() const;
 
-    std::filesystem::path sectorFile() const;
-    std::filesystem::path mediumFolder() const;
+    // Opens the tray: the medium in the drive moves out (replacing one
+    // ejected before); nothing happens when the drive is empty.
+    void openTray() const;
+    // Closes the tray: the ejected medium moves back into the drive;
+    // nothing happens when none is out. Fails when the drive holds one.
+    void closeTray() const;
+    void discardEjected() const;
+
+    std::filesystem::path sectorFile(MediumPlace place = MediumPlace::Drive) const;
+    std::filesystem::path mediumFolder(MediumPlace place = MediumPlace::Drive) const;
 
 private:
     std::filesystem::path folder_;
@@ -88,7 +104,8 @@ private:
 // Reads the sectors of a virtual medium: recorded sectors from the sector
 // file, unrecorded ones as zeros; damaged sectors and sectors past the last
 // session fail.
-std::unique_ptr<fs::SectorSource> openVirtualSectors(const RecorderFolder& folder);
+std::unique_ptr<fs::SectorSource> openVirtualSectors(const RecorderFolder& folder,
+                                                    MediumPlace place = MediumPlace::Drive);
 
 // Writes sectors into the sector file at absolute addresses.
 class SectorFile {

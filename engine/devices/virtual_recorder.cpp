@@ -239,8 +239,14 @@ void VirtualRecorder::eject()
 {
     if (locked_)
         throw DeviceError(eeDeviceError, "the recorder's door is locked");
-    if (folder_.hasMedium())
-        folder_.removeMedium();
+    folder_.openTray();
+}
+
+void VirtualRecorder::load()
+{
+    // A drive that already holds a medium just stays closed.
+    if (!folder_.hasMedium())
+        folder_.closeTray();
 }
 
 } // namespace pyrovane::engine::devices

@@ -20,8 +20,10 @@ public:
     void erase(bool fast) override;
     void closeSession() override;
     void lockDoor(bool locked) override;
+    // The medium goes out onto the open tray and stays in the recorder's
+    // folder; load() pushes it back in.
     void eject() override;
-    void load() override {}
+    void load() override;
 
     const RecorderFolder& folder() const { return folder_; }
 

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sstream>
+
 namespace pyrovane::test {
 namespace {
 
@@ -339,7 +341,7 @@ TEST(BurnTest, SourceThatChangesAfterPrepareFailsTheBurnAndClaimsNoGoodSession)
     EXPECT_TRUE(blank || damaged) << show;
 }
 
-TEST(BurnTest, EjectAfterBurnTakesTheWrittenDiscOut)
+TEST(BurnTest, EjectAfterBurnOpensTheTrayAndKeepsTheWrittenDisc)
 {
     RecorderSandbox box;
     writeFile(box.path("src/a.txt"), "a");
@@ -349,7 +351,31 @@ TEST(BurnTest, EjectAfterBurnTakesTheWrittenDiscOut)
     ASSERT_TRUE(b.sdk.SetProjectType(ptData));
     b.addTree(box.path("src"));
     ASSERT_TRUE(b.burn()) << b.events.error.toStdString();
-    EXPECT_EQ(vrecOk({"show", box.recorder("E")}), "no medium\n");
+
+    // Out of the drive: the engine sees no disc, the recorder still holds it.
+    EXPECT_FALSE(b.sdk.GetMediumInformation(0));
+    EXPECT_EQ(b.sdk.LastError(), eeNoMedium);
+    std::vector<std::string> shown;
+    std::istringstream show(vrecOk({"show", box.recorder("E")}));
+    for (std::string line; std::getline(show, line);)
+        shown.push_back(line);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "tray open: medium out of the drive");
+    EXPECT_EQ(shown[2], "status appendable");
+    vrecOk({"export", box.recorder("E"), box.path("out.iso").string()});
+    EXPECT_EQ(extractWithXorriso(box.path("out.iso"), 0, box.path("x")), tree(box.path("src")));
+
+    // Loading pushes it back in, as it was; a locked door keeps it there.
+    ASSERT_TRUE(b.sdk.LoadDevice(0)) << b.sdk.GetLastErrorText().toStdString();
+    ASSERT_TRUE(b.sdk.GetMediumInformation(0)) << b.sdk.GetLastErrorText().toStdString();
+    EXPECT_EQ(b.sdk.MediumInformation().LastSession, 1);
+    EXPECT_TRUE(b.sdk.LoadDevice(0)); // closing a closed tray changes nothing
+    ASSERT_TRUE(b.sdk.LockDevice(0));
+    EXPECT_FALSE(b.sdk.EjectDevice(0));
+    EXPECT_TRUE(b.sdk.GetMediumInformation(0));
+    ASSERT_TRUE(b.sdk.UnlockDevice(0));
+    EXPECT_TRUE(b.sdk.EjectDevice(0));
+    EXPECT_FALSE(b.sdk.GetMediumInformation(0));
 }
 
 TEST(BurnTest, FinalizeClosesTheDiscForFurtherSessions)

@@ -55,15 +55,18 @@ TEST(VrecTest, BlankMediaShowTypeStatusAndCapacity)
         std::vector<std::string> args{"insert", (dir / "E").string(), row.type};
         args.insert(args.end(), row.extra.begin(), row.extra.end());
         vrecOk(args);
-        std::vector<std::string> out = lines(vrecOk({"show", (dir / "E").string()}));
+        const std::string shown = vrecOk({"show", (dir / "E").string()});
+        std::vector<std::string> out = lines(shown);
         ASSERT_EQ(out.size(), 5u);
         EXPECT_EQ(out[0], std::string("type ") + (std::string(row.type) == "BD-R-DL" ? "BD-R" : row.type));
         EXPECT_EQ(out[1], "status blank");
         EXPECT_EQ(out[2], "capacity " + std::to_string(row.capacity));
         EXPECT_EQ(out[3], "used 0");
         EXPECT_EQ(out[4], "free " + std::to_string(row.capacity));
+        // Ejected, the medium is out of the drive but still described; the
+        // next row's insert replaces it.
         vrecOk({"eject", (dir / "E").string()});
-        EXPECT_EQ(vrecOk({"show", (dir / "E").string()}), "no medium\n");
+        EXPECT_EQ(vrecOk({"show", (dir / "E").string()}), "tray open: medium out of the drive\n" + shown);
     }
 }
 
@@ -102,6 +105,48 @@ TEST(VrecTest, FromImageIsTheFirstSessionAndExportsUnchanged)
         EXPECT_EQ(readFile(out_iso), readFile(iso));
         vrecOk({"eject", rec});
     }
+}
+
+TEST(VrecTest, EjectOpensTheTrayAndLoadPushesTheSameMediumBack)
+{
+    TempDir dir;
+    std::filesystem::path iso = makeIso(dir, "TRAY");
+    std::string rec = (dir / "E").string();
+    vrecOk({"create", dir.path().string(), "E"});
+    const auto fails = [&](const std::vector<std::string>& args, const std::string& because) {
+        ProgramResult r = vrec(args);
+        EXPECT_TRUE(r.exitedWith(1)) << args[0] << ": " << r.exitCode << " " << r.err;
+        EXPECT_NE(r.err.find(because), std::string::npos) << r.err;
+    };
+    // Nothing to load in an empty recorder; ejecting it does nothing.
+    fails({"load", rec}, "no medium is out of the drive");
+    vrecOk({"eject", rec});
+    EXPECT_EQ(vrecOk({"show", rec}), "no medium\n");
+
+    vrecOk({"insert", rec, "CD-R", "--from", iso.string()});
+    const std::string inDrive = vrecOk({"show", rec});
+    fails({"load", rec}, "a medium is already in the drive");
+    vrecOk({"eject", rec});
+    // Out of the drive the medium is shown and exported as it is.
+    EXPECT_EQ(vrecOk({"show", rec}), "tray open: medium out of the drive\n" + inDrive);
+    vrecOk({"export", rec, (dir / "out.iso").string()});
+    EXPECT_EQ(readFile(dir / "out.iso"), readFile(iso));
+    // Damage is done to the disc in the drive only.
+    EXPECT_TRUE(vrec({"damage", rec, "16", "1"}).exitedWith(1));
+    vrecOk({"load", rec});
+    EXPECT_EQ(vrecOk({"show", rec}), inDrive);
+    fails({"load", rec}, "a medium is already in the drive");
+
+    // A failed insert keeps the ejected disc; a good one replaces it.
+    vrecOk({"eject", rec});
+    EXPECT_TRUE(vrec({"insert", rec, "CD-R", "--from", (dir / "missing.iso").string()}).exitedWith(1));
+    EXPECT_EQ(vrecOk({"show", rec}), "tray open: medium out of the drive\n" + inDrive);
+    vrecOk({"insert", rec, "DVD+RW"});
+    EXPECT_EQ(lines(vrecOk({"show", rec}))[0], "type DVD+RW");
+    EXPECT_TRUE(vrec({"insert", rec, "CD-R"}).exitedWith(1)); // still refused with one in the drive
+    vrecOk({"eject", rec});
+    vrecOk({"load", rec});
+    EXPECT_EQ(lines(vrecOk({"show", rec}))[0], "type DVD+RW");
 }
 
 TEST(VrecTest, DamagedSectorsMakeExportFailWithoutLeavingAFile)

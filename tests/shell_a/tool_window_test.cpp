@@ -280,7 +280,7 @@ private slots:
         QVERIFY(w->DismountVolume(true));
         const auto shown = test::runProgram("pyrovane-vrec", {"show", recorderF}, options);
         QVERIFY(shown.exitedWith(0));
-        QVERIFY2(shown.out.find("no medium") != std::string::npos, shown.out.c_str());
+        QVERIFY2(shown.out.rfind("tray open: medium out of the drive\n", 0) == 0, shown.out.c_str());
         qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
     }
 
