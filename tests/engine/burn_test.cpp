@@ -107,14 +107,6 @@ std::string bigText(size_t size, char seed)
     return s;
 }
 
-uint32_t sessionStart(const std::string& show, int session)
-{
-    std::string key = "session " + std::to_string(session) + " start ";
-    size_t at = show.find(key);
-    EXPECT_NE(at, std::string::npos) << show;
-    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(show.substr(at + key.size())));
-}
-
 TEST(BurnTest, DataBurnOnBlankDvdPlusRReadsBackEqual)
 {
     RecorderSandbox box;

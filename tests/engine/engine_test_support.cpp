@@ -117,6 +117,14 @@ std::map<std::string, std::string> extractWithXorriso(const std::filesystem::pat
     return files;
 }
 
+uint32_t sessionStart(const std::string& show, int session)
+{
+    const std::string key = "session " + std::to_string(session) + " start ";
+    const size_t at = show.find(key);
+    EXPECT_NE(at, std::string::npos) << show;
+    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(show.substr(at + key.size())));
+}
+
 int deviceNumber(engine::TBurnEngine& sdk, const std::string& name)
 {
     for (int i = 1; i <= sdk.DeviceCount(); ++i)

@@ -53,6 +53,10 @@ private:
 std::map<std::string, std::string> extractWithXorriso(const std::filesystem::path& image, uint32_t sessionStart,
                                                       const std::filesystem::path& into);
 
+// The start of session `session` in pyrovane-vrec show's output (a test
+// failure and 0 when it is not there).
+uint32_t sessionStart(const std::string& show, int session);
+
 // The device number of the recorder named `name` after GetDevices, 0 when absent.
 int deviceNumber(engine::TBurnEngine& sdk, const std::string& name);
 

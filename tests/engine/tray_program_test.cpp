@@ -33,14 +33,6 @@ std::map<std::string, std::string> files(const fsys::path& root, bool foldCase, 
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-uint32_t sessionStart(const std::string& show, int session)
-{
-    const std::string key = "session " + std::to_string(session) + " start ";
-    const size_t at = show.find(key);
-    EXPECT_NE(at, std::string::npos) << show;
-    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(show.substr(at + key.size())));
-}
-
 class TrayProgram : public ::testing::Test {
 protected:
     void SetUp() override
