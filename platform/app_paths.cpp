@@ -55,10 +55,12 @@ fs::path tempBaseFolder(const EnvLookup& env)
 
 fs::path programFolder()
 {
+    // No fallback to the current folder: a program started from a folder of
+    // strangers' files must never take its programs or resources from there.
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return fs::current_path();
+    if (ec || !exe.is_absolute())
+        return {};
     return exe.parent_path();
 }
 

@@ -24,7 +24,8 @@ std::filesystem::path settingsFolder(const EnvLookup& env = processEnvironment()
 // subfolder of its own (see ProcessTempFolder) and deletes only that.
 std::filesystem::path tempBaseFolder(const EnvLookup& env = processEnvironment());
 
-// Folder of the running executable; every program and its resources live there.
+// Folder of the running executable; every program and its resources live
+// there. Empty when it cannot be told (never the current folder).
 std::filesystem::path programFolder();
 
 // This process's own subfolder of the shared temporary folder. Created on

@@ -3,23 +3,63 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <unistd.h>
+#include <QLockFile>
+#include <QStandardPaths>
 
 namespace pyrovane::platform {
+
+namespace {
+
+// How long a new launcher waits for the lock that serialises start-ups, and
+// for a running launcher's answer. A launcher that accepted the connection
+// but has not answered yet (it is still creating its window) still runs.
+constexpr int kLockWaitMs = 15000;
+constexpr int kAnswerWaitMs = 1500;
+
+enum class Asked { NoLauncher, Silent, Answered };
+
+// A launcher that accepts the connection runs, whether or not it answers in
+// time; only a refused connection (no socket, or a dead one) means none.
+Asked askLauncher(const QString& name, const QString& request, int timeoutMs, QString& answer)
+{
+    answer.clear();
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(timeoutMs))
+        return Asked::NoLauncher;
+    socket.write(request.toUtf8() + '\n');
+    socket.waitForBytesWritten(timeoutMs);
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState
+           && socket.waitForReadyRead(timeoutMs)) {
+    }
+    if (!socket.canReadLine())
+        return Asked::Silent;
+    answer = QString::fromUtf8(socket.readLine()).trimmed();
+    socket.disconnectFromServer();
+    return Asked::Answered;
+}
+
+} // namespace
 
 QString launcherSocketName()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         return QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral("Pyrovane"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("Pyrovane-%1").arg(::getuid()));
+    // Qt makes this folder the user's own with mode 0700, or gives nothing.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (own.isEmpty())
+        return {};
+    return QDir(own).filePath(QStringLiteral("Pyrovane"));
 }
 
 std::optional<QString> sendToLauncher(const QString& request, int timeoutMs)
 {
+    const QString name = launcherSocketName();
+    if (name.isEmpty())
+        return std::nullopt;
     QLocalSocket socket;
-    socket.connectToServer(launcherSocketName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return std::nullopt;
     socket.write(request.toUtf8() + '\n');
@@ -37,18 +77,38 @@ std::optional<QString> sendToLauncher(const QString& request, int timeoutMs)
 
 LauncherServer::LauncherServer(QObject* parent) : QObject(parent) {}
 
-bool LauncherServer::listen()
+LauncherServer::Claim LauncherServer::claim()
 {
+    answer_.clear();
     const QString name = launcherSocketName();
-    if (sendToLauncher(QStringLiteral("ping"), 500))
-        return false;
+    if (name.isEmpty())
+        return Claim::NoServer;
+    QLockFile lock(name + QStringLiteral(".lock"));
+    // Without the lock (an unwritable folder) the start-up goes on unguarded
+    // rather than not at all.
+    const bool locked = lock.tryLock(kLockWaitMs);
+    QString pong;
+    switch (askLauncher(name, QStringLiteral("ping"), kAnswerWaitMs, pong)) {
+    case Asked::Answered:
+        askLauncher(name, QStringLiteral("raise"), kAnswerWaitMs, answer_);
+        return Claim::AnotherRuns;
+    case Asked::Silent:
+        return Claim::AnotherRuns;
+    case Asked::NoLauncher:
+        break;
+    }
     QLocalServer::removeServer(name);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(name))
-        return false;
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        delete server;
+        return Claim::NoServer;
+    }
+    server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &LauncherServer::onConnection);
-    return true;
+    if (locked)
+        lock.unlock();
+    return Claim::Listening;
 }
 
 void LauncherServer::onConnection()

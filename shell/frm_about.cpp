@@ -1,6 +1,5 @@
 #include "shell/frm_about.h"
 
-#include "platform/app_paths.h"
 #include "platform/desktop_open.h"
 #include "shell/ini_file.h"
 #include "shell/settings.h"
@@ -55,7 +54,7 @@ QString buildDateText()
 
 QString webSiteAddress()
 {
-    const QString stored = IniFile(platform::settingsFolder() / "pyrovane.ini")
+    const QString stored = IniFile(settingsFilePath())
                                .read()
                                .readString(kMainSection, QStringLiteral("WebSite"), QString());
     return platform::isSafeWebAddress(stored) ? stored : QStringLiteral("https://www.pyrovane.org/");

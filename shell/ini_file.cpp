@@ -235,18 +235,44 @@ IniDocument IniFile::read() const
     return IniDocument::parse(decodeUtf8Text(file.readAll()));
 }
 
+int IniFile::takeLock()
+{
+    const std::filesystem::path lockPath = path_.string() + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+        error_ = systemError(lockPath);
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IniFile::remove()
+{
+    error_.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(path_.parent_path(), ec))
+        return true;
+    FdGuard lock{takeLock()};
+    if (lock.fd < 0)
+        return false;
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+        error_ = systemError(path_);
+        return false;
+    }
+    return true;
+}
+
 bool IniFile::update(const std::function<void(IniDocument&)>& change)
 {
     error_.clear();
     std::error_code ec;
     std::filesystem::create_directories(path_.parent_path(), ec);
 
-    const std::filesystem::path lockPath = path_.string() + ".lock";
-    FdGuard lock{::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)};
-    if (lock.fd < 0 || ::flock(lock.fd, LOCK_EX) != 0) {
-        error_ = systemError(lockPath);
+    FdGuard lock{takeLock()};
+    if (lock.fd < 0)
         return false;
-    }
 
     IniDocument doc = read();
     change(doc);

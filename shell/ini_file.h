@@ -68,9 +68,16 @@ public:
     // Returns false (and leaves the file as it was) when it cannot be written;
     // error() then tells why.
     bool update(const std::function<void(IniDocument&)>& change);
+    // Deletes the file under the same lock, so a writer working at that
+    // moment cannot put the old content back afterwards. A missing file is
+    // not an error.
+    bool remove();
     QString error() const { return error_; }
 
 private:
+    // Opens and takes the writers' lock file; -1 (and error_ set) when not.
+    int takeLock();
+
     std::filesystem::path path_;
     QString error_;
 };

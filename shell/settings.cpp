@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include "platform/app_paths.h"
 #include "shell/ini_file.h"
 
 #include <QDir>
@@ -36,6 +37,11 @@ std::optional<int> readPresentInt(const IniDocument& ini, const QString& section
 }
 
 } // namespace
+
+std::filesystem::path settingsFilePath()
+{
+    return platform::settingsFolder() / "pyrovane.ini";
+}
 
 void readOptions(const IniDocument& ini, const OptionsProfile& profile, const QDateTime& now,
                  const QString& programFolder, ToolOptions& o)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 namespace pyrovane::shell {
@@ -82,6 +83,9 @@ struct OptionsProfile {
 namespace pyrovane::shell {
 
 inline const QString kMainSection = QStringLiteral("Pyrovane");
+
+// The shared settings file: pyrovane.ini in the settings folder.
+std::filesystem::path settingsFilePath();
 
 // Reads the option keys of [Pyrovane] and the launcher's Optimal, Sleep,
 // SaveLog and Confirm. Every missing or unparsable value gives its default;

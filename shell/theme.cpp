@@ -1,6 +1,8 @@
 #include "shell/theme.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -32,7 +34,16 @@ ThemeInfo parseThemeHeader(const QString& styleSheet)
             info.button = QColor(value);
         else if (key == QStringLiteral("buttontext"))
             info.buttonText = QColor(value);
+        else if (key == QStringLiteral("hot"))
+            info.hot = QColor(value);
+        else if (key == QStringLiteral("frame"))
+            info.frame = QColor(value);
+        else if (key == QStringLiteral("pressed"))
+            info.pressed = QColor(value);
     }
+    for (QColor* c : {&info.hot, &info.frame, &info.pressed})
+        if (!c->isValid())
+            *c = info.button;
     return info;
 }
 
@@ -46,6 +57,27 @@ std::optional<QString> themeFilePath(const QString& programFolder, const QString
     if (!info.isFile())
         return std::nullopt;
     return path;
+}
+
+std::optional<ThemeInfo> ApplyTheme(const QString& programFolder, const QString& name)
+{
+    if (name.isEmpty()) {
+        qApp->setStyleSheet(QString());
+        ThemeInfo system;
+        system.systemLook = true;
+        return system;
+    }
+    if (programFolder.isEmpty())
+        return std::nullopt;
+    const auto path = themeFilePath(programFolder, name);
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString sheet = QString::fromUtf8(file.readAll());
+    qApp->setStyleSheet(sheet);
+    return parseThemeHeader(sheet);
 }
 
 } // namespace pyrovane::shell

@@ -11,6 +11,7 @@
 #include "shell/frm_initfix.h"
 #include "shell/frm_readdisc.h"
 #include "shell/frm_options.h"
+#include "shell/help.h"
 #include "shell/ini_file.h"
 #include "shell/progress_wheel.h"
 #include "shell/task_progress.h"
@@ -43,11 +44,6 @@
 namespace pyrovane::shell {
 
 namespace {
-
-QString settingsFilePath()
-{
-    return QString::fromStdString((platform::settingsFolder() / "pyrovane.ini").string());
-}
 
 QTimer* makeTimer(QObject* parent, int interval, bool singleShot)
 {
@@ -272,7 +268,7 @@ void ToolMainWindow::LoadOptions()
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     std::filesystem::create_directories(platform::tempBaseFolder(), ec);
     sdk_Burner->SetTempPath(QString::fromStdString(platform::settingsFolder().string()));
-    readOptions(IniFile(settingsFilePath().toStdString()).read(), optionsProfile(),
+    readOptions(IniFile(settingsFilePath()).read(), optionsProfile(),
                 QDateTime::currentDateTime(), programFolderPath(), *this);
     PrepareDiscLabel();
 }
@@ -282,7 +278,7 @@ void ToolMainWindow::LoadWindowSettings()
     std::error_code ec;
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     const WindowSettings w =
-        readWindowSettings(IniFile(settingsFilePath().toStdString()).read(), windowSection());
+        readWindowSettings(IniFile(settingsFilePath()).read(), windowSection());
     if (lw_Files != nullptr)
         for (int i = 0; i < 4 && i < lw_Files->header()->count(); ++i)
             if (w.columns[size_t(i)])
@@ -324,7 +320,7 @@ void ToolMainWindow::SaveSettings()
     w.device = cb_Drive->currentIndex();
     w.fs = cb_FS != nullptr ? cb_FS->currentIndex() : 0;
     w.discColor = DiscColor;
-    IniFile file(settingsFilePath().toStdString());
+    IniFile file(settingsFilePath());
     if (!file.update([&](IniDocument& doc) {
             writeWindowSettings(doc, windowSection(), w, columns, cb_FS != nullptr);
         }))
@@ -334,25 +330,21 @@ void ToolMainWindow::SaveSettings()
 void ToolMainWindow::GetTranslation()
 {
     const LanguageFile language =
-        findLanguageFile(QString::fromStdString(platform::programFolder().string()));
-    setCurrentLanguage(language);
+        shell::GetTranslation(QString::fromStdString(platform::programFolder().string()));
     str_LangFile = language.path;
     int_CodePage = language.codePage;
 }
 
 bool ToolMainWindow::ApplyTheme(const QString& name)
 {
-    const auto path = themeFilePath(programFolderPath(), name);
-    if (!path)
+    // An empty name is no theme here: the tools keep the plain look then.
+    if (name.isEmpty())
         return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto info = shell::ApplyTheme(programFolderPath(), name);
+    if (!info)
         return false;
-    const QString sheet = QString::fromUtf8(file.readAll());
-    const ThemeInfo info = parseThemeHeader(sheet);
-    bool_DarkStyle = info.dark;
-    themeButtonText_ = info.buttonText;
-    qApp->setStyleSheet(sheet);
+    bool_DarkStyle = info->dark;
+    themeButtonText_ = info->buttonText;
     return true;
 }
 
@@ -511,26 +503,15 @@ void ToolMainWindow::About1Click()
 
 void ToolMainWindow::Help2Click()
 {
-    const QString help = QDir(programFolderPath()).filePath(QStringLiteral("help/index.html"));
-    if (QFileInfo(help).isFile()) {
-        platform::openLocalFile(help);
-    } else {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
-                        Translate(QStringLiteral("Trial"), QStringLiteral("Chm"),
-                                  QStringLiteral("The compiled help (.chm) file could not be found."))
-                            + QLatin1Char('\n')
-                            + Translate(QStringLiteral("Trial"), QStringLiteral("Reinstalled"),
-                                        QStringLiteral("The program must be reinstalled in order to access the help.")),
-                        QMessageBox::Ok, this);
-        box.exec();
-    }
-    QCoreApplication::processEvents();
+    ShowHelp(this, programFolderPath());
 }
 
 void ToolMainWindow::ReturntoWelcomeScreen1Click()
 {
     if (!platform::sendToLauncher(QStringLiteral("show"))) {
-        const QString launcher = QDir(programFolderPath()).filePath(QStringLiteral("pyrovane"));
+        const QString folder = programFolderPath();
+        const QString launcher =
+            folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("pyrovane"));
         const QFileInfo info(launcher);
         if (!(info.isFile() && info.isExecutable() && QProcess::startDetached(launcher, {}))) {
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),

@@ -85,6 +85,15 @@ LanguageFile findLanguageFile(const QString& folder)
     return found;
 }
 
+LanguageFile GetTranslation(const QString& programFolder)
+{
+    // Without a known program folder there is no language file: looking in
+    // the current folder would take a stranger's file.
+    const LanguageFile found = programFolder.isEmpty() ? LanguageFile{} : findLanguageFile(programFolder);
+    setCurrentLanguage(found);
+    return found;
+}
+
 void setCurrentLanguage(const LanguageFile& value)
 {
     std::lock_guard lock(languageMutex);

@@ -17,6 +17,10 @@ struct LanguageFile {
 // Looks for the language file in a folder and reads its code page.
 LanguageFile findLanguageFile(const QString& folder);
 
+// Finds the language file of the program folder and makes it the one every
+// lookup of this program uses (run once when a main window is created).
+LanguageFile GetTranslation(const QString& programFolder);
+
 // The language file the program's lookups use; set once by the main window.
 void setCurrentLanguage(const LanguageFile& language);
 LanguageFile currentLanguage();
