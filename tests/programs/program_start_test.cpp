@@ -21,6 +21,8 @@ TEST_P(ProgramStart, StartsAndClosesOnTermination)
     ProgramOptions options;
     options.appData = appData.path();
     options.virtualRecorders = recorders.path();
+    // The launcher would check for updates on the internet: not in a test.
+    pyrovane::test::writeFile(appData.path() / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\nAutoUpdate=0\n");
 
     RunningProgram program(GetParam(), {}, options);
     std::this_thread::sleep_for(1500ms);

@@ -43,6 +43,14 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
     env["QT_QPA_PLATFORM"] = "offscreen";
     env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     env["APPDATA"] = options.appData.string();
+    const fs::path runtimeDir = options.runtimeDir.empty() ? options.appData / "run" : options.runtimeDir;
+    const fs::path dataHome = options.dataHome.empty() ? options.appData / "data" : options.dataHome;
+    std::error_code ec;
+    fs::create_directories(runtimeDir, ec);
+    fs::permissions(runtimeDir, fs::perms::owner_all, ec);
+    fs::create_directories(dataHome, ec);
+    env["XDG_RUNTIME_DIR"] = runtimeDir.string();
+    env["XDG_DATA_HOME"] = dataHome.string();
     if (options.virtualRecorders)
         env["PYROVANE_VIRTUAL_RECORDERS"] = options.virtualRecorders->string();
     for (const auto& [key, value] : options.environment) {

@@ -15,6 +15,11 @@ namespace pyrovane::test {
 struct ProgramOptions {
     // Becomes $APPDATA: the settings and temporary folders live under it.
     std::filesystem::path appData;
+    // Become $XDG_RUNTIME_DIR (the launcher's socket) and $XDG_DATA_HOME
+    // (file-manager entries); when empty, folders "run" and "data" under
+    // appData, so no program a test starts meets the session's own.
+    std::filesystem::path runtimeDir;
+    std::filesystem::path dataHome;
     // Becomes $PYROVANE_VIRTUAL_RECORDERS when set.
     std::optional<std::filesystem::path> virtualRecorders;
     // Further variables; an empty value removes the variable.
