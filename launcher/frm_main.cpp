@@ -650,6 +650,7 @@ void Tfrm_Main::LoadSettings()
     b_AskSave = s.Confirm;
     b_PreventSleep = s.Sleep;
     b_OptimalSpeed = s.Optimal;
+    b_SaveLog = s.SaveLog;
 
     // The stored size within the window's minimum and the screen's room.
     QSize room(int_Width, int_Height);

@@ -72,7 +72,7 @@ Tfrm_Update::Tfrm_Update(QWidget* owner, QAction* checkForUpdates)
     row->setContentsMargins(12, 6, 12, 6);
     chk_Ask = new QCheckBox(T("v3.0", "DontCheck", "Don't check for updates"), bottom);
     chk_Ask->setObjectName(QStringLiteral("chk_Ask"));
-    chk_Ask->setFixedWidth(161);
+    chk_Ask->setMinimumWidth(161);
     row->addWidget(chk_Ask);
     row->addStretch(1);
     btn_OK = new QPushButton(T("v2.2.3", "Yes", "Yes"), bottom);
