@@ -13,6 +13,7 @@ packages=(
   dvdauthor
   xorriso genisoimage p7zip-full udftools ffmpeg
   xvfb xauth fonts-dejavu-core
+  xdotool python3-gi gir1.2-glib-2.0 openssl
 )
 
 SUDO=

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the suite with a settings folder
+# Installs what is needed, builds, and starts the suite (its launcher) with a settings folder
 # of its own (.demo/ in the repository), so the user's real settings are untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,4 +19,4 @@ if ! ls /dev/sr[0-9]* >/dev/null 2>&1; then
       || echo "note: the virtual recorder could not be set up"
   fi
 fi
-exec "$build_dir/bin/filbrook" "$@"
+exec "$build_dir/bin/pyrovane" "$@"
