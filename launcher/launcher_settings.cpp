@@ -4,7 +4,6 @@
 #include "shell/ini_file.h"
 #include "shell/settings.h"
 
-#include <limits>
 
 namespace pyrovane::launcher {
 
@@ -14,10 +13,7 @@ namespace {
 
 int readInt(const shell::IniDocument& ini, const QString& key, int def)
 {
-    const long long v = ini.readInteger(kMainSection, key, def);
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return def;
-    return int(v);
+    return shell::readInt(ini, kMainSection, key, def);
 }
 
 } // namespace

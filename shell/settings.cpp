@@ -20,14 +20,6 @@ std::int16_t readSmall(const IniDocument& ini, const QString& key, std::int16_t 
     return std::int16_t(v);
 }
 
-int readInt(const IniDocument& ini, const QString& section, const QString& key, int def)
-{
-    const long long v = ini.readInteger(section, key, def);
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return def;
-    return int(v);
-}
-
 std::optional<int> readPresentInt(const IniDocument& ini, const QString& section,
                                   const QString& key, int def)
 {
@@ -37,6 +29,14 @@ std::optional<int> readPresentInt(const IniDocument& ini, const QString& section
 }
 
 } // namespace
+
+int readInt(const IniDocument& ini, const QString& section, const QString& key, int def)
+{
+    const long long v = ini.readInteger(section, key, def);
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return def;
+    return int(v);
+}
 
 std::filesystem::path settingsFilePath()
 {

@@ -84,6 +84,10 @@ namespace pyrovane::shell {
 
 inline const QString kMainSection = QStringLiteral("Pyrovane");
 
+// An integer key; a missing value, one that does not convert or one outside
+// the range of int gives the default.
+int readInt(const IniDocument& ini, const QString& section, const QString& key, int def);
+
 // The shared settings file: pyrovane.ini in the settings folder.
 std::filesystem::path settingsFilePath();
 

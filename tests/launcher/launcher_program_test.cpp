@@ -35,19 +35,6 @@ using pyrovane::test::writeFile;
 
 namespace {
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "launcher_program_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-struct WithApplication {
-    WithApplication() { app(); }
-};
-
 bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -99,7 +86,7 @@ std::string pyrovaneSection(const fs::path& ini)
     return out.toStdString();
 }
 
-class LauncherProgram : public ::testing::Test, public WithApplication {
+class LauncherProgram : public ::testing::Test, public pyrovane::test::WithApplication {
 protected:
     void SetUp() override
     {

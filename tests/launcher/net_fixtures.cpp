@@ -2,6 +2,7 @@
 
 #include "tests/support/tool_runner.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -57,6 +58,18 @@ bool takeHead(QByteArray& buffer, HttpRequest& request)
 }
 
 } // namespace
+
+QCoreApplication& coreApplication()
+{
+    if (QCoreApplication* existing = QCoreApplication::instance())
+        return *existing;
+    static int argc = 1;
+    static char name[] = "launcher_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: tearing it down at exit races with Qt's own statics.
+    static auto* instance = new QCoreApplication(argc, argv);
+    return *instance;
+}
 
 const TestCertificates& TestCertificates::get()
 {

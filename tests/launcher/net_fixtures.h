@@ -17,9 +17,18 @@
 #include <mutex>
 #include <vector>
 
+class QCoreApplication;
 class QThread;
 
 namespace pyrovane::test {
+
+// The application object of a test program without windows, made once; the
+// servers' threads and the fetches need one.
+QCoreApplication& coreApplication();
+// A fixture base that makes it before the fixture's own members.
+struct WithApplication {
+    WithApplication() { coreApplication(); }
+};
 
 // Two certificates for "localhost", 127.0.0.1 and update.pyrovane.test,
 // made once per test program in a temporary folder.

@@ -22,15 +22,6 @@ using pyrovane::test::TestWebServer;
 
 namespace {
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "web_data_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
 HttpAnswer body(const QByteArray& text, int status = 200)
 {
     HttpAnswer a;
@@ -54,12 +45,7 @@ void watch(TWebData& web, Events& events)
     };
 }
 
-// The application comes first: the servers' threads need it.
-struct WithApplication {
-    WithApplication() { app(); }
-};
-
-class WebDataTest : public ::testing::Test, public WithApplication {
+class WebDataTest : public ::testing::Test, public pyrovane::test::WithApplication {
 protected:
     void SetUp() override
     {
