@@ -547,9 +547,6 @@ bool Tfrm_Main::event(QEvent* event)
         ShowStatusHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
-    // The window shows no tooltips.
-    if (event->type() == QEvent::ToolTip)
-        return true;
     return QMainWindow::event(event);
 }
 

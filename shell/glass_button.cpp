@@ -54,7 +54,9 @@ void TrkGlassButton::paintEvent(QPaintEvent*)
         const qreal lightEnd = box.height() * std::clamp(lightHeight_, 0, 100) / 100.0;
         if (lightEnd > 0 && gloss_ > 0) {
             QLinearGradient gloss(box.topLeft(), QPointF(box.left(), box.top() + lightEnd));
-            QColor white(255, 255, 255, std::clamp(gloss_, 0, 100) * 255 / 100);
+            // On a dark face a full-strength gloss would glare.
+            const double strength = face_.lightnessF() > 0.5 ? 1.0 : 0.3;
+            QColor white(255, 255, 255, int(std::clamp(gloss_, 0, 100) * 255 / 100 * strength));
             gloss.setColorAt(0, white);
             white.setAlpha(white.alpha() / 4);
             gloss.setColorAt(1, white);

@@ -2,6 +2,7 @@
 #include "launcher/launcher_settings.h"
 #include "launcher/update_version.h"
 #include "platform/file_manager_actions.h"
+#include "platform/launcher_socket.h"
 #include "shell/ini_file.h"
 #include "shell/theme.h"
 
@@ -16,6 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace pyrovane;
@@ -295,4 +301,25 @@ TEST(FileManagerActions, FailedWriteRemovesWhatWasWritten)
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("servicemenus")) << result.error.toStdString();
     EXPECT_EQ(listTree(data), (std::set<std::string>{"kio/servicemenus"}));
+}
+
+TEST(LauncherSocket, WithoutARuntimeFolderTheSocketStaysInTheUsersOwnFolder)
+{
+    const std::optional<std::string> saved =
+        std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    TempDir dir;
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(platform::launcherSocketName().toStdString(), (dir / "Pyrovane").string());
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const QString name = platform::launcherSocketName();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(name.endsWith("/Pyrovane"));
+    const QFileInfo folder(QFileInfo(name).absolutePath());
+    EXPECT_NE(folder.absoluteFilePath(), QDir(QDir::tempPath()).absolutePath()) << "never the shared folder itself";
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.absoluteFilePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
 }
