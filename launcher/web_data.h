@@ -1,7 +1,7 @@
 #pragma once
 
 // TWebData: downloads the documents named by a list of items, each into a
-// file, optionally cuts a piece of text out of each between marker texts,
+// file, optionally cuts out of each the text between marker texts,
 // collects the image and link addresses found in it, and reports through
 // events. It works on the calling thread (CollectData) or on a thread of its
 // own (ThreadCollectData).
