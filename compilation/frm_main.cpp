@@ -284,7 +284,6 @@ void Tfrm_Main::buildControls()
     progressRow(lbl_Buffer, lbl_UsageValue, prg_Buffer);
     auto* times = new QHBoxLayout;
     lbl_TimeElapsed = new QLabel(pnl_Process);
-    lbl_TimeElapsedValue = new QLabel(pnl_Process);
     lbl_TimeRemaining = new QLabel(pnl_Process);
     times->addWidget(lbl_TimeElapsed);
     times->addWidget(lbl_TimeElapsedValue);
@@ -1209,7 +1208,9 @@ void Tfrm_Main::ShowCompilationPanel()
     setWindowTitle(str_Title);
     QCoreApplication::processEvents();
     EnableMainControls(true);
-    mem_MainLog->clear();
+    ShowTaskBarStage(TaskBarStage::Reset);
+    // The next job's log starts on its first line.
+    ClearLog();
 }
 
 void Tfrm_Main::btn_AdvanceClick()

@@ -79,7 +79,6 @@ public:
     QLabel* lbl_DiscProgress = nullptr;
     QLabel* lbl_Buffer = nullptr;
     QLabel* lbl_TimeElapsed = nullptr;
-    QLabel* lbl_TimeElapsedValue = nullptr;
     QLabel* lbl_TimeRemaining = nullptr;
     QWidget* pnl_Options = nullptr;
     QCheckBox* chk_Verify = nullptr;

@@ -17,10 +17,16 @@ public:
     ToolApplication(int& argc, char** argv, const QString& programName);
     ~ToolApplication() override;
 
+    // What the program returns when its message loop ends normally: 0 unless
+    // a window reported that its unattended job failed.
+    void setExitStatus(int status) { exitStatus_ = status; }
+    int exitStatus() const { return exitStatus_; }
+
 private:
     void onTerminationSignal();
 
     QSocketNotifier* signalNotifier_ = nullptr;
+    int exitStatus_ = 0;
 };
 
 // Runs a program whose main window is still a plain window with its title.

@@ -87,6 +87,8 @@ ToolMainWindow::ToolMainWindow(QWidget* parent)
     pnl_Action = new QLabel(kitHolder_);
     lbl_Written = new QLabel(kitHolder_);
     lbl_TimeRemainingValue = new QLabel(kitHolder_);
+    lbl_TimeElapsedValue = new QLabel(kitHolder_);
+    lbl_TimeElapsedValue->setObjectName(QStringLiteral("lbl_TimeElapsedValue"));
     btn_Cancel = new QPushButton(Translate(QStringLiteral("Buttons"), QStringLiteral("Cancel"),
                                            QStringLiteral("Cancel")), kitHolder_);
     btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
@@ -100,14 +102,16 @@ ToolMainWindow::ToolMainWindow(QWidget* parent)
     tmr_Main = makeTimer(this, 1000, false);
     tmr_Progress = makeTimer(this, 100, false);
     tmr_100 = makeTimer(this, 100, true);
+    tmr_Elapsed = makeTimer(this, 1000, false);
     connect(tmr_Start, &QTimer::timeout, this, &ToolMainWindow::tmr_StartTimer);
     connect(tmr_Main, &QTimer::timeout, this, &ToolMainWindow::tmr_MainTimer);
     connect(tmr_Progress, &QTimer::timeout, this, &ToolMainWindow::UpdateProgress);
     connect(tmr_100, &QTimer::timeout, this, &ToolMainWindow::tmr_100Timer);
+    connect(tmr_Elapsed, &QTimer::timeout, this, &ToolMainWindow::tmr_ElapsedTimer);
     connect(cb_WriteSpeed, &QComboBox::activated, this, [this] { cb_WriteSpeedChange(); });
     connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
     connect(this, &ToolMainWindow::logLineQueued, this,
-            [this](const QString& line, quint32 color) { appendLogLine(line, color); },
+            [this](const QString& line, quint32 color, bool bold) { appendLogLine(line, color, bold); },
             Qt::QueuedConnection);
 }
 
@@ -234,10 +238,11 @@ void ToolMainWindow::closeEvent(QCloseEvent* event)
 
 bool ToolMainWindow::FormCloseQuery()
 {
-    // While a job writes, closing never frees the window under the engine:
-    // it asks the job to stop (once), and the window stays.
-    if (bool_Burning) {
-        if (btn_Cancel->isEnabled())
+    // While a job needs the window (it writes, reads the disc back or has
+    // its completion still to run), closing never frees the window under it:
+    // a burn or a read-back is asked to stop (once), and the window stays.
+    if (jobBusy()) {
+        if ((bool_Burning || bool_Verifying) && btn_Cancel->isEnabled())
             btn_CancelClick();
         return false;
     }
@@ -350,21 +355,21 @@ bool ToolMainWindow::ApplyTheme(const QString& name)
 
 // --- log -------------------------------------------------------------------
 
-void ToolMainWindow::AddToLog(const QString& Line, TColor Color)
+void ToolMainWindow::AddToLog(const QString& Line, TColor Color, bool Bold)
 {
     if (QThread::currentThread() != thread()) {
-        emit logLineQueued(Line, Color);
+        emit logLineQueued(Line, Color, Bold);
         return;
     }
     try {
-        appendLogLine(Line, Color);
+        appendLogLine(Line, Color, Bold);
         QCoreApplication::processEvents();
     } catch (...) {
         // The log never fails its caller.
     }
 }
 
-void ToolMainWindow::appendLogLine(const QString& line, TColor color)
+void ToolMainWindow::appendLogLine(const QString& line, TColor color, bool bold)
 {
     // Normal lines under a dark style take the Burn button's text colour,
     // which the theme's header names (the button may not be polished yet).
@@ -372,6 +377,9 @@ void ToolMainWindow::appendLogLine(const QString& line, TColor color)
         ? themeButtonText_ : btn_Burn->palette().color(QPalette::ButtonText);
     QTextCharFormat format = mem_MainLog->currentCharFormat();
     format.setForeground(logLineColor(color, bool_DarkStyle, darkNormal));
+    // A caller may also have switched the log's style to bold around the call.
+    if (bold)
+        format.setFontWeight(QFont::Bold);
     QTextCursor cursor(mem_MainLog->document());
     cursor.movePosition(QTextCursor::End);
     if (logLines_ > 0)
@@ -419,6 +427,49 @@ void ToolMainWindow::UpdateProgress()
         setWindowTitle(*view.caption);
     if (view.written && *view.written != lbl_Written->text())
         lbl_Written->setText(*view.written);
+}
+
+void ToolMainWindow::StartElapsedTime()
+{
+    int_ElapsedSeconds = 0;
+    lbl_TimeElapsedValue->setText(formatClock(0));
+    tmr_Elapsed->start();
+}
+
+void ToolMainWindow::tmr_ElapsedTimer()
+{
+    ++int_ElapsedSeconds;
+    lbl_TimeElapsedValue->setText(formatClock(int_ElapsedSeconds));
+}
+
+void ToolMainWindow::ShowTaskBarStage(TaskBarStage stage)
+{
+    if (!prg_Win7)
+        return;
+    switch (stage) {
+    case TaskBarStage::Reset:
+        prg_Win7->setProgress(0);
+        prg_Win7->setVisible(false);
+        break;
+    case TaskBarStage::Writing:
+        prg_Win7->setVisible(true);
+        break;
+    case TaskBarStage::Done:
+        prg_Win7->setProgress(100);
+        break;
+    case TaskBarStage::Failed:
+        prg_Win7->setProgress(100);
+        prg_Win7->setStyle(TTaskBarProgressStyle::tbpsError);
+        break;
+    }
+}
+
+void ToolMainWindow::ReportJobFailed()
+{
+    if (ParamExit != QStringLiteral("-X"))
+        return;
+    if (auto* app = qobject_cast<ToolApplication*>(QCoreApplication::instance()))
+        app->setExitStatus(1);
 }
 
 void ToolMainWindow::tmr_MainTimer()
@@ -586,7 +637,9 @@ void ToolMainWindow::ShowSortArrow(QHeaderView* header, int column, bool descend
     if (header == nullptr)
         return;
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The header draws its "ascending" order as an arrow pointing down; the
+    // list wants the arrow up for ascending and down for descending.
+    header->setSortIndicator(column, descending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 } // namespace pyrovane::shell

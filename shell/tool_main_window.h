@@ -95,6 +95,7 @@ public:
     QLabel* pnl_Action = nullptr;
     QLabel* lbl_Written = nullptr;
     QLabel* lbl_TimeRemainingValue = nullptr;
+    QLabel* lbl_TimeElapsedValue = nullptr; // "hh:nn:ss" of the job, "..." between jobs
     QPushButton* btn_Cancel = nullptr;
     QComboBox* cb_WriteSpeed = nullptr;
     // The main action button; under a dark style normal log lines take its
@@ -113,6 +114,7 @@ public:
     QTimer* tmr_Main = nullptr;     // 1 s: speed and remaining time
     QTimer* tmr_Progress = nullptr; // 100 ms: UpdateProgress
     QTimer* tmr_100 = nullptr;      // one shot, 100 ms: the "100%" caption
+    QTimer* tmr_Elapsed = nullptr;  // 1 s: the job's elapsed time in lbl_TimeElapsedValue
 
     // --- Program entry -----------------------------------------------
     // The part of the create handler that needs the tool's controls: reads
@@ -124,14 +126,19 @@ public:
     virtual void ReadCommandLine(const QStringList& arguments);
 
     // --- Kit ---------------------------------------------------------
-    // Appends one line in a colour (clLog*); callable from any thread: lines
-    // of other threads are appended on the GUI thread in the order written.
-    void AddToLog(const QString& Line, TColor Color = clLogNormal);
+    // Appends one line in a colour (clLog*), in bold when asked; callable
+    // from any thread: lines of other threads are appended on the GUI thread
+    // in the order written.
+    void AddToLog(const QString& Line, TColor Color = clLogNormal, bool Bold = false);
     // Writes the log as plain text to log.txt in the settings folder,
     // replacing the file as a whole. Returns false when it could not.
     bool SaveLogFile();
 
     void UpdateProgress();
+    // The elapsed time of a job: StartElapsedTime shows "00:00:00" at once
+    // (a job shorter than one tick still has a time) and counts from there.
+    void StartElapsedTime();
+    void tmr_ElapsedTimer();
     void tmr_MainTimer();
     void tmr_100Timer();
     void ResetAfterCancel();
@@ -171,6 +178,16 @@ public:
     // Asks the session manager for a normal power-off; a refusal is logged
     // in red and false is returned.
     bool ShutDownComputer();
+    // The task-bar button through a job: Reset (progress 0, hidden: a job
+    // starts, or the compilation view comes back), Writing (shown in the
+    // normal style), Done (100) and Failed (100 in the error style).
+    enum class TaskBarStage { Reset, Writing, Done, Failed };
+    void ShowTaskBarStage(TaskBarStage stage);
+
+    // An unattended run (exit switch "-X") whose job did not do what was
+    // asked ends with a non-zero exit status.
+    void ReportJobFailed();
+
     // Up arrow on the column when not descending, down arrow when
     // descending; no other column of the header shows an arrow.
     static void ShowSortArrow(QHeaderView* header, int column, bool descending);
@@ -197,6 +214,10 @@ public:
     // The start-up's action on a source path (ParamPath not empty), after the
     // recorder has been selected.
     virtual void StartWithPath() {}
+    // Whether a job still needs the window: closing is refused (and the job
+    // asked to stop) while it is. The default is a running burn; tools that
+    // read back or complete after the burn add those stages.
+    virtual bool jobBusy() const { return bool_Burning; }
     // Whether the compilation list shows rows (closing then asks to save).
     virtual bool hasCompilationRows() const { return false; }
     // Saves the compilation; false when the user cancelled the save dialog
@@ -234,7 +255,7 @@ public:
 signals:
     // Emitted by sdk_BurnerEraseDone; the erase window closes on it.
     void eraseDone(const QString& error);
-    void logLineQueued(const QString& line, quint32 color);
+    void logLineQueued(const QString& line, quint32 color, bool bold);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -245,7 +266,7 @@ protected:
     virtual void applyBurnSpeed(int speed);
 
 private:
-    void appendLogLine(const QString& line, TColor color);
+    void appendLogLine(const QString& line, TColor color, bool bold);
     void tmr_StartTimer();
     // The close query: false keeps the window open.
     bool FormCloseQuery();
@@ -276,5 +297,6 @@ int pyrovane::shell::runToolProgram(int argc, char** argv, const QString& progra
     window->FormCreate();
     window->ReadCommandLine(app.arguments().mid(1));
     window->show();
-    return app.exec();
+    const int loop = app.exec();
+    return loop != 0 ? loop : app.exitStatus();
 }

@@ -25,9 +25,6 @@ using shell::Translate;
 BurnRoad::BurnRoad(BurnHost& host, QObject* parent)
     : QObject(parent), host_(host), w_(host.mainWindow())
 {
-    tmr_Elapsed = new QTimer(this);
-    tmr_Elapsed->setInterval(1000);
-    connect(tmr_Elapsed, &QTimer::timeout, this, &BurnRoad::tmr_ElapsedTimer);
     tmr_WriteDone = new QTimer(this);
     tmr_WriteDone->setSingleShot(true);
     tmr_WriteDone->setInterval(100);
@@ -259,8 +256,7 @@ void BurnRoad::ShowProgressPanel()
 void BurnRoad::ResetProgressPanel()
 {
     const BurnPanel p = host_.burnPanel();
-    if (p.lbl_TimeElapsedValue)
-        p.lbl_TimeElapsedValue->setText(QStringLiteral("..."));
+    w_.lbl_TimeElapsedValue->setText(QStringLiteral("..."));
     w_.lbl_TimeRemainingValue->setText(QStringLiteral("..."));
     w_.lbl_Written->clear();
     w_.lbl_UsageValue->setText(QStringLiteral("0%"));
@@ -310,15 +306,6 @@ void BurnRoad::btn_EraseClick()
     }
 }
 
-void BurnRoad::btn_AdvanceClick()
-{
-    const BurnPanel p = host_.burnPanel();
-    if (p.btn_Advance)
-        p.btn_Advance->hide();
-    if (p.pnl_Options)
-        p.pnl_Options->show();
-    w_.ClearLog();
-    host_.showProgressPanel(false);
-}
+
 
 } // namespace pyrovane::compilation

@@ -37,7 +37,6 @@ struct BurnPanel {
     QCheckBox* chk_ShutDown = nullptr;
     QPushButton* btn_Advance = nullptr;
     QWidget* pnl_Options = nullptr;
-    QLabel* lbl_TimeElapsedValue = nullptr;
     QLabel* lbl_DiscProgress = nullptr;
     QLabel* lbl_Buffer = nullptr;
 };
@@ -58,6 +57,8 @@ public:
     // Switches between the compilation panel and the progress panel (menus
     // and toolbar follow).
     virtual void showProgressPanel(bool progress) = 0;
+    // Refills the file list with the folder shown (FillList).
+    virtual void refillList() {}
     // Recounts and redraws the capacity display (UpdateDiscUsage).
     virtual void updateDiscUsage() {}
     // Disables cb_FS while a disc is continued.
@@ -82,7 +83,6 @@ public:
     virtual void btn_BurnClick();
     virtual void BeforeBurn();
     void btn_EraseClick();
-    void btn_AdvanceClick();
     void btn_CancelClick();
     void Closesession1Click();
     // The multisession part of a new compilation, after the tree was reset
@@ -100,12 +100,13 @@ public:
     bool bool_BurnFailed = false;
     bool bool_CancelPrepare = false;
     int int_PrepareErrors = 0;
-    bool bool_Verifying = false;
-    bool bool_StopVerify = false;
     int int_CheckedFiles = 0;
     int int_UnreadableFiles = 0;
 
-    QTimer* tmr_Elapsed = nullptr;
+    // Whether a copy is under way from the start of its burn to the end of
+    // its completion: writing, reading back, or waiting for FinishBurn.
+    bool busy() const;
+
     QTimer* tmr_WriteDone = nullptr;
     QTimer* tmr_Verify = nullptr;
 
@@ -137,7 +138,6 @@ protected:
     void sdk_BurnerProcess(float percent, float deviceBuffer, double bytesWritten, double imageSize);
     void sdk_BurnerFinalize();
     void sdk_BurnerBurnDone(const QString& error);
-    void tmr_ElapsedTimer();
     void tmr_VerifyTimer();
     bool askErase();
     bool runImport(int session);
@@ -151,6 +151,7 @@ protected:
     shell::ToolMainWindow& w_;
     QThread* thr_Burn = nullptr;
     ReadBackVerifier* verifier_ = nullptr;
+    bool finishing_ = false; // FinishBurn runs
 };
 
 // "1523 files (4.21 GB)": the first progress line of a copy.

@@ -54,15 +54,22 @@ BurnRoad::~BurnRoad()
         thr_Burn->wait();
 }
 
+bool BurnRoad::busy() const
+{
+    return w_.bool_Burning || w_.bool_Verifying || finishing_ || tmr_Verify->isActive()
+        || tmr_WriteDone->isActive();
+}
+
 void BurnRoad::stopProgressTimers()
 {
-    tmr_Elapsed->stop();
+    w_.tmr_Elapsed->stop();
     w_.tmr_Main->stop();
     w_.tmr_Progress->stop();
 }
 
 void BurnRoad::failCopy(const QString& line)
 {
+    w_.ReportJobFailed();
     stopProgressTimers();
     logEvent(line, shell::clLogRed);
     w_.pnl_Action->setText(line);
@@ -128,6 +135,7 @@ void BurnRoad::StartBurn()
     }
     if (const int code = sdk.LastError(); code != 0) {
         bool_BurnFailed = true;
+        w_.ReportJobFailed();
         stopProgressTimers();
         logEvent(prepareFailed + QStringLiteral(" (") + prepareFailureDetail(code, sdk.GetLastErrorText())
                      + QLatin1Char(')'),
@@ -146,7 +154,10 @@ void BurnRoad::writeDiscHeader(TProjectType type)
 {
     TBurnEngine& sdk = *w_.sdk_Burner;
     const EngineOptionSet options = EngineOptionSet::of(sdk);
-    if (w_.mem_MainLog->document()->isEmpty()) {
+    w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Reset);
+    // The head opens a job's log: its first copy. (An unattended start may
+    // have logged the sources it could not add before the job began.)
+    if (w_.int_Copy == 0 || w_.mem_MainLog->document()->isEmpty()) {
         w_.AddToLog(w_.windowTitle());
         w_.AddToLog(w_.cb_Drive->currentText());
         w_.AddToLog(QStringLiteral("%1, %2, %3 %4")
@@ -155,15 +166,16 @@ void BurnRoad::writeDiscHeader(TProjectType type)
                         .arg(w_.str_KBS));
     }
     w_.str_AverageSpeed = sdk.SpeedToText(sdk.GetBurnSpeed());
-    w_.int_ElapsedSeconds = 0;
-    tmr_Elapsed->start();
+    w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Writing);
+    w_.StartElapsedTime();
 
     w_.AddToLog(QString());
     w_.AddToLog(QStringLiteral("%1 #%2 %3 %4")
                     .arg(burnText("Menus", "Disc", "Disc"))
                     .arg(w_.int_Copy + 1)
                     .arg(w_.str_OF)
-                    .arg(w_.int_Copies));
+                    .arg(w_.int_Copies),
+                shell::clLogNormal, true);
     logEvent(burnText("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
     QApplication::processEvents();
 }
@@ -250,6 +262,7 @@ void BurnRoad::sdk_BurnerBurnDone(const QString& error)
     w_.tmr_Main->stop();
     w_.tmr_Progress->stop();
     w_.tmr_100->start();
+    w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Done);
     const BurnPanel p = host_.burnPanel();
     if (p.chk_Verify)
         w_.Verify = p.chk_Verify->isChecked();
@@ -257,6 +270,8 @@ void BurnRoad::sdk_BurnerBurnDone(const QString& error)
     if (!error.isEmpty()) {
         bool_BurnFailed = true;
         w_.int_Copy = w_.int_Copies;
+        w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Failed);
+        w_.ReportJobFailed();
         logEvent(burnText("Messages", "BurnFailed", "Burn process failed") + QStringLiteral(" (") + error
                      + QLatin1Char(')'),
                  shell::clLogRed);
@@ -267,6 +282,7 @@ void BurnRoad::sdk_BurnerBurnDone(const QString& error)
         w_.pnl_Action->setText(burnText("Messages", "Success", "Process completed successfully"));
         logEvent(burnText("Messages", "BurnSuccess", "Burn process completed successfully"),
                  shell::clLogGreen);
+        QApplication::beep();
     }
     QApplication::processEvents();
     if (w_.Verify && !bool_BurnFailed)
@@ -275,17 +291,11 @@ void BurnRoad::sdk_BurnerBurnDone(const QString& error)
         tmr_WriteDone->start();
 }
 
-void BurnRoad::tmr_ElapsedTimer()
-{
-    ++w_.int_ElapsedSeconds;
-    const BurnPanel p = host_.burnPanel();
-    if (p.lbl_TimeElapsedValue)
-        p.lbl_TimeElapsedValue->setText(shell::formatClock(w_.int_ElapsedSeconds));
-}
-
 void BurnRoad::FinishBurn()
 {
     tmr_WriteDone->stop();
+    // The completion processes events; the window must not be closed under it.
+    finishing_ = true;
     if (thr_Burn != nullptr) {
         thr_Burn->wait();
         delete thr_Burn;
@@ -294,12 +304,12 @@ void BurnRoad::FinishBurn()
     w_.sdk_Burner->ClearAll();
     QApplication::processEvents();
     w_.DismountVolume(false);
-    tmr_Elapsed->stop();
+    w_.tmr_Elapsed->stop();
     const BurnPanel p = host_.burnPanel();
     if (w_.mem_MainLog->document()->blockCount() > 7) {
         w_.AddToLog(QString());
         w_.AddToLog(burnText("Strings", "TotalTime", "Total time:") + QLatin1Char(' ')
-                        + (p.lbl_TimeElapsedValue ? p.lbl_TimeElapsedValue->text() : QString()),
+                        + w_.lbl_TimeElapsedValue->text(),
                     shell::clLogBlue);
         w_.AddToLog(burnText("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ')
                         + w_.str_AverageSpeed,
@@ -329,6 +339,7 @@ void BurnRoad::FinishBurn()
         p.btn_Advance->setFocus();
     }
 
+    finishing_ = false;
     ++w_.int_Copy;
     if (w_.int_Copy < w_.int_Copies) {
         BeforeBurn();
@@ -347,8 +358,8 @@ void BurnRoad::FinishBurn()
 
 void BurnRoad::btn_CancelClick()
 {
-    if (bool_Verifying) {
-        bool_StopVerify = true;
+    if (w_.bool_Verifying) {
+        w_.bool_StopVerify = true;
         if (verifier_ != nullptr)
             verifier_->stop();
         logEvent(cancelledText(), shell::clLogRed);
@@ -389,8 +400,8 @@ void BurnRoad::tmr_VerifyTimer()
     w_.lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(w_.str_OF).arg(total).arg(checkedText));
     int_CheckedFiles = 0;
     int_UnreadableFiles = 0;
-    bool_StopVerify = false;
-    bool_Verifying = true;
+    w_.bool_StopVerify = false;
+    w_.bool_Verifying = true;
     QApplication::processEvents();
 
     VerifyOutcome outcome;
@@ -417,14 +428,14 @@ void BurnRoad::tmr_VerifyTimer()
         ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display);
         verifier.textUnableRead = burnText("v7.7", "UnableRead", "Unable to read file");
         verifier_ = &verifier;
-        if (bool_StopVerify)
+        if (w_.bool_StopVerify)
             verifier.stop();
         outcome = verifier.run();
         verifier_ = nullptr;
     }
     int_CheckedFiles = outcome.checked;
     int_UnreadableFiles = outcome.unreadable;
-    outcome.cancelled = outcome.cancelled || bool_StopVerify;
+    outcome.cancelled = outcome.cancelled || w_.bool_StopVerify;
 
     if (p.lbl_Buffer)
         p.lbl_Buffer->setText(burnText("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
@@ -438,8 +449,11 @@ void BurnRoad::tmr_VerifyTimer()
     texts.checked = checkedText;
     const auto [line, colour] = verifyResultLine(outcome, texts);
     logEvent(line, colour);
+    if (colour == shell::clLogRed)
+        w_.ReportJobFailed();
     QApplication::processEvents();
-    bool_Verifying = false;
+    // The completion is due: the window stays busy until FinishBurn has run.
+    w_.bool_Verifying = false;
     tmr_WriteDone->start();
 }
 

@@ -81,6 +81,15 @@ void Tfrm_MainBurn::NewCompilation()
 {
     Tfrm_Main::NewCompilation();
     onRoad([this] { road_->offerContinuation(); });
+}
+
+bool Tfrm_MainBurn::jobBusy() const
+{
+    return road_->busy();
+}
+
+void Tfrm_MainBurn::refillList()
+{
     FillList(str_GlobalPath);
 }
 
@@ -108,8 +117,7 @@ void Tfrm_MainBurn::cb_DriveChange()
 
 BurnPanel Tfrm_MainBurn::burnPanel()
 {
-    return {chk_Verify, chk_ShutDown, btn_Advance, pnl_Options, lbl_TimeElapsedValue,
-            lbl_DiscProgress, lbl_Buffer};
+    return {chk_Verify, chk_ShutDown, btn_Advance, pnl_Options, lbl_DiscProgress, lbl_Buffer};
 }
 
 FsChoice Tfrm_MainBurn::fileSystem() const

@@ -32,6 +32,7 @@ public:
     void ImportSessionOnStart() override;
     void NewCompilation() override;
     void cb_DriveChange() override;
+    bool jobBusy() const override;
 
     // --- BurnHost --------------------------------------------------------
     shell::ToolMainWindow& mainWindow() override { return *this; }
@@ -44,6 +45,7 @@ public:
     QString discName() override;
     ChangeList& changeList() override { return lw_ToDo; }
     void showProgressPanel(bool progress) override;
+    void refillList() override;
     void updateDiscUsage() override;
     void lockFileSystem(bool locked) override;
     void addImportedTotals(int64_t folders, int64_t files) override;

@@ -115,6 +115,9 @@ void BurnRoad::offerContinuation()
     if (!w_.sdk_NoDisc && (continuation.SuccessImport || continuation.NewSession))
         continuation.usedSize = static_cast<uint64_t>(std::max(0.0, info.MediumSize - info.MediumFreeSize));
     ApplyBurnOptions();
+    // The list shows the imported items before the capacity display decides
+    // whether the empty-list note still belongs over it.
+    host_.refillList();
     host_.updateDiscUsage();
 }
 
@@ -130,6 +133,7 @@ bool BurnRoad::importLastSession()
     continuation.MultiDVD = shell::isOverwritable(info.MediumTypeCode);
     continuation.usedSize = static_cast<uint64_t>(std::max(0.0, info.MediumSize - info.MediumFreeSize));
     host_.lockFileSystem(true);
+    host_.refillList();
     host_.updateDiscUsage();
     return true;
 }

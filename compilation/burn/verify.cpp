@@ -90,7 +90,9 @@ bool ReadBackVerifier::checkFile(const QString& discPath, int64_t size)
                     throw StopReading{};
             },
             nullptr);
-        return complete;
+        // A read that ends before the size the directory gives is a file
+        // that cannot be read to its end, whatever the view answers.
+        return complete && total >= size;
     } catch (const StopReading&) {
         return false;
     }

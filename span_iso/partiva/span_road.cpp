@@ -224,6 +224,7 @@ void SpanRoad::StartBurn()
 void SpanRoad::FinishBurn()
 {
     tmr_WriteDone->stop();
+    finishing_ = true;
     if (thr_Burn != nullptr) {
         thr_Burn->wait();
         delete thr_Burn;
@@ -249,7 +250,7 @@ void SpanRoad::FinishBurn()
     QApplication::processEvents();
     if (!bool_DiscSkipped)
         m_.DismountVolume(false);
-    tmr_Elapsed->stop();
+    m_.tmr_Elapsed->stop();
     if (!m_.bool_CheckFiles && !bool_DiscSkipped && m_.mem_MainLog->document()->blockCount() > 7) {
         m_.AddToLog(QString());
         m_.AddToLog(m_.str_TotalTime + QLatin1Char(' ') + m_.lbl_TimeElapsedValue->text(), shell::clLogBlue);
@@ -274,6 +275,7 @@ void SpanRoad::FinishBurn()
     m_.btn_Advance->show();
     m_.btn_Advance->setFocus();
 
+    finishing_ = false;
     ++m_.int_Copy;
     if (m_.int_Copy < m_.int_Copies) {
         m_.setWindowTitle(m_.str_Title);

@@ -66,17 +66,13 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : compilation::Tfrm_Main(parent)
     // imported are written like any other, so their bytes count too.
     xml_Compilation.countsImportedBytes = true;
     hideRecorderControls();
-    tmr_Elapsed = new QTimer(this);
-    tmr_Elapsed->setInterval(1000);
     tmr_WriteDone = new QTimer(this);
     tmr_WriteDone->setInterval(100);
     tmr_WriteDone->setSingleShot(true);
-    connect(tmr_Elapsed, &QTimer::timeout, this, &Tfrm_Main::tmr_ElapsedTimer);
     connect(tmr_WriteDone, &QTimer::timeout, this, [this] {
         tmr_WriteDone->stop();
         FinishBurn();
     });
-    connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
     dlg_Save = [this] { return defaultSaveDialog(); };
 
     // Only the progress and burn-done events are bound.
@@ -384,9 +380,7 @@ void Tfrm_Main::ShowProgressPanel()
 
 void Tfrm_Main::logEvent(const QString& text, shell::TColor colour)
 {
-    AddToLog(QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ")
-                 + text,
-             colour);
+    AddToLog(shell::timedLogLine(text), colour);
 }
 
 void Tfrm_Main::stopProgressTimers()
@@ -416,24 +410,19 @@ void Tfrm_Main::StartBurn()
     sdk.SetProjectType(type);
     ApplyBurnOptions();
 
-    // The file-system text follows the list, also when it is hidden for a
-    // boot image.
+    // The file systems the image is written with: a boot image is plain ISO
+    // 9660 (with Joliet as chosen), whatever the hidden list holds.
     const compilation::EngineOptionSet options = compilation::EngineOptionSet::of(sdk);
     AddToLog(windowTitle());
     AddToLog(str_ImageFile);
-    AddToLog(compilation::fileSystemText(compilation::projectTypeFor(false, fs), options));
+    AddToLog(compilation::fileSystemText(type, options));
     AddToLog(QString());
 
-    if (prg_Win7) {
-        prg_Win7->setStyle(shell::TTaskBarProgressStyle::tbpsNormal);
-        prg_Win7->setVisible(true);
-    }
-    int_ElapsedSeconds = 0;
-    lbl_TimeElapsedValue->setText(QStringLiteral("00:00:00"));
+    ShowTaskBarStage(TaskBarStage::Writing);
     ImageSize = BytesWritten = 0;
     Percent = 0;
     int_PrepareErrors = 0;
-    tmr_Elapsed->start();
+    StartElapsedTime();
     tmr_Main->start();
     tmr_Progress->start();
     logEvent(burnText("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
@@ -506,16 +495,14 @@ void Tfrm_Main::sdk_BurnerBurnDone(const QString& error)
     tmr_Main->stop();
     tmr_Progress->stop();
     prg_Disc->setValue(100);
-    if (prg_Win7)
-        prg_Win7->setProgress(100);
+    ShowTaskBarStage(TaskBarStage::Done);
     lbl_TimeRemainingValue->setText(QStringLiteral("..."));
     lbl_Written->clear();
     QCoreApplication::processEvents();
     tmr_Elapsed->stop();
     QCoreApplication::processEvents();
     if (!error.isEmpty()) {
-        if (prg_Win7)
-            prg_Win7->setStyle(shell::TTaskBarProgressStyle::tbpsError);
+        ShowTaskBarStage(TaskBarStage::Failed);
         logEvent(burnText("v3.0", "WriteFailed", "Build process failed") + QStringLiteral(" (") + error
                      + QLatin1Char(')'),
                  shell::clLogRed);
@@ -526,15 +513,10 @@ void Tfrm_Main::sdk_BurnerBurnDone(const QString& error)
         pnl_Action->setText(burnText("Messages", "Success", "Process completed successfully"));
         QCoreApplication::processEvents();
         logEvent(burnText("v3.0", "WriteProcess", "Build process completed successfully"), shell::clLogGreen);
+        QApplication::beep();
     }
     QCoreApplication::processEvents();
     tmr_WriteDone->start();
-}
-
-void Tfrm_Main::tmr_ElapsedTimer()
-{
-    ++int_ElapsedSeconds;
-    lbl_TimeElapsedValue->setText(shell::formatClock(int_ElapsedSeconds));
 }
 
 QString Tfrm_Main::GetImageFileSizeText(const QString& path, const QString& mb)

@@ -31,7 +31,6 @@ public:
     int int_StoredMedia = 0; // [ISO] Media as read at start-up
     QString str_ImageFile;   // the destination of the current make (dlg_Save's file name)
 
-    QTimer* tmr_Elapsed = nullptr;
     QTimer* tmr_WriteDone = nullptr;
 
     // Where the room check asks for the free bytes of a folder; tests
@@ -82,7 +81,6 @@ private:
     void stopProgressTimers();
     void sdk_BurnerProcess(float percent, double bytesWritten, double imageSize);
     void sdk_BurnerBurnDone(const QString& error);
-    void tmr_ElapsedTimer();
     void logEvent(const QString& text, shell::TColor colour);
     QString defaultSaveDialog();
 

@@ -9,6 +9,7 @@
 #include "compilation/frm_properties.h"
 #include "compilation/model/item_date.h"
 #include "compilation/model/item_names.h"
+#include "tests/support/header_arrows.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -466,8 +467,9 @@ private slots:
                 continue;
             }
             QCOMPARE(captions(*win), c.expected);
-            QCOMPARE(header->sortIndicatorSection(), c.column);
-            QCOMPARE(header->sortIndicatorOrder(), Tfrm_Main::SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            using pyrovane::test::Arrow;
+            const std::map<int, Arrow> drawn = pyrovane::test::drawnSortArrows(header);
+            QVERIFY(drawn == (std::map<int, Arrow>{{c.column, Tfrm_Main::SortDescending ? Arrow::Down : Arrow::Up}}));
         }
         // Inside a folder the ".." row stays on top whatever the sort.
         win->FillList(QStringLiteral("\\sub"));

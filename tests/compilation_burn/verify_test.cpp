@@ -19,6 +19,10 @@ public:
     };
     std::map<QString, std::vector<std::pair<QString, Item>>> folders;
     QStringList damaged;
+    // Files whose data ends after this many bytes although the directory
+    // gives a larger size; the read reports a normal end of file, as a
+    // mounted file system does for a file cut short.
+    std::map<QString, int64_t> endsAfter;
     bool listable = true;
     std::function<void()> onBlock;
     QStringList read;
@@ -50,6 +54,8 @@ public:
         for (const auto& [n, item] : folders[folder])
             if (n == name)
                 size = item.size;
+        if (const auto cut = endsAfter.find(path); cut != endsAfter.end())
+            size = std::min(size, cut->second);
         const uint8_t block[4096] = {};
         for (int64_t done = 0; done < size; done += 4096) {
             if (damaged.contains(path) && done > 0) {
@@ -152,4 +158,30 @@ TEST(ReadBackVerify, CancelIsNeverReportedAsSuccess)
     EXPECT_FALSE(view.read.contains("\\c"));
     EXPECT_EQ(view.blocks["\\b"], 2); // stopped between its first and second block: no third is read
     EXPECT_EQ(verifyResultLine(midFile.outcome).first, "Verify process failed");
+}
+
+// A file whose data stops before its size counts as unreadable even though
+// the read ended without an error; one that delivers all its bytes does not.
+TEST(ReadBackVerify, FileShorterThanItsSizeIsUnreadable)
+{
+    struct Row {
+        int64_t size;
+        int64_t delivered;
+        bool readable;
+    };
+    const Row rows[] = {{10000, 0, false},    {10000, 5000, false}, {10000, 8192, false},
+                        {10000, 9999, false}, {10000, 10000, true}, {8192, 8192, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.size << " bytes, " << row.delivered << " delivered");
+        FakeView view;
+        view.folders["\\"] = {{"short.bin", {false, row.size}}, {"fine.txt", {false, 100}}};
+        view.endsAfter["\\short.bin"] = row.delivered;
+        const VerifyRun run = verify(view);
+        EXPECT_EQ(run.outcome.checked, 2);
+        EXPECT_EQ(run.outcome.unreadable, row.readable ? 0 : 1);
+        if (row.readable)
+            EXPECT_TRUE(run.log.isEmpty());
+        else
+            EXPECT_EQ(run.log, QStringList({"Unable to read file E:\\short.bin"}));
+    }
 }

@@ -6,6 +6,7 @@
 #include "shell/ini_file.h"
 #include "shell/tool_main_window.h"
 
+#include "tests/support/header_arrows.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -522,18 +523,34 @@ private slots:
         QVERIFY(w.lbl_Written->text().isEmpty());
     }
 
+    // What the header draws: an up arrow on an ascending column, a down
+    // arrow on a descending one, and no arrow on any other column.
     void sortArrow()
     {
+        using pyrovane::test::Arrow;
+        using Arrows = std::map<int, Arrow>;
         QTreeWidget list;
         list.setColumnCount(4);
-        ToolMainWindow::ShowSortArrow(list.header(), 2, false);
-        QCOMPARE(list.header()->sortIndicatorSection(), 2);
-        QCOMPARE(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
-        QVERIFY(list.header()->isSortIndicatorShown());
-        ToolMainWindow::ShowSortArrow(list.header(), 2, true);
-        QCOMPARE(list.header()->sortIndicatorOrder(), Qt::DescendingOrder);
-        ToolMainWindow::ShowSortArrow(list.header(), 0, false);
-        QCOMPARE(list.header()->sortIndicatorSection(), 0);
+        list.header()->resize(400, 30);
+        struct Step {
+            int column;
+            bool descending;
+            Arrows drawn;
+        };
+        const Step steps[] = {{2, false, {{2, Arrow::Up}}},
+                              {2, true, {{2, Arrow::Down}}},
+                              {0, false, {{0, Arrow::Up}}},
+                              {3, true, {{3, Arrow::Down}}}};
+        for (const Step& step : steps) {
+            ToolMainWindow::ShowSortArrow(list.header(), step.column, step.descending);
+            QVERIFY2(pyrovane::test::drawnSortArrows(list.header()) == step.drawn,
+                     qPrintable(QString("column %1 descending %2").arg(step.column).arg(step.descending)));
+        }
+        // A list of one column has its arrow there.
+        QTreeWidget single;
+        single.setColumnCount(1);
+        ToolMainWindow::ShowSortArrow(single.header(), 0, false);
+        QVERIFY(pyrovane::test::drawnSortArrows(single.header()) == Arrows({{0, Arrow::Up}}));
     }
 
     void shutDownRefusalIsLogged()
