@@ -41,6 +41,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace pyrovane::compilation {
 
 using shell::Translate;
@@ -1222,6 +1224,23 @@ void Tfrm_Main::btn_AdvanceClick()
 
 // --- Start-up with a path -------------------------------------------------------
 
+bool Tfrm_Main::refuseEmptyCommandLineBurn()
+{
+    if (hasCompilationRows())
+        return false;
+    // Nothing of the sources could be added: burning would write an empty
+    // disc and call it a success.
+    const QString reason = tr3("Messages2", "NothingToBurn", "There is nothing to burn: the compilation is empty.");
+    AddToLog(shell::timedLogLine(reason), shell::clLogRed);
+    std::fprintf(stderr, "Pyrovane: %s\n", qPrintable(reason));
+    ReportJobFailed();
+    if (ParamExit == QLatin1String("-X")) {
+        SaveLogFile();
+        close();
+    }
+    return true;
+}
+
 void Tfrm_Main::StartWithPath()
 {
     cb_FS->setCurrentIndex(CompilationType == QLatin1String("UDF") ? 0 : CompilationType == QLatin1String("ISO") ? 1 : 2);
@@ -1262,6 +1281,8 @@ void Tfrm_Main::StartWithPath()
     if (!ParamName.isEmpty())
         txt_DiscName->setText(ParamName);
     if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM")) {
+        if (refuseEmptyCommandLineBurn())
+            return;
         int_Copy = 0;
         str_Title = windowTitle();
         ApplyBurnOptions();

@@ -186,6 +186,10 @@ protected:
     void ResetCompilation();
     // Reports paths the adding walk could not add.
     void reportSkipped(const QStringList& skipped);
+    // A burn switch of the command line with nothing in the compilation:
+    // logs the reason in red, fails the run and, with the exit switch,
+    // closes the window. True when it refused.
+    bool refuseEmptyCommandLineBurn();
     // True while the command line drives the job (burn or make at once), so
     // no message box may wait for an answer nobody gives.
     virtual bool runsUnattended() const { return !ParamBurn.isEmpty(); }

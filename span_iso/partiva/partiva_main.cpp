@@ -145,6 +145,7 @@ void Tfrm_Main::StartWithPath()
     // The data tool's start with a path, without its burn or session
     // switches; this tool's switches follow.
     const QString burnSwitch = ParamBurn.toUpper();
+    startBurnSwitch_ = burnSwitch;
     ParamBurn.clear();
     compilation::Tfrm_Main::StartWithPath();
     ParamBurn = burnSwitch;
@@ -157,6 +158,8 @@ void Tfrm_Main::StartWithPath()
     else if (burnSwitch == QLatin1String("-B100"))
         disc = 5;
     else if (burnSwitch != QLatin1String("-B"))
+        return;
+    if (refuseEmptyCommandLineBurn())
         return;
     if (disc >= 0) {
         cb_Disc->setCurrentIndex(disc);

@@ -48,9 +48,13 @@ public:
 protected:
     void FormShowTool() override;
     void StartWithPath() override;
+    // The data tool's start runs with the burn switch set aside; the job is
+    // still unattended when one was given.
+    bool runsUnattended() const override { return !ParamBurn.isEmpty() || !startBurnSwitch_.isEmpty(); }
 
 private:
     void readBlurayUdfChoice();
+    QString startBurnSwitch_;
 };
 
 } // namespace pyrovane::partiva

@@ -159,3 +159,26 @@ TEST_F(FilbrookProgram, ContinuesTheLastSessionOfAnAppendableCdR)
     EXPECT_EQ(find("old/a.txt", "OLD/A.TXT"), "old file\n");
     EXPECT_EQ(find("new/b.txt", "NEW/B.TXT"), "new file\n");
 }
+
+// A burn from the command line whose only source cannot be added writes
+// nothing: the reason is logged and the unattended run fails.
+TEST_F(FilbrookProgram, NothingToBurnWritesNothingAndFails)
+{
+    ASSERT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
+    ASSERT_EQ(vrec({"insert", recorder(), "DVD+R"}).status, 0);
+    const std::string missing = (dir / "MISSING").string();
+
+    const ProgramResult result = runProgram("filbrook", {"DATA", missing, "E", "-B", "X", "-X"}, options);
+    EXPECT_FALSE(result.timedOut) << "the run waited for an answer";
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_NE(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("nothing to burn"), std::string::npos) << result.err;
+
+    const std::string show = vrec({"show", recorder()}).text;
+    EXPECT_NE(show.find("status blank"), std::string::npos) << show;
+    const std::string log = logText();
+    EXPECT_NE(log.find("These items could not be added: " + missing), std::string::npos) << log;
+    EXPECT_NE(log.find("There is nothing to burn: the compilation is empty."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Burn process"), std::string::npos) << log;
+}
+
