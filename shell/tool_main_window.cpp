@@ -385,6 +385,13 @@ void ToolMainWindow::appendLogLine(const QString& line, TColor color, bool bold)
     if (logLines_ > 0)
         cursor.insertBlock();
     cursor.insertText(line, format);
+    if (bold) {
+        // The log's own cursor follows the end: the lines after this one
+        // must not inherit its weight.
+        QTextCharFormat normal = mem_MainLog->currentCharFormat();
+        normal.setFontWeight(QFont::Normal);
+        mem_MainLog->setCurrentCharFormat(normal);
+    }
     ++logLines_;
     mem_MainLog->verticalScrollBar()->setValue(mem_MainLog->verticalScrollBar()->maximum());
 }

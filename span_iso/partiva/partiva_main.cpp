@@ -21,6 +21,24 @@ namespace pyrovane::partiva {
 
 using compilation::burnText;
 
+namespace {
+
+// The box layout, at any depth below `layout`, that holds `widget` itself.
+QBoxLayout* layoutHolding(QLayout* layout, QWidget* widget)
+{
+    if (layout == nullptr)
+        return nullptr;
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    if (box != nullptr && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* found = layoutHolding(layout->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
 Tfrm_Main::Tfrm_Main(QWidget* parent)
     : compilation::Tfrm_MainBurn(parent, [this](compilation::BurnHost& host, QObject* owner) {
           return std::make_unique<SpanRoad>(*this, host, owner);
@@ -45,7 +63,9 @@ Tfrm_Main::Tfrm_Main(QWidget* parent)
 
     lbl_Required = new QLabel(lbl_Free->parentWidget());
     lbl_Required->setObjectName(QStringLiteral("lbl_Required"));
-    if (auto* row = qobject_cast<QBoxLayout*>(lbl_Free->parentWidget()->layout()))
+    // The number of discs stands beside the free space, in the row that
+    // holds it (a layout nested in the bottom panel's).
+    if (QBoxLayout* row = layoutHolding(lbl_Free->parentWidget()->layout(), lbl_Free))
         row->insertWidget(row->indexOf(lbl_Free), lbl_Required);
 }
 

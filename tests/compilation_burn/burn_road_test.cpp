@@ -6,6 +6,7 @@
 #include "compilation/burn/frm_main_burn.h"
 #include "shell/frm_insert.h"
 #include "tests/support/modal_answerer.h"
+#include "tests/support/task_bar_record.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -353,6 +356,91 @@ private slots:
         QCOMPARE(countOf(log, w.cb_Drive->currentText()), 1); // the head is written once
     }
 
+    // A burn shorter than one tick of the elapsed timer still gives its
+    // time; the task-bar button ends at 100 in the normal state; the disc
+    // line is the one bold line. After Advance the button is reset, and the
+    // next job's log (and log.txt) begins with its head, not an empty line.
+    void quickBurnThenAdvanceAndBurnAgain()
+    {
+        Sandbox box;
+        box.settings("Eject=0\nSleep=0\nSaveLog=1\nConfirm=0\n");
+        QVERIFY(box.recorder("E", "DVD+R"));
+        Tfrm_MainBurn w;
+        startWithSources(w, "ISO", box.sources());
+        const auto bar = pyrovane::test::recordTaskBar(w);
+        // No tick comes during the job: it is a burn of less than a second.
+        w.tmr_Elapsed->setInterval(3600 * 1000);
+        w.btn_BurnClick();
+        const QString log = waitForJob(w);
+        QVERIFY2(log.contains(QRegularExpression("^Total time: 00:00:00$", QRegularExpression::MultilineOption)),
+                 qPrintable(log));
+        QCOMPARE(bar->state, 2);
+        QCOMPARE(bar->value, 100);
+        QStringList bold;
+        for (QTextBlock b = w.mem_MainLog->document()->begin(); b.isValid(); b = b.next())
+            for (auto f = b.begin(); !f.atEnd(); ++f)
+                if (f.fragment().charFormat().fontWeight() >= QFont::Bold)
+                    bold << b.text();
+        QCOMPARE(bold, QStringList({"Disc #1 of 1"}));
+
+        QVERIFY(w.btn_Advance->isVisible());
+        w.btn_Advance->click();
+        QVERIFY(w.pnl_Project->isVisible());
+        QCOMPARE(bar->state, 0);
+        QCOMPARE(bar->value, 0);
+        QVERIFY(w.mem_MainLog->toPlainText().isEmpty());
+
+        QVERIFY(box.vrec({"eject", qpath(box.recorders / "E")}));
+        QVERIFY(box.vrec({"insert", qpath(box.recorders / "E"), "DVD+R"}));
+        w.cb_DriveChange();
+        w.btn_BurnClick();
+        const QString second = waitForJob(w);
+        QVERIFY2(second.startsWith(w.str_Title + "\n" + w.cb_Drive->currentText() + "\n"), qPrintable(second));
+        QVERIFY2(box.logText().startsWith(w.str_Title + "\n"), qPrintable(box.logText()));
+        QVERIFY(second.contains("Burn process completed successfully"));
+        w.close();
+    }
+
+    // Closing while the disc is read back is refused like closing during
+    // the burn: the read-back stops, the completion still runs, and the
+    // window stays. So is closing in the moment before the completion.
+    void closingDuringTheReadBackStopsItAndKeepsTheWindow()
+    {
+        Sandbox box;
+        box.settings("Eject=0\nSleep=0\nVerify=1\nConfirm=0\n");
+        QVERIFY(box.recorder("E", "DVD+R"));
+        pyrovane::test::writeFile(box.dir / "src/big.bin", std::string(4 << 20, 'v'));
+        pyrovane::test::writeFile(box.dir / "src/small.txt", "small\n");
+        Tfrm_MainBurn w;
+        startWithSources(w, "ISO", qpath(box.dir / "src"));
+        bool closedDuringReadBack = false;
+        bool closedBeforeCompletion = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (w.bool_Verifying && !closedDuringReadBack) {
+                closedDuringReadBack = true;
+                QVERIFY(!w.close());
+            } else if (!w.bool_Verifying && w.road().tmr_WriteDone->isActive() && !closedBeforeCompletion) {
+                closedBeforeCompletion = true;
+                QVERIFY(!w.close());
+            }
+        });
+        poll.start();
+        w.btn_BurnClick();
+        const QString log = waitForJob(w);
+        poll.stop();
+        QVERIFY2(closedDuringReadBack && closedBeforeCompletion, qPrintable(log));
+        QVERIFY(w.isVisible());
+        QVERIFY2(log.contains("Verify process started"), qPrintable(log));
+        QVERIFY2(log.contains(QRegularExpression("\\] Operation cancelled by user\n")), qPrintable(log));
+        QVERIFY(!log.contains("Verify process completed successfully"));
+        QVERIFY2(log.contains("Total time:"), qPrintable(log));
+        QVERIFY(w.btn_Advance->isVisible());
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+
     void cancelDuringTheBurnEndsTheJob()
     {
         Sandbox box;
@@ -415,10 +503,13 @@ private slots:
             finalized = true;
             finalize(s);
         };
+        const auto bar = pyrovane::test::recordTaskBar(w);
         w.int_Copies = 3;
         w.btn_BurnClick();
         const QString log = waitForJob(w);
         QVERIFY2(log.contains("Burn process failed ("), qPrintable(log));
+        QCOMPARE(bar->state, 4); // the error state, at 100
+        QCOMPARE(bar->value, 100);
         QVERIFY(!finalized);
         QVERIFY(!log.contains("Verify process"));
         QVERIFY(!log.contains("Disc #2 of 3"));

@@ -9,6 +9,7 @@
 #include "span_iso/partiva/partiva_main.h"
 #include "span_iso/partiva/span_road.h"
 #include "tests/support/modal_answerer.h"
+#include "tests/support/task_bar_record.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -230,6 +231,13 @@ private slots:
         QVERIFY(openWindow(w, "ISO", pvfl));
         QCOMPARE(w.lst_Files, QStringList({"600002146-2", "600002146-2", "600002146-2"}));
         QCOMPARE(w.lbl_Required->text(), QString("x3"));
+        // The disc count stands in the free-space row, right beside it.
+        const QRect required = w.lbl_Required->geometry();
+        const QRect free = w.lbl_Free->geometry();
+        QVERIFY2(std::abs(required.center().y() - free.center().y()) <= 2
+                     && free.left() >= required.right() && free.left() - required.right() <= 20,
+                 qPrintable(QString("x3 at %1,%2, free space at %3,%4")
+                                .arg(required.left()).arg(required.top()).arg(free.left()).arg(free.top())));
         QVERIFY(!w.Eject);
         QVERIFY(w.LogFile);
 
@@ -246,9 +254,13 @@ private slots:
         answers.expect(isPrompt, answerPrompt);
         answers.expect(isPrompt, answerPrompt);
 
+        const auto bar = pyrovane::test::recordTaskBar(w);
         QVERIFY2(burnSet(w), qPrintable(w.mem_MainLog->toPlainText()));
         QVERIFY2(answers.allAnswered(), qPrintable(w.mem_MainLog->toPlainText()));
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(" | ")));
+        // The task-bar button ends the set at 100 in the normal state.
+        QCOMPARE(bar->state, 2);
+        QCOMPARE(bar->value, 100);
         QCOMPARE(discItems.size(), 3);
         QVERIFY2(discItems[0].startsWith("Disc 1  [572 MB,  2 files]"), qPrintable(discItems[0]));
 

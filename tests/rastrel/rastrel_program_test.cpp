@@ -217,6 +217,21 @@ TEST_F(RastrelMake, BootImageHasElToritoCatalog)
     const ProgramResult r = make("BOOT");
     ASSERT_TRUE(r.exitedWith(0)) << describe(r);
 
+    // A boot image is plain ISO 9660: the log names what was written, and
+    // a UDF reader finds no UDF in it.
+    const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos)
+            end = log.size();
+        lines.push_back(log.substr(at, end - at));
+    }
+    ASSERT_GE(lines.size(), 3u) << log;
+    EXPECT_EQ(lines[2].rfind("ISO Level ", 0), 0u) << log;
+    EXPECT_EQ(lines[2].find("UDF"), std::string::npos) << log;
+    EXPECT_NE(runTool({"udfinfo", image.string()}).exitCode, 0);
+
     const auto cat = runTool({"xorriso", "-indev", image.string(), "-report_el_torito", "plain"});
     ASSERT_EQ(cat.exitCode, 0) << cat.output;
     EXPECT_NE(cat.output.find("El Torito boot img :   1"), std::string::npos) << cat.output;

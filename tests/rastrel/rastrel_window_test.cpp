@@ -7,6 +7,7 @@
 #include "shell/frm_options.h"
 #include "shell/ini_file.h"
 #include "span_iso/rastrel/rastrel_main.h"
+#include "tests/support/task_bar_record.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_runner.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 #include <QTabWidget>
@@ -324,12 +326,19 @@ private slots:
             ++dialogs;
             return q(image);
         };
+        const auto bar = pyrovane::test::recordTaskBar(*w);
         for (int round = 0; round < 2; ++round) {
             fs::remove(image);
             w->btn_BurnClick();
             QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains(QStringLiteral("Total time:")), 20000);
             const QString log = w->mem_MainLog->toPlainText();
             QVERIFY2(log.contains(QStringLiteral("Build process completed successfully")), qPrintable(log));
+            // The log's last line gives the time as a clock, the task-bar
+            // button stands at 100 in the normal state.
+            QVERIFY2(log.contains(QRegularExpression(QStringLiteral("Total time: \\d\\d:\\d\\d:\\d\\d$"))),
+                     qPrintable(log));
+            QCOMPARE(bar->state, 2);
+            QCOMPARE(bar->value, 100);
             QCOMPARE(log.count(q(image)), 1);
             QCOMPARE(log.count(QStringLiteral("Applying settings")), 1);
             QVERIFY(fs::file_size(image) > 100000);
@@ -340,6 +349,7 @@ private slots:
             w->btn_Advance->click();
             QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
             QCOMPARE(w->windowTitle(), caption);
+            QCOMPARE(bar->state, 0);
         }
         QCOMPARE(dialogs, 2);
         TempDir out("rastrel-x");
@@ -379,12 +389,27 @@ private slots:
         fs::resize_file(big, 768LL << 20);
         const fs::path image = work->path() / "out" / "old.iso";
         writeFile(image, std::string(3 << 20, 'p'));
-        auto w = start({QStringLiteral("UDF"), q(big.parent_path()), q(image)});
+        std::shared_ptr<pyrovane::test::TaskBarRecord> bar;
+        auto w = start({QStringLiteral("UDF"), q(big.parent_path()), q(image)},
+                       [&](Tfrm_Main& w) { bar = pyrovane::test::recordTaskBar(w); });
         QTRY_VERIFY_WITH_TIMEOUT(w->BytesWritten > 0, 20000);
 
-        auto no = answerNextBox(QStringLiteral("CancelQuestion"), QMessageBox::No);
-        w->btn_CancelClick();
-        QCOMPARE(*no, QStringLiteral("Are you sure you want to cancel?"));
+        // The Cancel button asks once: every question is answered No and
+        // counted until the click has returned.
+        QStringList asked;
+        QTimer answerNo;
+        answerNo.setInterval(5);
+        QObject::connect(&answerNo, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->isVisible() && box->objectName() == QStringLiteral("CancelQuestion")) {
+                asked << box->text();
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        answerNo.start();
+        w->btn_Cancel->click();
+        answerNo.stop();
+        QCOMPARE(asked, QStringList({QStringLiteral("Are you sure you want to cancel?")}));
         QVERIFY(w->bool_Burning);
         QVERIFY(w->btn_Cancel->isEnabled());
 
@@ -397,6 +422,8 @@ private slots:
         // The old image under the name is not reported as what was made.
         QVERIFY2(log.contains(QStringLiteral("Image file size: 0 MB")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("Build process failed (")), qPrintable(log));
+        QCOMPARE(bar->state, 4);
+        QCOMPARE(bar->value, 100);
         QVERIFY(readFile(image) == std::string(3 << 20, 'p'));
         int entries = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(image.parent_path()))
