@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -727,6 +728,35 @@ private slots:
         QCOMPARE(doc.readString("Pyrovane", "Created", ""), QString("2001-01-01 00:00:00"));
         QCOMPARE(doc.readString("Pyrovane", "Sleep", ""), QString("0"));
         QVERIFY(!doc.value("Pyrovane", "Copies")); // copies are never stored
+    }
+
+    // The cache's arrows run from 0 to 1024; a larger value can still be
+    // typed (four digits) and is kept.
+    void cacheArrowsRunFromZeroTo1024()
+    {
+        TestWindow w;
+        Tfrm_Options d(w);
+        struct Step {
+            int start;
+            int steps;
+            int expected;
+        };
+        const Step steps[] = {{1020, 10, 1024}, {1024, 1, 1024}, {3, -10, 0}, {0, -1, 0},
+                              {128, 1, 129},    {2048, 1, 1024}, {2048, -1, 1024}};
+        for (const Step& st : steps) {
+            d.ud_Cache->setValue(st.start);
+            d.ud_Cache->stepBy(st.steps);
+            QVERIFY2(d.ud_Cache->value() == st.expected,
+                     qPrintable(QString("%1 %2 gave %3").arg(st.start).arg(st.steps).arg(d.ud_Cache->value())));
+        }
+        // The arrow keys step the same way.
+        d.ud_Cache->setValue(1023);
+        QTest::keyClick(d.ud_Cache, Qt::Key_Up);
+        QTest::keyClick(d.ud_Cache, Qt::Key_Up);
+        QCOMPARE(d.ud_Cache->value(), 1024);
+        d.Edit1->setText("9999");
+        d.btn_OK->click();
+        QCOMPARE(w.Buffer, 9999u);
     }
 
     void optionsOkWithBadFieldChangesNothing_data()
