@@ -1259,22 +1259,20 @@ void Tfrm_Main::StartWithPath()
         ImportSessionOnStart();
 
     DroppedFiles.clear();
-    const QFileInfo source(ParamPath);
-    if (ParamPath.endsWith(QLatin1Char('*'))) {
-        const QString folder = ParamPath.left(ParamPath.lastIndexOf(QLatin1Char('/')) + 1);
-        const QDir dir(folder);
-        if (!folder.isEmpty() && dir.exists())
-            for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                      QDir::Unsorted))
-                DroppedFiles << folder + entry;
-    } else if (source.fileName() == QLatin1String("templist.tmp")) {
+    switch (shell::classifyStartPath(ParamPath)) {
+    case shell::StartPathKind::AllEntriesOfFolder:
+        DroppedFiles = shell::expandAllEntries(ParamPath);
+        break;
+    case shell::StartPathKind::HandOverList:
         DroppedFiles = LoadTempList();
-    } else if (source.isDir()) {
-        DroppedFiles << ParamPath;
-    } else if (source.suffix().toUpper() == QLatin1String("PVFL")) {
+        break;
+    case shell::StartPathKind::Compilation:
         LoadCompilation(ParamPath);
-    } else {
+        break;
+    case shell::StartPathKind::Folder:
+    case shell::StartPathKind::File:
         DroppedFiles << ParamPath;
+        break;
     }
     if (!DroppedFiles.isEmpty())
         AddFiles();

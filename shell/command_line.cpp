@@ -75,9 +75,11 @@ QStringList expandAllEntries(const QString& starPath)
 {
     const qsizetype slash = starPath.lastIndexOf(QLatin1Char('/'));
     const QString folder = starPath.left(slash + 1);
-    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     QStringList result;
-    if (!dir.exists())
+    // Without a "/" the path names no folder: nothing is added (the current
+    // folder is not taken for one).
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
         return result;
     const QStringList names = dir.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

@@ -46,9 +46,9 @@ enum class StartPathKind {
 StartPathKind classifyStartPath(const QString& path);
 
 // For a "*" path: the folder part up to and including its last "/", and the
-// entries of that folder as folder + name (hidden ones too). A folder that
-// does not exist gives nothing; a "*" without a "/" before it means the
-// current folder.
+// entries of that folder as folder + name (hidden ones too), in name order.
+// A folder that does not exist gives nothing, and so does a path without a
+// "/" (it names no folder).
 QStringList expandAllEntries(const QString& starPath);
 
 } // namespace pyrovane::shell

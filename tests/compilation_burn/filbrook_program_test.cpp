@@ -160,25 +160,39 @@ TEST_F(FilbrookProgram, ContinuesTheLastSessionOfAnAppendableCdR)
     EXPECT_EQ(find("new/b.txt", "NEW/B.TXT"), "new file\n");
 }
 
-// A burn from the command line whose only source cannot be added writes
-// nothing: the reason is logged and the unattended run fails.
+// A burn from the command line whose source adds nothing writes nothing:
+// the reason is logged and the unattended run fails. A "*" without a "/"
+// names no folder, even where the program runs among files.
 TEST_F(FilbrookProgram, NothingToBurnWritesNothingAndFails)
 {
-    ASSERT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
-    ASSERT_EQ(vrec({"insert", recorder(), "DVD+R"}).status, 0);
+    writeFile(dir / "cwd/here.txt", "in the current folder\n");
     const std::string missing = (dir / "MISSING").string();
+    struct Row {
+        std::string path;
+        std::string logged; // what the log names besides the reason
+    };
+    const Row rows[] = {{missing, "These items could not be added: " + missing},
+                        {"here*", ""},
+                        {(dir / "nothing").string() + "/*", ""}};
+    options.workingDirectory = dir / "cwd";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        fsys::remove_all(*options.virtualRecorders / "E");
+        ASSERT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
+        ASSERT_EQ(vrec({"insert", recorder(), "DVD+R"}).status, 0);
 
-    const ProgramResult result = runProgram("filbrook", {"DATA", missing, "E", "-B", "X", "-X"}, options);
-    EXPECT_FALSE(result.timedOut) << "the run waited for an answer";
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_NE(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.err.find("nothing to burn"), std::string::npos) << result.err;
+        const ProgramResult result = runProgram("filbrook", {"DATA", row.path, "E", "-B", "X", "-X"}, options);
+        EXPECT_FALSE(result.timedOut) << "the run waited for an answer";
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_NE(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find("nothing to burn"), std::string::npos) << result.err;
 
-    const std::string show = vrec({"show", recorder()}).text;
-    EXPECT_NE(show.find("status blank"), std::string::npos) << show;
-    const std::string log = logText();
-    EXPECT_NE(log.find("These items could not be added: " + missing), std::string::npos) << log;
-    EXPECT_NE(log.find("There is nothing to burn: the compilation is empty."), std::string::npos) << log;
-    EXPECT_EQ(log.find("Burn process"), std::string::npos) << log;
+        const std::string show = vrec({"show", recorder()}).text;
+        EXPECT_NE(show.find("status blank"), std::string::npos) << show;
+        const std::string log = logText();
+        if (!row.logged.empty())
+            EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("There is nothing to burn: the compilation is empty."), std::string::npos) << log;
+        EXPECT_EQ(log.find("Burn process"), std::string::npos) << log;
+    }
 }
-

@@ -108,6 +108,13 @@ TEST(CommandLine, StarPathAddsEveryEntryOfItsFolder)
     // A "*" right after a name means the folder above that name.
     EXPECT_EQ(expandAllEntries(folder + "a.txt*"), expected);
     EXPECT_TRUE(expandAllEntries(q(dir / "nothing") + "/*").isEmpty());
+    // Without a "/" the path names no folder, also when the current folder
+    // has entries.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(q(dir / "src"));
+    EXPECT_TRUE(expandAllEntries("a.txt*").isEmpty());
+    EXPECT_TRUE(expandAllEntries("*").isEmpty());
+    QDir::setCurrent(before);
 }
 
 } // namespace
