@@ -718,6 +718,29 @@ private slots:
         w.close();
     }
 
+    // A session taken over when the compilation starts fills the list: the
+    // note of the empty list is not left over the imported rows.
+    void importedSessionHidesTheEmptyListNote()
+    {
+        Sandbox box;
+        box.settings("Eject=0\nSleep=0\nConfirm=0\n");
+        pyrovane::test::writeFile(box.dir / "first/old/a.txt", "old file\n");
+        QVERIFY(box.recorderWithSession("CD-R", box.dir / "first"));
+        Answerer answers;
+        answers.expectBox("The inserted disc contains data, which can be updated.", QMessageBox::Yes);
+        Tfrm_MainBurn w;
+        w.FormCreate();
+        w.ReadCommandLine({});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.SuccessImport, 30000);
+        QTest::qWait(50);
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join("; ")));
+        QVERIFY(w.hasCompilationRows());
+        QCOMPARE(w.listModel->row(0).caption, QString("old"));
+        QVERIFY(!w.pnl_Note->isVisible());
+        w.close();
+    }
+
     void closingASession()
     {
         Sandbox box;
