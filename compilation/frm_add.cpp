@@ -1,5 +1,6 @@
 #include "compilation/frm_add.h"
 
+#include "compilation/model/compilation_row.h"
 #include "platform/app_paths.h"
 #include "shell/ini_file.h"
 #include "shell/translation.h"
@@ -40,6 +41,22 @@ const QString Section = QStringLiteral("Pyrovane - Data");
 
 std::filesystem::path settingsFile() { return platform::settingsFolder() / "pyrovane.ini"; }
 
+// The file view with the sizes in the units of the compilation's own texts
+// (KB, MB) rather than the file-system model's.
+class AddDialogFileModel : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.column() == 1 && role == Qt::DisplayRole) {
+            if (isDir(index))
+                return QString();
+            return kbOrMbText(size(index), tr3("Strings2", "KB", "KB"), tr3("Strings2", "MB", "MB"));
+        }
+        return QFileSystemModel::data(index, role);
+    }
+};
+
 } // namespace
 
 Tfrm_Add::Tfrm_Add(std::function<void(const QStringList&)> addFiles, QWidget* parent)
@@ -50,10 +67,9 @@ Tfrm_Add::Tfrm_Add(std::function<void(const QStringList&)> addFiles, QWidget* pa
     setMinimumSize(320, 240);
     resize(792, 573);
 
-    fileModel = new QFileSystemModel(this);
+    fileModel = new AddDialogFileModel(this);
     fileModel->setReadOnly(true);
     fileModel->setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDot);
-    fileModel->setRootPath(QString());
 
     shCrumbBar = new QLineEdit(this);
     shCrumbBar->setObjectName(QStringLiteral("shCrumbBar"));
@@ -127,15 +143,17 @@ QAbstractItemView* Tfrm_Add::currentView() const
                                                        : static_cast<QAbstractItemView*>(lw_Data);
 }
 
-void Tfrm_Add::setPath(const QString& folder)
+void Tfrm_Add::setPath(const QString& path)
 {
-    const QModelIndex root = folder.isEmpty() ? QModelIndex() : fileModel->index(folder);
-    if (!folder.isEmpty())
-        fileModel->setRootPath(folder);
+    // As a desktop file dialog does: no folder given means the home folder,
+    // and "/" is the top (there is no level above it).
+    const QString folder = path.isEmpty() ? QDir::homePath() : path;
+    const QModelIndex root = fileModel->index(folder);
+    fileModel->setRootPath(folder);
     lw_Data->setRootIndex(root);
     lw_DataDetails->setRootIndex(root);
     selection_->clearSelection();
-    shCrumbBar->setText(folder.isEmpty() ? QStringLiteral("/") : folder);
+    shCrumbBar->setText(folder);
 }
 
 QString Tfrm_Add::path() const

@@ -39,7 +39,7 @@ public:
     QPushButton* btn_Finish = nullptr;
     QFileSystemModel* fileModel = nullptr;
 
-    // The folder shown; an empty path shows the top of the file system.
+    // The folder shown; an empty path shows the home folder.
     void setPath(const QString& path);
     QString path() const;
     // Full paths of the selected entries except "..", in list order.

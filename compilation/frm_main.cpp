@@ -6,6 +6,7 @@
 #include "compilation/frm_properties.h"
 #include "compilation/model/compilation_edit.h"
 #include "compilation/model/disc_capacity.h"
+#include "compilation/model/item_date.h"
 #include "compilation/model/item_names.h"
 #include "engine/burn_engine.h"
 #include "shell/theme.h"
@@ -204,7 +205,11 @@ void Tfrm_Main::buildControls()
     fileList->header()->setSectionsClickable(true);
     fileList->header()->setSortIndicatorShown(false);
     fileList->header()->setStretchLastSection(false);
-    const int widths[] = {360, 140, 200, 140};
+    // The Modified column holds the locale's date and long time: wide enough
+    // for the longest such text (with room for the sort arrow).
+    const QString widestDate = formatItemDate(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)));
+    const int dateWidth = fileList->fontMetrics().horizontalAdvance(widestDate) + 40;
+    const int widths[] = {360, 140, 200, std::max(140, dateWidth)};
     for (int i = 0; i < 4; ++i)
         fileList->header()->resizeSection(i, widths[i]);
     fileList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -857,19 +862,9 @@ void Tfrm_Main::lw_FilesSelectItem()
         bytes += r.bytes;
         (r.isFile ? files : folders) += 1;
     }
-    const QLocale locale;
     QString text = str_Selected + QLatin1Char(' ');
     if (bytes != 0 || files != 0 || folders != 0) {
-        auto oneDecimal = [&](double v) {
-            QString s = locale.toString(v, 'f', 1);
-            if (s.endsWith(locale.decimalPoint() + QLatin1Char('0')))
-                s.chop(1 + locale.decimalPoint().size());
-            return s;
-        };
-        if (bytes > 1048575)
-            text += oneDecimal(double(bytes) / 1048576.0) + QLatin1Char(' ') + str_MB;
-        else
-            text += oneDecimal(double(bytes) / 1024.0) + QLatin1Char(' ') + str_KB;
+        text += kbOrMbText(bytes, str_KB, str_MB);
         text += QStringLiteral(" (");
         if (files == 0)
             text += str_Folders + QLatin1Char(' ') + QString::number(folders);

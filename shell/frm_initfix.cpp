@@ -76,6 +76,12 @@ InitFixReport buildInitFixReport(const QString& failureText, const OpticalAccess
                            "Ask for read and write access to the optical drive's device node "
                            "(usually membership of the group \"cdrom\"), then log in again."),
                         clLogGreen});
+    // Without any drive the suite still runs on virtual recorders.
+    if (!access.hasOpticalDrive)
+        r.lines.append({tr("v15.5", "VirtualRecorders",
+                           "No drive? Set PYROVANE_VIRTUAL_RECORDERS to a folder of virtual recorders "
+                           "(README: \"Trying it with a virtual recorder\")."),
+                        clLogGreen});
     return r;
 }
 

@@ -23,12 +23,10 @@ QString itemTypeName(const QString& name, bool folder)
     auto it = byExtension.constFind(ext);
     if (it != byExtension.constEnd())
         return *it;
-    QString type;
-    if (!ext.isEmpty()) {
-        const QMimeType mime = db.mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
-        if (!mime.isDefault())
-            type = mime.comment().left(80);
-    }
+    // An extension the database does not know (or none) still gets the
+    // description of the type it falls back to.
+    const QMimeType mime = db.mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
+    const QString type = mime.comment().left(80);
     byExtension.insert(ext, type);
     return type;
 }
@@ -173,6 +171,24 @@ void sortRows(std::vector<CompilationRow>& rows, int column, bool descending)
     sortGroup(filesBegin, rows.end(), true);
     if (!parent.empty())
         rows.insert(rows.begin(), std::move(parent.front()));
+}
+
+} // namespace pyrovane::compilation
+
+namespace pyrovane::compilation {
+
+QString kbOrMbText(std::int64_t bytes, const QString& kb, const QString& mb)
+{
+    const QLocale locale;
+    auto oneDecimal = [&](double v) {
+        QString s = locale.toString(v, 'f', 1);
+        if (s.endsWith(locale.decimalPoint() + QLatin1Char('0')))
+            s.chop(1 + locale.decimalPoint().size());
+        return s;
+    };
+    if (bytes > 1048575)
+        return oneDecimal(double(bytes) / 1048576.0) + QLatin1Char(' ') + mb;
+    return oneDecimal(double(bytes) / 1024.0) + QLatin1Char(' ') + kb;
 }
 
 } // namespace pyrovane::compilation

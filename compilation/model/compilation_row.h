@@ -31,8 +31,13 @@ struct CompilationRow {
 };
 
 // The type name of an item: by extension only for files (the file is never
-// opened), the name of a folder for folders; at most 80 characters.
+// opened), the name of a folder for folders; at most 80 characters. An
+// unknown extension gives the description of the generic type.
 QString itemTypeName(const QString& name, bool folder);
+
+// "1.5 MB", "12 KB", "0.1 KB": above 1048575 bytes in megabytes, else in
+// kilobytes, with at most one decimal (dropped when it is 0).
+QString kbOrMbText(std::int64_t bytes, const QString& kb, const QString& mb);
 
 // countImported: folder sums include the bytes of imported items (see
 // CompilationTree::SumFolderNode).

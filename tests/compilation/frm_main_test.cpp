@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QMimeDatabase>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -220,6 +221,11 @@ private slots:
         QCOMPARE(win->AddFiles1->text(), QStringLiteral("Add files..."));
         QCOMPARE(win->btn_Add->toolTip(), QStringLiteral("Add files (Ctrl+D)"));
         QCOMPARE(win->listModel->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Modified"));
+        // The Modified column shows a date and time in full, with room for
+        // the cell's margins and the sort arrow.
+        const QString date = formatItemDate(QDateTime(QDate(2024, 12, 28), QTime(23, 59, 58)));
+        QVERIFY2(win->fileList->header()->sectionSize(3) >= win->fileList->fontMetrics().horizontalAdvance(date) + 30,
+                 qPrintable(QString("%1 px for \"%2\"").arg(win->fileList->header()->sectionSize(3)).arg(date)));
         QCOMPARE(win->cb_Disc->currentText(), QStringLiteral("DVD 4.7GB"));
         QCOMPARE(win->cb_Disc->itemText(0), QStringLiteral("CD 700MB"));
         QCOMPARE(win->listModel->rowCount(), 0);
@@ -680,12 +686,47 @@ private slots:
         QVERIFY2(ini.find("Path=" + (*tmp / "src").string()) != std::string::npos, ini.c_str());
         QVERIFY(ini.find("View=1") != std::string::npos);
 
-        // A saved folder that no longer exists shows the top of the file system.
+        // A saved folder that no longer exists shows the home folder.
         writeFile(*tmp / "appdata/Pyrovane/Pyrovane/pyrovane.ini",
                   "[Pyrovane - Data]\nPath=" + (*tmp / "nowhere").string() + "\nView=7\n");
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", (*tmp / "src/photos").string().c_str());
         Tfrm_Add second([](const QStringList&) {});
-        QCOMPARE(second.path(), QString());
+        QCOMPARE(second.path(), q(*tmp / "src/photos"));
+        QCOMPARE(second.shCrumbBar->text(), q(*tmp / "src/photos"));
         QCOMPARE(second.cb_View->currentIndex(), -1);
+        // Sizes in the units of the compilation's texts; folders show none.
+        const QModelIndex root = second.lw_Data->rootIndex();
+        QTRY_VERIFY(second.fileModel->rowCount(root) >= 3);
+        QMap<QString, QString> sizes;
+        for (int i = 0; i < second.fileModel->rowCount(root); ++i) {
+            const QModelIndex name = second.fileModel->index(i, 0, root);
+            sizes[second.fileModel->fileName(name)] = name.siblingAtColumn(1).data().toString();
+        }
+        QCOMPARE(sizes.value("a.jpg"), QStringLiteral("0.1 KB"));
+        QCOMPARE(sizes.value("sub"), QString());
+        // Up leads to "/" and no further.
+        for (int i = 0; i < 64 && second.path() != QStringLiteral("/"); ++i)
+            second.btn_Up->click();
+        QCOMPARE(second.path(), QStringLiteral("/"));
+        second.btn_Up->click();
+        QCOMPARE(second.path(), QStringLiteral("/"));
+        qputenv("HOME", home);
+    }
+
+    // Type names come from the system's type database; an extension it does
+    // not know still gets the generic type's description.
+    void typeNamesOfKnownAndUnknownExtensions()
+    {
+        const QMimeDatabase db;
+        const QString generic = db.mimeTypeForName(QStringLiteral("application/octet-stream")).comment();
+        QVERIFY(!generic.isEmpty());
+        QCOMPARE(itemTypeName(QStringLiteral("disk.bin"), false), generic);
+        QCOMPARE(itemTypeName(QStringLiteral("noextension"), false), generic);
+        QCOMPARE(itemTypeName(QStringLiteral("notes.txt"), false),
+                 db.mimeTypeForName(QStringLiteral("text/plain")).comment());
+        QCOMPARE(itemTypeName(QStringLiteral("folder.bin"), true),
+                 db.mimeTypeForName(QStringLiteral("inode/directory")).comment());
     }
 
     void startWithAPathAddsOrLoadsIt()

@@ -242,7 +242,9 @@ TEST(InitFixReport, HintsFollowTheFailureAndTheDriveAccess)
           "Try to re-install the software."}},
         {"452", {false, false}, "Error 452",
          {"Initialization failed 452", "Optical drive cannot be detected", "",
-          "Make sure that optical device is connected to the computer.", ""}},
+          "Make sure that optical device is connected to the computer.", "",
+          "No drive? Set PYROVANE_VIRTUAL_RECORDERS to a folder of virtual recorders (README: \"Trying "
+          "it with a virtual recorder\")."}},
         {"452", {true, true}, "Error 452",
          {"Initialization failed 452", "Optical drive found, but cannot be accessed", "",
           "Check system security settings and allow access to optical drive.", ""}},
