@@ -10,6 +10,7 @@
 #include "compilation/model/item_names.h"
 #include "engine/burn_engine.h"
 #include "shell/theme.h"
+#include "shell/tool_icons.h"
 #include "shell/translation.h"
 
 #include <QAction>
@@ -63,14 +64,14 @@ QFrame* separator(QWidget* parent)
     return line;
 }
 
-QToolButton* toolButton(QWidget* parent, const char* name, const char* themeIcon, QStyle::StandardPixmap fallback)
+QToolButton* toolButton(QWidget* parent, const char* name, const char* themeIcon, const char* ownIcon)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setFixedSize(36, 36);
     b->setIconSize(QSize(24, 24));
     b->setAutoRaise(true);
-    b->setIcon(QIcon::fromTheme(QLatin1String(themeIcon), parent->style()->standardIcon(fallback)));
+    b->setIcon(shell::toolIcon(QLatin1String(themeIcon), QLatin1String(ownIcon)));
     return b;
 }
 
@@ -132,18 +133,17 @@ void Tfrm_Main::buildControls()
     tb->setContentsMargins(4, 2, 4, 2);
     tb->setSpacing(2);
     btn_Burn->setParent(pnl_Toolbar);
-    btn_Burn->setIcon(QIcon::fromTheme(QStringLiteral("media-optical-burn"),
-                                       style()->standardIcon(QStyle::SP_DriveCDIcon)));
+    btn_Burn->setIcon(shell::toolIcon(QStringLiteral("media-optical-burn"), QStringLiteral("burn.svg")));
     btn_Burn->setIconSize(QSize(24, 24));
     btn_Burn->setFixedHeight(36);
-    btn_options = toolButton(pnl_Toolbar, "btn_options", "preferences-system", QStyle::SP_FileDialogDetailedView);
-    btn_Add = toolButton(pnl_Toolbar, "btn_Add", "list-add", QStyle::SP_FileIcon);
-    btn_Paste = toolButton(pnl_Toolbar, "btn_Paste", "edit-paste", QStyle::SP_DialogOpenButton);
-    btn_NewFolder = toolButton(pnl_Toolbar, "btn_NewFolder", "folder-new", QStyle::SP_FileDialogNewFolder);
-    btn_Properties = toolButton(pnl_Toolbar, "btn_Properties", "document-properties", QStyle::SP_FileDialogInfoView);
-    btn_Remove = toolButton(pnl_Toolbar, "btn_Remove", "list-remove", QStyle::SP_TrashIcon);
-    btn_Info = toolButton(pnl_Toolbar, "btn_Info", "dialog-information", QStyle::SP_MessageBoxInformation);
-    btn_Erase = toolButton(pnl_Toolbar, "btn_Erase", "edit-clear", QStyle::SP_DialogResetButton);
+    btn_options = toolButton(pnl_Toolbar, "btn_options", "preferences-system", "options.svg");
+    btn_Add = toolButton(pnl_Toolbar, "btn_Add", "list-add", "add.svg");
+    btn_Paste = toolButton(pnl_Toolbar, "btn_Paste", "edit-paste", "paste.svg");
+    btn_NewFolder = toolButton(pnl_Toolbar, "btn_NewFolder", "folder-new", "new-folder.svg");
+    btn_Properties = toolButton(pnl_Toolbar, "btn_Properties", "document-properties", "properties.svg");
+    btn_Remove = toolButton(pnl_Toolbar, "btn_Remove", "list-remove", "remove.svg");
+    btn_Info = toolButton(pnl_Toolbar, "btn_Info", "dialog-information", "info.svg");
+    btn_Erase = toolButton(pnl_Toolbar, "btn_Erase", "edit-clear", "erase.svg");
     btn_Properties->setEnabled(false);
     btn_Remove->setEnabled(false);
     auto* Panel1 = new QWidget(pnl_Toolbar);

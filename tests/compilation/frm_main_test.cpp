@@ -9,6 +9,7 @@
 #include "compilation/frm_properties.h"
 #include "compilation/model/item_date.h"
 #include "compilation/model/item_names.h"
+#include "shell/tool_icons.h"
 #include "tests/support/header_arrows.h"
 #include "tests/support/temp_dir.h"
 
@@ -243,6 +244,33 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
         win->mnu_PopupPopup();
         QVERIFY(!win->Paste2->isEnabled());
+    }
+
+    // Without an icon theme every toolbar button shows the suite's own
+    // drawing for it, and no two buttons look alike (Add is not New, Paste
+    // is not Open).
+    void toolbarIconsWithoutAThemeAreTheSuitesOwn()
+    {
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeName(QStringLiteral("pyrovane-no-such-theme"));
+        TestWindow bare;
+        QIcon::setThemeName(theme);
+        const std::pair<QAbstractButton*, const char*> buttons[] = {
+            {bare.btn_Burn, "burn.svg"},        {bare.btn_options, "options.svg"},
+            {bare.btn_Add, "add.svg"},          {bare.btn_Paste, "paste.svg"},
+            {bare.btn_NewFolder, "new-folder.svg"}, {bare.btn_Properties, "properties.svg"},
+            {bare.btn_Remove, "remove.svg"},    {bare.btn_Info, "info.svg"},
+            {bare.btn_Erase, "erase.svg"}};
+        QList<QImage> seen;
+        for (const auto& [button, file] : buttons) {
+            const QImage shown = button->icon().pixmap(24, 24).toImage();
+            const QIcon own = pyrovane::shell::ownIcon(QLatin1String(file));
+            QVERIFY2(!own.isNull(), file);
+            QVERIFY2(shown == own.pixmap(24, 24).toImage(), file);
+            QVERIFY2(!seen.contains(shown), file);
+            seen << shown;
+        }
+        bare.ParamExit = QStringLiteral("-X");
     }
 
     void dropAndPasteWithTheReplaceQuestion()
