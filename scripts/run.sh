@@ -2,7 +2,7 @@
 # Installs what is needed, builds, and starts the suite (its launcher) with a settings folder
 # of its own (.demo/ in the repository), so the user's real settings are untouched.
 #
-#   bash scripts/run.sh [filbrook arguments]
+#   bash scripts/run.sh [launcher arguments]
 #   bash scripts/run.sh --prepare    sets the demo up and says what it did,
 #                                    without starting a program
 #

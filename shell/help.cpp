@@ -10,10 +10,20 @@
 
 namespace pyrovane::shell {
 
+QString helpPageOf(const QString& programFolder, const QString& program)
+{
+    const QDir help(QDir(programFolder).filePath(QStringLiteral("help")));
+    const QString own = help.filePath(program + QStringLiteral(".html"));
+    // A program name never reaches outside the help folder.
+    if (!program.isEmpty() && !program.contains(QLatin1Char('/')) && QFileInfo(own).isFile())
+        return own;
+    return help.filePath(QStringLiteral("index.html"));
+}
+
 void ShowHelp(QWidget* owner, const QString& programFolder)
 {
     const QString help = programFolder.isEmpty()
-        ? QString() : QDir(programFolder).filePath(QStringLiteral("help/index.html"));
+        ? QString() : helpPageOf(programFolder, QCoreApplication::applicationName());
     if (!help.isEmpty() && QFileInfo(help).isFile()) {
         platform::openLocalFile(help);
     } else {

@@ -1,6 +1,7 @@
 #include "platform/app_paths.h"
 #include "platform/launcher_socket.h"
 #include "shell/frm_about.h"
+#include "shell/help.h"
 #include "shell/frm_initfix.h"
 #include "shell/frm_options.h"
 #include "shell/ini_file.h"
@@ -611,6 +612,24 @@ private slots:
         w->ReturntoWelcomeScreen1Click();
         QCOMPARE(text, QString("Unable to launch the Welcome Screen."));
         QVERIFY(!w->isVisible());
+    }
+
+    // F1 opens the program's own page, else the index of all programs.
+    void helpPageOfAProgram()
+    {
+        const std::filesystem::path folder = appData_->path() / "programs";
+        writeFile(folder / "help/index.html", "index");
+        writeFile(folder / "help/filbrook.html", "filbrook");
+        const QString f = QString::fromStdString(folder.string());
+        struct Row {
+            QString program;
+            QString page;
+        } rows[] = {{"filbrook", "help/filbrook.html"},
+                    {"partiva", "help/index.html"},
+                    {"", "help/index.html"},
+                    {"../help/filbrook", "help/index.html"}};
+        for (const Row& row : rows)
+            QCOMPARE(pyrovane::shell::helpPageOf(f, row.program), QDir(f).filePath(row.page));
     }
 
     void helpWithoutHelpFileWarns()
