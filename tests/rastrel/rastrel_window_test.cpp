@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -316,6 +317,12 @@ private slots:
     // and a second make with a log of its own.
     void makeCommandTwice()
     {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        struct Restore {
+            QLocale locale;
+            ~Restore() { QLocale::setDefault(locale); }
+        } restore{before};
         writeSettings("[Pyrovane]\nAutoISO=0\nISOFileSystem=2\n");
         const fs::path image = work->path() / "made.iso";
         auto w = start({QStringLiteral("ISO"), q(work->path() / "src")});
@@ -339,6 +346,12 @@ private slots:
                      qPrintable(log));
             QCOMPARE(bar->state, 2);
             QCOMPARE(bar->value, 100);
+            // Event lines carry the time in the locale's own format, as in
+            // the other tools (here with the marker of a 12-hour clock).
+            QVERIFY2(log.contains(QRegularExpression(
+                         QStringLiteral("^\\[\\d{1,2}:\\d\\d:\\d\\d [AP]M\\] Applying settings$"),
+                         QRegularExpression::MultilineOption)),
+                     qPrintable(log));
             QCOMPARE(log.count(q(image)), 1);
             QCOMPARE(log.count(QStringLiteral("Applying settings")), 1);
             QVERIFY(fs::file_size(image) > 100000);
