@@ -220,6 +220,27 @@ private slots:
                                   "[Pyrovane]\nEject=0\nSleep=0\nVerify=0\nLogFile=1\nAutoISO=1\n");
     }
 
+    // A burn switch with a source that adds nothing: no box waits for an
+    // answer, no disc selection opens, and the log says why nothing is burnt.
+    void commandLineBurnWithNothingToBurn()
+    {
+        QVERIFY(vrec({"create", qpath(recorders), "E"}) && vrec({"insert", recorder(), "CD-R"}));
+        Answerer answers;
+        answers.expect(isDiscs, [](QWidget* m) { static_cast<Tfrm_Discs*>(m)->reject(); });
+        Tfrm_Main w;
+        w.FormCreate();
+        w.ReadCommandLine({"DATA", qpath(dir / "missing"), "E", "-B", "", ""});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.mem_MainLog->toPlainText().contains("There is nothing to burn"), 30000);
+        const QString log = w.mem_MainLog->toPlainText();
+        QVERIFY2(log.contains("These items could not be added: " + qpath(dir / "missing")), qPrintable(log));
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(" | ")));
+        QVERIFY(!answers.allAnswered()); // the disc selection never opened
+        QVERIFY(!w.bool_Burning);
+        w.Confirm = false;
+        w.close();
+    }
+
     // Plain ISO 9660 names (no Joliet) put disc 2's first file in a folder
     // whose name the conversion changes ("sub dir" -> "SUB_DIR").
     void spansACompilationOverThreeCdrs()
