@@ -137,6 +137,15 @@ bool IniDocument::hasSection(const QString& section) const
     return false;
 }
 
+std::vector<std::pair<QString, QString>> IniDocument::pairs(const QString& section) const
+{
+    std::vector<std::pair<QString, QString>> result;
+    for (const Line& line : lines_)
+        if (!line.key.isEmpty() && sameName(line.section, section))
+            result.emplace_back(line.key, line.value);
+    return result;
+}
+
 void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
 {
     // A value with enclosing quotes or outer blanks would read back changed;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pyrovane::shell {
@@ -25,6 +26,9 @@ public:
     // Changes a key in place or appends it to its section (made when missing).
     void setValue(const QString& section, const QString& key, const QString& value);
     bool hasSection(const QString& section) const;
+    // Every key of a section with its value, in file order; a key written
+    // twice is listed twice (value() gives the first).
+    std::vector<std::pair<QString, QString>> pairs(const QString& section) const;
 
     // Typed readers: a missing key or a value that does not convert gives the
     // default. Integers are decimal, or hexadecimal after "$" or "0x".
