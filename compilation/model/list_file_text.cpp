@@ -70,7 +70,9 @@ QString decodeListFileBytes(const QByteArray& bytes, bool alwaysUtf8)
     }
     if (alwaysUtf8)
         return QString::fromUtf8(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end is an error too, not a rest
+    // kept for more input.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;

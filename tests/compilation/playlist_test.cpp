@@ -68,6 +68,7 @@ TEST(ListFileText, DecodingByMarkValidityAndExtension)
         {"a mark wins over alwaysUtf8", utf16(QStringLiteral("ab"), true), true, QStringLiteral("ab")},
         {"valid UTF-8 without a mark", "\xC3\xA9t\xC3\xA9", false, QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
         {"not UTF-8: Windows-1252", "\x80 \xE9t\xE9 \x93q\x94 \x9F", false, QString::fromUtf8("\xE2\x82\xAC \xC3\xA9t\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xC5\xB8")},
+        {"a sequence cut off at the end is not UTF-8", "Caf\xC3", false, QString::fromUtf8("Caf\xC3\x83")},
         {"undefined Windows-1252 bytes are C1 controls", "\x81\x8D\x8F\x90\x9D", false, QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D")},
         {"always UTF-8: invalid bytes are replaced", "a\xE9z", true, QString::fromUtf16(u"a\uFFFDz")},
         {"empty", "", false, QString()},
