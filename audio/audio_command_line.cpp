@@ -1,0 +1,53 @@
+#include "audio/audio_command_line.h"
+
+#include "audio/model/cue_sheet.h"
+#include "compilation/model/playlist.h"
+
+namespace pyrovane::audio {
+
+AudioCommandLine AudioCommandLine::parse(const QStringList& arguments)
+{
+    AudioCommandLine line;
+    const auto arg = [&](int i) { return i < arguments.size() ? arguments[i] : QString(); };
+    line.M3U = arg(0);
+    if (line.M3U.isEmpty())
+        return line;
+    line.ParamDrive = arg(1).toUpper();
+    line.ParamBurn = arg(2).toUpper();
+    line.ParamExit = arg(3).toUpper();
+    return line;
+}
+
+ListFileKind commandLineListKind(const QString& path)
+{
+    if (path.isEmpty())
+        return ListFileKind::None;
+    return isCueSheetFile(path) ? ListFileKind::CueSheet : ListFileKind::Playlist;
+}
+
+ListFileKind openListKind(const QString& path)
+{
+    if (compilation::isPlaylistFile(path))
+        return ListFileKind::Playlist;
+    if (isCueSheetFile(path))
+        return ListFileKind::CueSheet;
+    return ListFileKind::None;
+}
+
+InputRoute routeDroppedPaths(const QStringList& paths)
+{
+    if (paths.size() == 1 && compilation::isPlaylistFile(paths.front()))
+        return {InputRoute::Playlist, paths.front()};
+    if (!paths.isEmpty() && isCueSheetFile(paths.front()))
+        return {InputRoute::CueSheet, paths.front()};
+    return {InputRoute::Scan, QString()};
+}
+
+InputRoute routePastedPaths(const QStringList& paths)
+{
+    if (!paths.isEmpty() && compilation::isPlaylistFile(paths.front()))
+        return {InputRoute::Playlist, paths.front()};
+    return routeDroppedPaths(paths);
+}
+
+} // namespace pyrovane::audio
