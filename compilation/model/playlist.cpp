@@ -121,6 +121,14 @@ std::vector<PlaylistEntry> parseM3u(const QString& text, const QString& listFold
     return entries;
 }
 
+QStringList PlaylistRead::paths() const
+{
+    QStringList list;
+    for (const PlaylistEntry& e : entries)
+        list << e.path;
+    return list;
+}
+
 PlaylistRead readPlaylist(const QString& path)
 {
     PlaylistRead result;

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -42,6 +43,8 @@ struct PlaylistRead {
     std::vector<PlaylistEntry> entries;
 
     bool ok() const { return status == ListFileStatus::Read; }
+    // The entries' files in order, for a tool that takes no texts.
+    QStringList paths() const;
 };
 
 // Reads the playlist by its format (playlistFormatOf). Relative entries

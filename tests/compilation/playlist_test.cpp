@@ -262,6 +262,10 @@ TEST(Playlist, M3uInEveryEncoding)
         ASSERT_TRUE(read.ok()) << r.name;
         expectEntries(read.entries, want, r.name);
     }
+    QStringList paths;
+    for (const PlaylistEntry& e : want)
+        paths << e.path;
+    EXPECT_EQ(readPlaylist(tree.write("paths.m3u", text.toUtf8())).paths(), paths);
 }
 
 TEST(Playlist, PlsEntriesAreTheFileKeysPresent)
