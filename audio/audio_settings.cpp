@@ -4,7 +4,6 @@
 #include "shell/settings.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace pyrovane::audio {
 
@@ -12,13 +11,7 @@ namespace {
 
 const QString& kMain = shell::kMainSection;
 
-int readInt(const shell::IniDocument& ini, const QString& section, const QString& key, int def)
-{
-    const long long v = ini.readInteger(section, key, def);
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return def;
-    return int(v);
-}
+using shell::readInt;
 
 std::optional<int> readPresentInt(const shell::IniDocument& ini, const QString& key, int def)
 {
