@@ -11,7 +11,8 @@ namespace pyrovane::fs {
 enum FsErrorCode : int32_t {
     errNone = 0,
     errNotEnoughSpace = 145,        // the layout does not fit the free sectors
-    errFileTooLargeForIso = 175,    // a file over 2 GB with ISO 9660 in the project
+    errFileTooLargeForIso = 175,    // a file over 2 GB with ISO 9660 in the project (level 3 of
+                                    // the ISO+UDF bridge splits it into extents instead)
     errSourceMissing = 0x1100,      // a source file cannot be opened
     errSourceChanged,               // a source changed size between Prepare and writing
     errSourceRead,                  // a source file could not be read
@@ -23,6 +24,7 @@ enum FsErrorCode : int32_t {
     errCancelled,                   // writing was stopped on request
     errTooDeep,                     // folder depth beyond what ISO 9660 allows
     errNotPrepared,                 // write called without a successful prepare
+    errNoVideoTs,                   // a DVD-Video project without a complete \VIDEO_TS
     errCorruptImage = 0x1200,       // the reader met a structure it cannot trust
     errUnreadableSector,            // the sector source failed
     errNoFileSystem,                // no known file system on the medium

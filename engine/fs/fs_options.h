@@ -53,6 +53,13 @@ struct BuildOptions {
     TISOLevel level = ilLevel1;
     bool allowManyDirectories = false; // deeper than 8 levels allowed
     bool addSuffix = false;            // ";1" after file names
+    // Primary-volume names keep their lower-case letters instead of being
+    // upper-cased.
+    bool allowLowercaseNames = false;
+    // Primary-volume names may hold up to 37 characters (a folder name, or a
+    // file name with its dot and extension) whatever the level; the
+    // long-name level keeps its own, longer limit.
+    bool allowLongIsoNames = false;
     IsoIdentifiers identifiers;
 
     // Label of the volume, for every name space.
@@ -61,6 +68,19 @@ struct BuildOptions {
     // UDF (ignored for FileSystemKind::Iso).
     TUDFVersion udfVersion = uv102;
     TUDFPartitionType udfPartition = upPhysical;
+    // A BDMV/AVCHD disc: the metadata partition of 2.50 and 2.60 (and its
+    // mirror) always lies on a physical partition, as Blu-ray players need,
+    // whatever udfPartition holds.
+    bool avchdDisc = false;
+
+    // A DVD-Video disc: ISO 9660 with level-1 names (Joliet as `joliet`
+    // says, Rock Ridge as `rockRidge` says) bridged with UDF 1.02 on a
+    // physical partition, whatever `kind`, `level`, the name relaxations and
+    // the UDF choices hold. \VIDEO_TS and its files are named in upper case
+    // in every name space, and their data comes first, in DVD order, placed
+    // where the IFO files say. Prepare fails with errNoVideoTs when the
+    // project holds no complete \VIDEO_TS.
+    bool dvdVideo = false;
 
     BootOptions boot;
 

@@ -1,5 +1,6 @@
 #include "engine/fs/image_builder.h"
 
+#include "engine/fs/dvd_video.h"
 #include "engine/fs/fs_error.h"
 #include "engine/fs/iso/iso_writer.h"
 #include "engine/fs/name_space_writer.h"
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <unordered_set>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +26,8 @@ namespace {
 
 // ISO 9660 keeps sizes in 32 bits and many readers take them as signed.
 constexpr uint64_t kIsoFileLimit = 0x7FFFFFFFull;
+// IFO files are small; their title table lies in the first sectors.
+constexpr size_t kIfoReadLimit = 1024 * 1024;
 
 int byUserParam(const Node& a, const Node& b)
 {
@@ -80,11 +86,102 @@ void fillFileData(SourceReader& reader, const std::vector<const Node*>& files, u
     }
 }
 
+std::optional<std::string> readHead(const std::string& file, size_t bytes)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string head(bytes, '\0');
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(fd, head.data() + got, bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    head.resize(got);
+    return head;
+}
+
+// The files of \VIDEO_TS in the project by their upper-case names (the
+// first of two names that differ only in case); files of this session only,
+// since the layout reads their IFO fields from the sources.
+std::map<std::string, const Node*> videoTsFiles(const Node& videoTs)
+{
+    std::map<std::string, const Node*> files;
+    for (const auto& c : videoTs.children)
+        if (!c->isDir && !c->imported)
+            files.emplace(upperAscii(c->name), c.get());
+    return files;
+}
+
+// A DVD-Video disc is read by players through fixed names in upper case, so
+// \VIDEO_TS and everything directly in it carry them in every name space.
+// Only ASCII letters change, which keeps every case-insensitive lookup of
+// the project as it was.
+void upperCaseVideoTs(Project& project)
+{
+    Node* videoTs = project.find("\\VIDEO_TS");
+    if (videoTs == nullptr || !videoTs->isDir)
+        return;
+    videoTs->name = upperAscii(videoTs->name);
+    for (auto& c : videoTs->children)
+        c->name = upperAscii(c->name);
+}
+
+// The files of the project's DVD-Video set in data order (into `order`),
+// with their places.
+std::vector<DvdPlacement> planVideoTs(const Project& project, std::vector<const Node*>& order)
+{
+    const Node* videoTs = project.find("\\VIDEO_TS");
+    const auto files = videoTs != nullptr && videoTs->isDir ? videoTsFiles(*videoTs) : std::map<std::string, const Node*>{};
+    const bool complete = videoTsComplete([&files](const std::string& name, size_t bytes) -> std::optional<std::string> {
+        auto f = files.find(name);
+        if (f == files.end())
+            return std::nullopt;
+        return readHead(f->second->source, bytes);
+    });
+    if (!complete)
+        throw FsError(errNoVideoTs, "The compilation holds no valid DVD-Video folder \\VIDEO_TS (VIDEO_TS.IFO, "
+                                    "VIDEO_TS.BUP and the IFO, BUP and first VOB of every title set).");
+    std::vector<VideoTsFile> described;
+    std::vector<const Node*> nodes;
+    for (const auto& [name, node] : files) {
+        VideoTsFile f{name, node->size, {}};
+        if (parseDvdFileName(name).kind == DvdFileName::Ifo) {
+            auto contents = readHead(node->source, std::min<uint64_t>(node->size, kIfoReadLimit));
+            if (!contents)
+                throw FsError(errSourceRead, "The source file \"" + node->source + "\" of " + node->discPath() +
+                                                 " cannot be read.");
+            f.ifo = std::move(*contents);
+        }
+        described.push_back(std::move(f));
+        nodes.push_back(node);
+    }
+    std::vector<DvdPlacement> places = planVideoTsLayout(described);
+    order.clear();
+    for (const DvdPlacement& p : places)
+        order.push_back(nodes[p.index]);
+    return places;
+}
+
 } // namespace
 
 ImageBuilder::ImageBuilder(Project& project, BuildOptions options)
     : project_(project), options_(std::move(options)), order_(byUserParam)
 {
+    if (options_.dvdVideo) {
+        options_.kind = FileSystemKind::IsoUdf;
+        options_.level = ilLevel1;
+        options_.allowLowercaseNames = false;
+        options_.allowLongIsoNames = false;
+        options_.udfVersion = uv102;
+        options_.udfPartition = upPhysical;
+        options_.avchdDisc = false;
+    }
 }
 
 ImageBuilder::~ImageBuilder() = default;
@@ -101,8 +198,13 @@ void ImageBuilder::prepare()
     nodes_.clear();
     dataOrder_.clear();
     reader_ = std::make_shared<SourceReader>();
+    if (options_.dvdVideo)
+        upperCaseVideoTs(project_);
 
     const bool hasIso = options_.kind != FileSystemKind::Udf;
+    // Level 3 of the bridge records a file beyond the 32-bit size of a
+    // directory record as several extents, one record each.
+    const bool multiExtent = options_.level == ilLevel3 && options_.kind == FileSystemKind::IsoUdf;
     std::vector<const Node*> files;
     project_.forEach([&](Node& n) {
         n.id = static_cast<uint32_t>(nodes_.size());
@@ -129,12 +231,22 @@ void ImageBuilder::prepare()
                 throw FsError(errSourceMissing, "The data of the imported file " + n.discPath() +
                                                     " is not where the earlier session should hold it.");
         }
-        if (hasIso && n.size > kIsoFileLimit)
+        if (hasIso && n.size > kIsoFileLimit && !multiExtent)
             throw FsError(errFileTooLargeForIso, "ISO file system cannot handle any file with size more than 2GB. "
                                                  "Switch to UDF only (without ISO9660).");
     });
+    // The files of a DVD-Video set go first, in their own order and at the
+    // places their IFO fields give; the arrangement orders only the rest.
+    std::vector<DvdPlacement> dvdPlaces;
+    std::vector<const Node*> dvdFiles;
+    if (options_.dvdVideo) {
+        dvdPlaces = planVideoTs(project_, dvdFiles);
+        std::unordered_set<const Node*> placed(dvdFiles.begin(), dvdFiles.end());
+        std::erase_if(files, [&placed](const Node* f) { return placed.contains(f); });
+    }
     mergeSortFiles(files, order_);
-    dataOrder_ = std::move(files);
+    dataOrder_ = std::move(dvdFiles);
+    dataOrder_.insert(dataOrder_.end(), files.begin(), files.end());
 
     if (hasIso)
         writers_.push_back(makeIsoWriter(options_));
@@ -158,8 +270,12 @@ void ImageBuilder::prepare()
     // goes to the sink in one write.
     const uint32_t dataStart = layout->next();
     uint64_t cursor = dataStart;
-    for (const Node* f : dataOrder_) {
-        Node* file = const_cast<Node*>(f); // our own project's node
+    for (size_t i = 0; i < dataOrder_.size(); ++i) {
+        Node* file = const_cast<Node*>(dataOrder_[i]); // our own project's node
+        if (i < dvdPlaces.size())
+            cursor = std::max(cursor, dataStart + dvdPlaces[i].sector);
+        if (cursor > UINT32_MAX)
+            throw FsError(errNotEnoughSpace, "The image does not fit in 32-bit sector addresses.");
         file->dataLba = static_cast<uint32_t>(cursor);
         cursor += sectorsFor(file->size);
         if (cursor > UINT32_MAX)

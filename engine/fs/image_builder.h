@@ -31,8 +31,10 @@ public:
     void setFileOrder(FileOrder order);
 
     // Computes the complete layout. Throws FsError (145 when freeSectors is
-    // exceeded, 175 for a file over 2 GB with ISO 9660, errSourceMissing,
-    // errInvalidName, errBootImage, errTooDeep).
+    // exceeded, 175 for a file over 2 GB with ISO 9660 other than at level 3
+    // of the bridge, errSourceMissing, errInvalidName, errBootImage,
+    // errTooDeep, errNoVideoTs). A DVD-Video project gets the names of
+    // \VIDEO_TS and its files upper-cased in the project itself.
     void prepare();
     bool prepared() const { return layout_ != nullptr && preparedRevision_ == project_.revision(); }
 

@@ -13,8 +13,10 @@ struct Limits {
     size_t dir;
 };
 
-Limits limitsOf(TISOLevel level)
+Limits limitsOf(TISOLevel level, bool longNames)
 {
+    if (longNames && level != ilLevelRomeo)
+        return {36, 35, 37};
     switch (level) {
     case ilLevel1:
         return {11, 3, 8};
@@ -27,7 +29,7 @@ Limits limitsOf(TISOLevel level)
 
 // One character of a primary-volume name. A multi-byte UTF-8 sequence counts
 // as one character and becomes one "_".
-std::string primaryChars(std::string_view name, TISOLevel level)
+std::string primaryChars(std::string_view name, TISOLevel level, bool keepLowercase)
 {
     std::string out;
     for (size_t i = 0; i < name.size(); ++i) {
@@ -42,7 +44,7 @@ std::string primaryChars(std::string_view name, TISOLevel level)
             bool ok = c >= 0x20 && c < 0x7F && c != ';' && c != '/' && c != '\\';
             out += ok ? static_cast<char>(c) : '_';
         } else if (c >= 'a' && c <= 'z') {
-            out += static_cast<char>(c - 32);
+            out += static_cast<char>(keepLowercase ? c : c - 32);
         } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.') {
             out += static_cast<char>(c);
         } else {
@@ -59,10 +61,12 @@ void dotsToUnderscore(std::string& s)
 
 } // namespace
 
-NameParts<std::string> primaryName(std::string_view name, bool isDir, TISOLevel level)
+NameParts<std::string> primaryName(std::string_view name, bool isDir, TISOLevel level, bool keepLowercase,
+                                   bool longNames)
 {
-    const Limits lim = limitsOf(level);
-    std::string chars = primaryChars(name, level);
+    const Limits lim = limitsOf(level, longNames);
+    const bool eightDotThree = level == ilLevel1 && !longNames;
+    std::string chars = primaryChars(name, level, keepLowercase);
     NameParts<std::string> out;
     if (isDir) {
         if (level != ilLevelRomeo)
@@ -85,7 +89,7 @@ NameParts<std::string> primaryName(std::string_view name, bool isDir, TISOLevel 
         dotsToUnderscore(out.base);
         dotsToUnderscore(out.ext);
     }
-    const size_t baseRoom = level == ilLevel1 ? 8 : lim.fileTotal - out.ext.size();
+    const size_t baseRoom = eightDotThree ? 8 : lim.fileTotal - out.ext.size();
     out.base = out.base.substr(0, baseRoom);
     out.maxBase = baseRoom;
     return out;

@@ -35,8 +35,12 @@ struct NameParts {
     }
 };
 
-// The primary-volume name of one item, before uniqueness.
-NameParts<std::string> primaryName(std::string_view name, bool isDir, TISOLevel level);
+// The primary-volume name of one item, before uniqueness. `keepLowercase`
+// leaves lower-case letters as they are; `longNames` allows 37 characters
+// (a folder, or a file with its dot and extension) at any level below the
+// long-name level.
+NameParts<std::string> primaryName(std::string_view name, bool isDir, TISOLevel level,
+                                   bool keepLowercase = false, bool longNames = false);
 // The Joliet name of one item; a name longer than 64 UCS-2 characters fails
 // with errInvalidName unless `mayShorten` (UDF then carries the full name).
 NameParts<std::u16string> jolietName(std::string_view name, bool isDir, bool mayShorten);

@@ -20,6 +20,9 @@ namespace {
 using iso::Bytes;
 
 constexpr uint32_t kMaxPathTableNumber = 65535;
+// The longest extent of a multi-extent file: whole sectors within the
+// signed 32-bit size many readers take the record's length for.
+constexpr uint64_t kMaxExtentBytes = 0x80000000ull - kSectorSize;
 
 uint32_t sectorsFor(uint64_t bytes)
 {
@@ -148,12 +151,16 @@ void nameChildren(const Node& dir, NameSpace& ns, std::vector<uint32_t>& kids, N
 void IsoWriter::nameFolder(const Node& dir)
 {
     const bool mayShortenJoliet = opt_.kind != FileSystemKind::Iso;
-    const bool foldPrimary = opt_.level == ilLevelRomeo;
+    // Names that keep lower case must differ in more than case: readers
+    // that fold it would otherwise find two items under one name.
+    const bool foldPrimary = opt_.level == ilLevelRomeo || opt_.allowLowercaseNames;
     const bool addSuffix = opt_.addSuffix;
 
     nameChildren<std::string>(
         dir, primary_, primary_.kids[slot_[dir.id]],
-        [this](const Node& c) { return iso::primaryName(c.name, c.isDir, opt_.level); },
+        [this](const Node& c) {
+            return iso::primaryName(c.name, c.isDir, opt_.level, opt_.allowLowercaseNames, opt_.allowLongIsoNames);
+        },
         [foldPrimary](const std::string& s) { return foldPrimary ? foldName(s) : s; },
         [addSuffix](const iso::NameParts<std::string>& n, const Node& c) {
             Bytes id = n.joined();
@@ -250,24 +257,36 @@ std::vector<std::pair<uint32_t, uint32_t>> IsoWriter::extentsOf(const NameSpace&
 {
     if (n.isDir)
         return {{ns.dirLba[slot_[n.id]], ns.dirSectors[slot_[n.id]] * kSectorSize}};
-    if (!n.imported)
-        return {{n.dataLba, static_cast<uint32_t>(n.size)}};
+    // One run of sectors becomes consecutive extents of at most
+    // kMaxExtentBytes; only level 3 of the bridge lets a file be that large.
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    auto addRun = [&out](uint32_t lba, uint64_t length) {
+        while (length > kMaxExtentBytes) {
+            out.emplace_back(lba, static_cast<uint32_t>(kMaxExtentBytes));
+            lba += static_cast<uint32_t>(kMaxExtentBytes / kSectorSize);
+            length -= kMaxExtentBytes;
+        }
+        out.emplace_back(lba, static_cast<uint32_t>(length));
+    };
+    if (!n.imported) {
+        addRun(n.dataLba, n.size);
+        return out;
+    }
     // Imported data stays where the earlier session put it; touching
     // extents merge, the others become the extents of a multi-extent file.
-    std::vector<std::pair<uint32_t, uint32_t>> out;
     for (const Extent& x : n.importedExtents) {
         if (x.lba == DirEntry::kUnrecordedLba)
             throw FsError(errSourceMissing, "The imported file " + n.discPath() +
                                                 " has unrecorded extents that ISO 9660 cannot describe.");
         if (!out.empty() && out.back().second % kSectorSize == 0 &&
             out.back().first + out.back().second / kSectorSize == x.lba &&
-            uint64_t{out.back().second} + x.length <= 0xFFFFF800u) {
+            uint64_t{out.back().second} + x.length <= kMaxExtentBytes) {
             out.back().second += static_cast<uint32_t>(x.length);
         } else {
             if (!out.empty() && out.back().second % kSectorSize != 0)
                 throw FsError(errSourceMissing, "The imported file " + n.discPath() +
                                                     " has an extent that does not end on a sector boundary.");
-            out.emplace_back(x.lba, static_cast<uint32_t>(x.length));
+            addRun(x.lba, x.length);
         }
     }
     if (out.empty())

@@ -12,9 +12,9 @@
 
 namespace pyrovane::fs {
 
-TUDFPartitionType effectiveUdfPartition(TUDFVersion version, TUDFPartitionType requested)
+TUDFPartitionType effectiveUdfPartition(TUDFVersion version, TUDFPartitionType requested, bool avchdDisc)
 {
-    return version == uv102 ? upPhysical : requested;
+    return version == uv102 || avchdDisc ? upPhysical : requested;
 }
 
 uint16_t udfRevision(TUDFVersion version)
@@ -103,7 +103,7 @@ public:
     explicit UdfWriter(const BuildOptions& options)
         : options_(options),
           revision_(udfRevision(options.udfVersion)),
-          partition_(effectiveUdfPartition(options.udfVersion, options.udfPartition)),
+          partition_(effectiveUdfPartition(options.udfVersion, options.udfPartition, options.avchdDisc)),
           descriptorVersion_(revision_ >= 0x0200 ? 3 : 2),
           extendedEntries_(revision_ >= 0x0200),
           metadataPartition_(revision_ >= 0x0250 && partition_ != upVirtual),

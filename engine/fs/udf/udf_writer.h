@@ -13,9 +13,11 @@ namespace pyrovane::fs {
 std::unique_ptr<NameSpaceWriter> makeUdfWriter(const BuildOptions& options);
 
 // The partition type an image of that revision actually gets: 1.02 knows
-// neither virtual nor sparable partitions, so it records a physical one.
-// Callers that report the file system use this, not the requested type.
-TUDFPartitionType effectiveUdfPartition(TUDFVersion version, TUDFPartitionType requested);
+// neither virtual nor sparable partitions, so it records a physical one, and
+// a BDMV/AVCHD disc (BuildOptions::avchdDisc) always gets a physical one,
+// with the metadata partition of 2.50 and 2.60 over it. Callers that report
+// the file system use this, not the requested type.
+TUDFPartitionType effectiveUdfPartition(TUDFVersion version, TUDFPartitionType requested, bool avchdDisc = false);
 
 // The revision number as UDF records it (0x0102 .. 0x0260).
 uint16_t udfRevision(TUDFVersion version);
