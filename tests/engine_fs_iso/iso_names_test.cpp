@@ -35,6 +35,38 @@ TEST(IsoNames, PrimaryNamesFollowTheLevel)
     EXPECT_EQ(iso::primaryName(longName + ".txt", false, fs::ilLevelRomeo).joined(), std::string(124, 'x') + ".txt");
 }
 
+TEST(IsoNames, RelaxedPrimaryNames)
+{
+    const std::string x40(40, 'x');
+    struct Row {
+        const char* name;
+        bool dir;
+        fs::TISOLevel level;
+        bool lowercase, longNames;
+        std::string expected;
+    } rows[] = {
+        {"Mixed Case.Txt", false, fs::ilLevel1, true, false, "Mixed_Ca.Txt"},
+        {"Mixed Case.Txt", false, fs::ilLevel3, true, false, "Mixed_Case.Txt"},
+        {"Mixed Case.Txt", false, fs::ilLevel1, false, true, "MIXED_CASE.TXT"},
+        {"Mixed.Case.Name.mp4", false, fs::ilLevel3, true, true, "Mixed_Case_Name.mp4"},
+        // 37 characters with the dot: 33 before it at most.
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD.txt", false, fs::ilLevel1, true, true,
+         "abcdefghijklmnopqrstuvwxyz0123456.txt"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD.txt", false, fs::ilLevel2, false, true,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456.TXT"},
+        {"x.abcdefghij", false, fs::ilLevel1, false, true, "X.ABCDEFGHIJ"},
+        {x40.c_str(), false, fs::ilLevel3, false, true, std::string(36, 'X')},
+        {"a folder with a very long name of forty", true, fs::ilLevel1, true, true,
+         "a_folder_with_a_very_long_name_of_for"},
+        {"a folder with a very long name of forty", true, fs::ilLevel2, false, false, "A_FOLDER_WITH_A_VERY_LONG_NAME_"},
+        // The long-name level keeps its own, longer rule.
+        {"a rather long file name beyond thirty-seven characters.txt", false, fs::ilLevelRomeo, true, true,
+         "a rather long file name beyond thirty-seven characters.txt"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(iso::primaryName(r.name, r.dir, r.level, r.lowercase, r.longNames).joined(), r.expected) << r.name;
+}
+
 TEST(IsoNames, CollisionsGetNumbersThatNoOtherItemHolds)
 {
     // The third item already is "REPORT_2.TXT", so the renamed second one
