@@ -536,3 +536,53 @@ TEST(UdfMultisession, ImportedDataInsideTheNewSessionIsRefused)
         }
     }
 }
+
+// A BDMV/AVCHD disc keeps the metadata partition and its mirror on a
+// physical partition whatever partition type the options ask for: without
+// the flag, 2.50 and 2.60 give a VAT (virtual) or a sparable partition that
+// Blu-ray players do not read.
+TEST(UdfAvchd, MetadataOnAPhysicalPartitionWhateverTheType)
+{
+    for (TUDFVersion version : {uv250, uv260}) {
+        for (TUDFPartitionType requested : {upPhysical, upVirtual, upSparable}) {
+            SCOPED_TRACE(testing::Message() << revisionText(version) << " partition " << requested);
+            TempDir dir("udf-avchd");
+            Project project;
+            project.createDir("\\BDMV");
+            project.createDir("\\BDMV\\STREAM");
+            writeFile(dir / "index.bdmv", "INDX0200 index");
+            writeFile(dir / "00000.m2ts", std::string(3 * 6144 + 77, 'G'));
+            project.addFile("\\BDMV", "index.bdmv", dir / "index.bdmv");
+            project.addFile("\\BDMV\\STREAM", "00000.m2ts", dir / "00000.m2ts");
+            TreeContent expected;
+            expected.folders = {"BDMV", "BDMV/STREAM"};
+            expected.files["BDMV/index.bdmv"] = "INDX0200 index";
+            expected.files["BDMV/STREAM/00000.m2ts"] = std::string(3 * 6144 + 77, 'G');
+
+            BuildOptions options = udfOptions(version, requested);
+            options.avchdDisc = true;
+            EXPECT_EQ(effectiveUdfPartition(version, requested, true), upPhysical);
+            const auto image = dir / "avchd.udf";
+            buildUdfImage(project, options, image);
+
+            const auto info = runTool({"udfinfo", image.string()});
+            ASSERT_EQ(info.exitCode, 0) << info.output;
+            EXPECT_EQ(udfinfoValue(info.output, "udfrev"), "2.50");
+            EXPECT_EQ(udfinfoValue(info.output, "accesstype"), "readonly") << info.output;
+            const std::string bytes = readFile(image);
+            EXPECT_NE(bytes.find("*UDF Metadata Partition"), std::string::npos);
+            EXPECT_EQ(bytes.find("*UDF Virtual Partition"), std::string::npos);
+            EXPECT_EQ(bytes.find("*UDF Sparable Partition"), std::string::npos);
+            EXPECT_EQ(readWithLibudfread(image), expected);
+
+            // The same options without the flag keep the requested type.
+            if (requested != upPhysical) {
+                options.avchdDisc = false;
+                buildUdfImage(project, options, image);
+                EXPECT_NE(readFile(image).find(requested == upVirtual ? "*UDF Virtual Partition"
+                                                                      : "*UDF Sparable Partition"),
+                          std::string::npos);
+            }
+        }
+    }
+}
