@@ -10,7 +10,7 @@ packages=(
   libavfilter-dev libavdevice-dev
   libtag1-dev libudfread-dev
   libgtest-dev libgmock-dev googletest
-  dvdauthor
+  dvdauthor lsdvd
   xorriso genisoimage p7zip-full udftools ffmpeg
   xvfb xauth fonts-dejavu-core
   xdotool python3-gi gir1.2-glib-2.0 openssl

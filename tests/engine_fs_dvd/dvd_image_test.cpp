@@ -94,6 +94,11 @@ std::map<std::string, int64_t> offsetsFromIfo(const std::filesystem::path& image
     return out;
 }
 
+void PrintTo(const Authoring& a, std::ostream* out)
+{
+    *out << a.label;
+}
+
 class DvdVideoImage : public testing::TestWithParam<Authoring> {};
 
 TEST_P(DvdVideoImage, SameLayoutAsGenisoimageAndPlayable)
