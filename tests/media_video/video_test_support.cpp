@@ -62,7 +62,7 @@ std::vector<std::map<std::string, std::string>> probeStreams(const std::filesyst
     const ToolResult r = runTool({"ffprobe", "-v", "error", "-show_entries",
                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio,display_aspect_ratio,"
                                   "pix_fmt,r_frame_rate,field_order,profile,sample_rate,channels,channel_layout,"
-                                  "sample_fmt,bit_rate",
+                                  "sample_fmt,bit_rate,start_time",
                                   "-of", "flat", file.string()});
     std::vector<std::map<std::string, std::string>> streams;
     std::istringstream lines(r.output);
