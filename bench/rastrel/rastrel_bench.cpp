@@ -11,6 +11,8 @@
 // The tree goes to FOLDER/tree and is kept between runs of the same size;
 // the images are removed after each measurement. The best of R runs counts.
 
+#include "../bench_timing.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,30 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a program without a shell; extra "NAME=value" entries are added to
-// its environment. Returns the wall time, negative when it failed.
-double timed(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
-{
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        for (const std::string& e : env)
-            ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
+using pyrovane::bench::timed;
 
 // The engine benchmark's kind of tree: folders of 100 files in groups of
 // 1000, sizes from a quarter to 1.75 times the mean, every 97th file empty,

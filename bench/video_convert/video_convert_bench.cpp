@@ -10,6 +10,7 @@
 // The clip stays in FOLDER between runs of the same length; outputs are
 // removed after each measurement. The best of R runs of each side counts.
 
+#include "../bench_timing.h"
 #include "engine/fs/image_builder.h"
 #include "media/video/dvd_authoring.h"
 #include "media/video/dvd_encoder_options.h"
@@ -18,10 +19,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,29 +42,7 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs a program without a shell, its output discarded; the wall time, or
-// a negative number when it failed.
-double timed(const std::vector<std::string>& args)
-{
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 0);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double seconds = since(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
+using pyrovane::bench::timed;
 
 double convertWithOurs(const stdfs::path& clip, const stdfs::path& output)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <map>
 
@@ -57,6 +58,26 @@ uint64_t sectorsOf(uint64_t bytes)
 }
 
 } // namespace
+
+std::optional<std::string> readFileHead(const std::string& file, size_t bytes)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string head(bytes, '\0');
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(fd, head.data() + got, bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    head.resize(got);
+    return head;
+}
 
 std::string upperAscii(std::string_view name)
 {
@@ -137,20 +158,7 @@ bool isValidVideoTsFolder(const std::filesystem::path& folder)
         auto f = files.find(upperName);
         if (f == files.end())
             return std::nullopt;
-        const int fd = ::open(f->second.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return std::nullopt;
-        std::string head(bytes, '\0');
-        size_t got = 0;
-        while (got < bytes) {
-            const ssize_t n = ::read(fd, head.data() + got, bytes - got);
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        ::close(fd);
-        head.resize(got);
-        return head;
+        return readFileHead(f->second.string(), bytes);
     });
 }
 

@@ -31,6 +31,10 @@ DvdFileName parseDvdFileName(std::string_view name);
 // The upper-case form of an ASCII name; other bytes stay as they are.
 std::string upperAscii(std::string_view name);
 
+// Up to `bytes` leading bytes of a file (fewer when it is shorter);
+// nullopt when it cannot be opened.
+std::optional<std::string> readFileHead(const std::string& file, size_t bytes);
+
 // Gives up to `bytes` leading bytes of the file of the folder whose name,
 // upper-cased, is `upperName`; nullopt when the folder holds no regular file
 // of that name or it cannot be read.

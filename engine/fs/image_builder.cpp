@@ -86,26 +86,6 @@ void fillFileData(SourceReader& reader, const std::vector<const Node*>& files, u
     }
 }
 
-std::optional<std::string> readHead(const std::string& file, size_t bytes)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string head(bytes, '\0');
-    size_t got = 0;
-    while (got < bytes) {
-        const ssize_t n = ::read(fd, head.data() + got, bytes - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    head.resize(got);
-    return head;
-}
-
 // The files of \VIDEO_TS in the project by their upper-case names (the
 // first of two names that differ only in case); files of this session only,
 // since the layout reads their IFO fields from the sources.
@@ -142,7 +122,7 @@ std::vector<DvdPlacement> planVideoTs(const Project& project, std::vector<const 
         auto f = files.find(name);
         if (f == files.end())
             return std::nullopt;
-        return readHead(f->second->source, bytes);
+        return readFileHead(f->second->source, bytes);
     });
     if (!complete)
         throw FsError(errNoVideoTs, "The compilation holds no valid DVD-Video folder \\VIDEO_TS (VIDEO_TS.IFO, "
@@ -152,7 +132,7 @@ std::vector<DvdPlacement> planVideoTs(const Project& project, std::vector<const 
     for (const auto& [name, node] : files) {
         VideoTsFile f{name, node->size, {}};
         if (parseDvdFileName(name).kind == DvdFileName::Ifo) {
-            auto contents = readHead(node->source, std::min<uint64_t>(node->size, kIfoReadLimit));
+            auto contents = readFileHead(node->source, std::min<uint64_t>(node->size, kIfoReadLimit));
             if (!contents)
                 throw FsError(errSourceRead, "The source file \"" + node->source + "\" of " + node->discPath() +
                                                  " cannot be read.");

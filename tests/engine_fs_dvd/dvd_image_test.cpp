@@ -5,6 +5,7 @@
 #include "engine/fs/fs_error.h"
 #include "engine/fs/image_builder.h"
 #include "tests/engine_fs_dvd/ifo_bytes.h"
+#include "tests/engine_fs_iso/iso_test_support.h"
 #include "tests/support/iso_extents.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_runner.h"
@@ -243,15 +244,7 @@ TEST(DvdVideoProject, PrepareNeedsACompleteVideoTs)
         }
         fs::BuildOptions o;
         o.dvdVideo = true;
-        fs::ImageBuilder b(p, o);
-        int code = fs::errNone;
-        try {
-            b.prepare();
-        } catch (const fs::FsError& e) {
-            code = e.code();
-        }
-        EXPECT_EQ(code, r.code);
-        EXPECT_EQ(b.prepared(), r.code == fs::errNone);
+        EXPECT_EQ(prepareCode(p, o), r.code);
     }
 }
 

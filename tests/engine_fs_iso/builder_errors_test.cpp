@@ -14,19 +14,6 @@ using namespace pyrovane::test;
 
 namespace {
 
-int prepareCode(fs::Project& p, const fs::BuildOptions& o)
-{
-    fs::ImageBuilder b(p, o);
-    try {
-        b.prepare();
-    } catch (const fs::FsError& e) {
-        EXPECT_FALSE(b.prepared());
-        return e.code();
-    }
-    EXPECT_TRUE(b.prepared());
-    return fs::errNone;
-}
-
 class BuilderErrorsTest : public ::testing::Test {
 protected:
     void SetUp() override

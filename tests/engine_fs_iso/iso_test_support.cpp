@@ -2,6 +2,10 @@
 
 #include "tests/engine_fs_iso/sample_bytes.h"
 
+#include "engine/fs/fs_error.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -52,6 +56,19 @@ void addTree(fs::Project& project, const SampleTree& tree)
         fs::Node& n = project.addFile(folder, name, tree.root / rel);
         n.hidden = rel == tree.hiddenFile;
     }
+}
+
+int prepareCode(fs::Project& project, const fs::BuildOptions& options)
+{
+    fs::ImageBuilder b(project, options);
+    try {
+        b.prepare();
+    } catch (const fs::FsError& e) {
+        EXPECT_FALSE(b.prepared());
+        return e.code();
+    }
+    EXPECT_TRUE(b.prepared());
+    return fs::errNone;
 }
 
 void buildImage(fs::Project& project, const fs::BuildOptions& options, const std::filesystem::path& image)

@@ -32,6 +32,10 @@ SampleTree makeSampleTree(const std::filesystem::path& root, bool deep);
 // in the order of the maps above.
 void addTree(fs::Project& project, const SampleTree& tree);
 
+// Prepares the project; the builder's error code, errNone on success (and
+// the builder's prepared state checked against it).
+int prepareCode(fs::Project& project, const fs::BuildOptions& options);
+
 // Builds the project into `image` (prepare, write, close).
 void buildImage(fs::Project& project, const fs::BuildOptions& options, const std::filesystem::path& image);
 

@@ -194,13 +194,7 @@ TEST(LargeFiles, OtherChoicesKeepTheLimit)
         fs::BuildOptions o;
         o.kind = r.kind;
         o.level = r.level;
-        fs::ImageBuilder b(p, o);
-        int code = fs::errNone;
-        try {
-            b.prepare();
-        } catch (const fs::FsError& e) {
-            code = e.code();
-        }
+        const int code = prepareCode(p, o);
         EXPECT_EQ(code, r.code);
     }
 }
