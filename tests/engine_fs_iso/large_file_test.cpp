@@ -3,6 +3,7 @@
 
 #include "engine/fs/fs_error.h"
 #include "engine/fs/image_builder.h"
+#include "engine/fs/volume_reader.h"
 #include "tests/engine_fs_iso/iso_test_support.h"
 #include "tests/engine_fs_iso/sample_bytes.h"
 #include "tests/support/iso_extents.h"
@@ -157,6 +158,23 @@ TEST(LargeFiles, LevelThreeOfTheBridgeWritesSeveralExtents)
     EXPECT_EQ(parts[0].fileSize, kBigSize);
     ASSERT_TRUE(extents.contains("/after.txt"));
     EXPECT_GE(extents.at("/after.txt").front().lba, parts[1].lba + parts[1].blocks);
+
+    // The engine's own reader joins the records into one file too (plain
+    // ISO 9660 and Joliet), with the extents xorriso reports.
+    {
+        auto source = fs::openImageFile(image);
+        fs::VolumeReader reader(*source);
+        for (auto kind : {fs::VolumeKind::Iso9660, fs::VolumeKind::Joliet}) {
+            reader.use(kind);
+            const auto entry = reader.stat(kind == fs::VolumeKind::Iso9660 ? "\\BIG.BIN" : "\\big.bin");
+            ASSERT_TRUE(entry.has_value());
+            EXPECT_EQ(entry->size, kBigSize);
+            ASSERT_EQ(entry->extents.size(), 2u);
+            EXPECT_EQ(entry->extents[0].lba, parts[0].lba);
+            EXPECT_EQ(entry->extents[0].length, kMaxExtent);
+            EXPECT_EQ(entry->extents[1].lba, parts[1].lba);
+        }
+    }
 
     // 7-Zip's ISO reader joins the extents into the whole file. (UDF, which
     // describes the file as always, is left out: streaming 2.2 GB twice
