@@ -23,6 +23,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace pyrovane::vidorra {
@@ -507,17 +508,22 @@ private:
     void maybeReport()
     {
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastReport_ < kProgressInterval)
+        if (lastReport_ && now - *lastReport_ < kProgressInterval)
             return;
+        const int64_t bytes = out_.ctx->pb != nullptr ? avio_tell(out_.ctx->pb) : 0;
+        if (bytes <= 0)
+            return; // the muxer still holds the first packets
         lastReport_ = now;
-        report_(out_.ctx->pb != nullptr ? avio_tell(out_.ctx->pb) : 0, current_, total_);
+        report_(bytes, current_, total_);
     }
 
     QString source_, output_;
     DvdEncodeSettings s_;
     std::atomic<bool>& stop_;
     std::function<void(qint64, qint64, qint64)> report_;
-    std::chrono::steady_clock::time_point lastReport_ = std::chrono::steady_clock::now();
+    // The first bytes written are reported at once, later ones at most
+    // twice a second.
+    std::optional<std::chrono::steady_clock::time_point> lastReport_;
 
     FormatInput in_;
     FormatOutput out_;

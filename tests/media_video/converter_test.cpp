@@ -221,8 +221,9 @@ TEST(VideoConverter, ProgressAtMostTwiceASecondThenOneEnd)
     const ConversionEnd end = runConversion(converter);
     ASSERT_EQ(end.finished, 1) << end.text.toStdString();
     EXPECT_EQ(end.failed + end.cancelled, 0);
-    ASSERT_GE(end.progress, 1) << "a 12 s clip takes long enough for a report";
-    // Reports are sent at least 500 ms apart; delivery may bunch a little.
+    ASSERT_GE(end.progress, 1) << "the first bytes written are reported";
+    // Reports are sent at least 500 ms apart (the first at once); delivery
+    // may bunch a little.
     EXPECT_LE(end.progress, end.progressMillis.back() / 500 + 2);
     for (size_t i = 0; i < end.progressBytes.size(); ++i) {
         EXPECT_GT(end.progressBytes[i], 0);
