@@ -70,22 +70,16 @@ std::string trimmed(const char* text, size_t max)
 // A drive grabbed for the lifetime of the object.
 class Grab {
 public:
-    explicit Grab(const std::string& address, bool load = true)
+    explicit Grab(const std::string& address, bool load = true) : address_(address)
     {
         ensureLibburn();
         std::lock_guard lock(g_libburnLock);
-        std::string adr = address;
-        if (burn_drive_scan_and_grab(&infos_, adr.data(), load ? 1 : 0) != 1 || !infos_)
-            throw DeviceError(eeInvalidDevice, libburnMessage("cannot open the drive " + address));
-        drive_ = infos_[0].drive;
+        open(load);
     }
     ~Grab()
     {
         std::lock_guard lock(g_libburnLock);
-        if (drive_)
-            burn_drive_release(drive_, eject_ ? 1 : 0);
-        if (infos_)
-            burn_drive_info_free(infos_);
+        close(eject_);
     }
     Grab(const Grab&) = delete;
     Grab& operator=(const Grab&) = delete;
@@ -102,6 +96,24 @@ public:
     }
 
 private:
+    void open(bool load)
+    {
+        std::string adr = address_;
+        if (burn_drive_scan_and_grab(&infos_, adr.data(), load ? 1 : 0) != 1 || !infos_)
+            throw DeviceError(eeInvalidDevice, libburnMessage("cannot open the drive " + address_));
+        drive_ = infos_[0].drive;
+    }
+    void close(bool eject)
+    {
+        if (drive_)
+            burn_drive_release(drive_, eject ? 1 : 0);
+        if (infos_)
+            burn_drive_info_free(infos_);
+        drive_ = nullptr;
+        infos_ = nullptr;
+    }
+
+    std::string address_;
     burn_drive_info* infos_ = nullptr;
     burn_drive* drive_ = nullptr;
     bool eject_ = false;
@@ -497,6 +509,14 @@ public:
             burn_drive_set_speed(d, 0, 0);
         }
 
+        if (randomAccess_) {
+            // Overwritable media take the session through synchronous
+            // random-access writes: no libburn writing thread is left
+            // behind that could still touch the drive when the head is
+            // rewritten after the session.
+            started_ = true;
+            return;
+        }
         disc_ = burn_disc_create();
         session_ = burn_session_create();
         track_ = burn_track_create();
@@ -550,6 +570,11 @@ public:
 
     void write(const uint8_t* data, uint32_t count) override
     {
+        if (randomAccess_) {
+            writeRandom(request_.start + written_, data, count);
+            written_ += count;
+            return;
+        }
         burn_drive* d = grab_.drive();
         bool ok = ring_.push(data, size_t{count} * fs::kSectorSize,
                              [d] { return burn_drive_get_status(d, nullptr) != BURN_DRIVE_IDLE; });
@@ -568,10 +593,17 @@ public:
     void finish() override
     {
         done_ = true;
-        ring_.finish();
-        grab_.waitIdle();
-        if (!burn_drive_wrote_well(grab_.drive()) || written_ != request_.sectors)
-            throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
+        if (randomAccess_) {
+            // Flush the drive's buffer so the session is recorded before the
+            // head that points to it is rewritten.
+            if (written_ != request_.sectors || burn_random_access_write(grab_.drive(), 0, nullptr, 0, 1) != 1)
+                throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
+        } else {
+            ring_.finish();
+            grab_.waitIdle();
+            if (!burn_drive_wrote_well(grab_.drive()) || written_ != request_.sectors)
+                throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
+        }
         for (HeadPart& part : head_) {
             if (burn_random_access_write(grab_.drive(), static_cast<off_t>(part.lba) * fs::kSectorSize,
                                          reinterpret_cast<char*>(part.data.data()),
@@ -586,7 +618,7 @@ public:
             return;
         done_ = true;
         ring_.cancel();
-        if (started_) {
+        if (started_ && !randomAccess_) {
             burn_drive_cancel(grab_.drive());
             grab_.waitIdle();
         }
@@ -604,6 +636,24 @@ public:
     float cache() const override { return ring_.fill(); }
 
 private:
+    // Writes in pieces of 16 sectors (32 KiB), the alignment every
+    // overwritable medium accepts; the call returns once the drive has the
+    // data.
+    void writeRandom(uint64_t lba, const uint8_t* data, uint32_t count)
+    {
+        constexpr uint32_t kPiece = 16;
+        while (count > 0) {
+            const uint32_t n = std::min(count, kPiece);
+            if (burn_random_access_write(grab_.drive(), static_cast<off_t>(lba) * fs::kSectorSize,
+                                         reinterpret_cast<char*>(const_cast<uint8_t*>(data)),
+                                         static_cast<off_t>(n) * fs::kSectorSize, 0) != 1)
+                throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
+            lba += n;
+            data += size_t{n} * fs::kSectorSize;
+            count -= n;
+        }
+    }
+
     void cleanup()
     {
         if (disc_) {

@@ -190,8 +190,9 @@ TEST_F(FilbrookProgram, NothingToBurnWritesNothingAndFails)
         const std::string show = vrec({"show", recorder()}).text;
         EXPECT_NE(show.find("status blank"), std::string::npos) << show;
         const std::string log = logText();
-        if (!row.logged.empty())
+        if (!row.logged.empty()) {
             EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+        }
         EXPECT_NE(log.find("There is nothing to burn: the compilation is empty."), std::string::npos) << log;
         EXPECT_EQ(log.find("Burn process"), std::string::npos) << log;
     }
