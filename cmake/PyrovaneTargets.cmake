@@ -1,6 +1,7 @@
 # Helpers that keep every folder's CMakeLists short. A library takes every
-# source of its folder (sub-folders included) except those under app/, so new
-# files need no CMake edit.
+# source of its folder (sub-folders included) except those under app/ and
+# those of a sub-folder with a CMakeLists.txt of its own (a library of its
+# own), so new files need no CMake edit.
 
 set(PYROVANE_WARNINGS -Wall -Wextra)
 
@@ -9,6 +10,18 @@ function(pyrovane_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   list(FILTER srcs EXCLUDE REGEX "/app/")
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(own IN LISTS own_lists)
+    get_filename_component(own_dir "${own}" DIRECTORY)
+    set(kept "")
+    foreach(src IN LISTS srcs)
+      string(FIND "${src}" "${own_dir}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept "${src}")
+      endif()
+    endforeach()
+    set(srcs ${kept})
+  endforeach()
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${pattern}")
   endforeach()
