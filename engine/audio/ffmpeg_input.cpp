@@ -23,28 +23,34 @@ constexpr int kIoBufferSize = 32768;
 
 int readFile(void* opaque, uint8_t* buffer, int size)
 {
-    int fd = *static_cast<int*>(opaque);
+    auto* file = static_cast<OpenFile*>(opaque);
     for (;;) {
-        ssize_t n = ::read(fd, buffer, static_cast<size_t>(size));
+        ssize_t n = ::read(file->fd, buffer, static_cast<size_t>(size));
         if (n > 0)
             return static_cast<int>(n);
         if (n == 0)
             return AVERROR_EOF;
-        if (errno != EINTR)
+        if (errno != EINTR) {
+            file->systemError = errno;
             return AVERROR(errno);
+        }
     }
 }
 
 int64_t seekFile(void* opaque, int64_t offset, int whence)
 {
-    int fd = *static_cast<int*>(opaque);
+    auto* file = static_cast<OpenFile*>(opaque);
     if (whence & AVSEEK_SIZE) {
         struct stat st {};
-        if (::fstat(fd, &st) != 0)
+        if (::fstat(file->fd, &st) != 0) {
+            file->systemError = errno;
             return AVERROR(errno);
+        }
         return st.st_size;
     }
-    off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    // A refused seek is a position the demuxer made up (before the start),
+    // not a failing file: it is not kept as the system's error.
+    off_t at = ::lseek(file->fd, offset, whence & ~AVSEEK_FORCE);
     return at < 0 ? AVERROR(errno) : at;
 }
 
@@ -75,8 +81,8 @@ FfmpegInput::~FfmpegInput()
         av_freep(&io_->buffer);
         avio_context_free(&io_);
     }
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (opened_.fd >= 0)
+        ::close(opened_.fd);
 }
 
 bool FfmpegInput::open(const std::filesystem::path& file, AudioError& error)
@@ -107,20 +113,20 @@ bool FfmpegInput::open(const std::filesystem::path& file, AudioError& error)
     }
     // Non-blocking, so that a FIFO put in the file's place since the look
     // above cannot hold the open; the second look refuses it.
-    fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) {
+    opened_.fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (opened_.fd < 0) {
         error = {AudioFailure::cannotOpen, "Cannot open " + name + ": " + systemErrorText(errno)};
         return false;
     }
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(opened_.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = {AudioFailure::notRegularFile, name + " is not a regular file"};
         return false;
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(opened_.fd, F_SETFL, ::fcntl(opened_.fd, F_GETFL) & ~O_NONBLOCK);
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (buffer)
-        io_ = avio_alloc_context(buffer, kIoBufferSize, 0, &fd_, readFile, nullptr, seekFile);
+        io_ = avio_alloc_context(buffer, kIoBufferSize, 0, &opened_, readFile, nullptr, seekFile);
     if (!io_) {
         av_free(buffer);
         error = {AudioFailure::cannotOpen, "Cannot open " + name + ": out of memory"};
@@ -137,11 +143,13 @@ bool FfmpegInput::open(const std::filesystem::path& file, AudioError& error)
     // extension, as it does for files FFmpeg opens itself.
     int ret = avformat_open_input(&format_, file.c_str(), nullptr, nullptr);
     if (ret < 0) {
-        if (ret == AVERROR_INVALIDDATA || ret == AVERROR_EOF)
+        // Only a failure of our own reads is the system's; anything else is
+        // FFmpeg finding no container it can read in the bytes.
+        if (opened_.systemError != 0)
+            error = {AudioFailure::cannotOpen, "Cannot read " + name + ": " + systemErrorText(opened_.systemError)};
+        else
             error = {AudioFailure::unknownFormat, name + " is not an audio file FFmpeg can read (" +
                                                       ffmpegErrorText(ret) + ")"};
-        else
-            error = {AudioFailure::cannotOpen, "Cannot read " + name + ": " + ffmpegErrorText(ret)};
         return false;
     }
     // Missing codec parameters are not fatal while a stream is there: the

@@ -33,6 +33,12 @@ std::string ffmpegErrorText(int code);
 // The quoted file name as every message shows it.
 std::string quoted(const std::filesystem::path& file);
 
+// The file as our read and seek callbacks see it.
+struct OpenFile {
+    int fd = -1;
+    int systemError = 0;  // errno of the last failed read
+};
+
 // One file opened for demuxing, with its best audio stream chosen and, on
 // request, that stream's decoder opened.
 //
@@ -66,7 +72,7 @@ public:
 
 private:
     std::filesystem::path file_;
-    int fd_ = -1;
+    OpenFile opened_;
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* decoder_ = nullptr;
