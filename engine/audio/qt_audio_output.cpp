@@ -74,6 +74,8 @@ bool QtAudioOutput::start(AudioError& error)
         io_ = nullptr;
         return false;
     }
+    started_ = std::chrono::steady_clock::now();
+    written_ = 0;
     return true;
 }
 
@@ -89,7 +91,7 @@ size_t QtAudioOutput::write(const uint8_t* data, size_t size)
     qint64 written = io_->write(reinterpret_cast<const char*>(data), static_cast<qint64>(n));
     if (written <= 0)
         return 0;
-    wrote_ = true;
+    written_ += static_cast<uint64_t>(written);
     return static_cast<size_t>(written);
 }
 
@@ -102,10 +104,19 @@ void QtAudioOutput::wait(std::chrono::milliseconds timeout)
 
 bool QtAudioOutput::drained()
 {
-    if (!sink_ || !wrote_)
+    if (!sink_ || written_ == 0)
         return true;
-    QAudio::State state = sink_->state();
-    return state == QAudio::IdleState || state == QAudio::StoppedState;
+    // The sink's state follows the sound server with a delay (it can still
+    // say idle right after the first write), so the clock decides first:
+    // nothing is played sooner than its own length after the start.
+    auto playedFor = std::chrono::steady_clock::now() - started_;
+    auto length = std::chrono::microseconds(written_ * 1'000'000 / (kCdSampleRate * kCdFrameBytes));
+    if (playedFor < length)
+        return false;
+    // A sink that never reports idle does not keep the player forever.
+    auto buffered = std::chrono::microseconds(static_cast<uint64_t>(std::max<qsizetype>(sink_->bufferSize(), 0)) *
+                                              1'000'000 / (kCdSampleRate * kCdFrameBytes));
+    return sink_->state() != QAudio::ActiveState || playedFor > length + buffered + std::chrono::seconds(3);
 }
 
 bool QtAudioOutput::failed(AudioError& error)

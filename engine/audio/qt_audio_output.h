@@ -7,6 +7,8 @@
 
 #include <QAudioDevice>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 class QAudioSink;
@@ -32,7 +34,8 @@ private:
     QAudioDevice device_;
     std::unique_ptr<QAudioSink> sink_;
     QIODevice* io_ = nullptr;
-    bool wrote_ = false;
+    std::chrono::steady_clock::time_point started_;
+    uint64_t written_ = 0;  // bytes
 };
 
 } // namespace pyrovane::engine::audio
