@@ -60,6 +60,8 @@ const std::vector<FormatCase> kFormats = {
     {"Ac3Surround51", "surround.ac3", 6, "5.1", 48000, 3.0, {"-c:a", "ac3"}},
     {"AdtsAac", "tone.aac", 2, "stereo", 44100, 1.5, {"-c:a", "aac", "-f", "adts"}},
     {"Ape", "sine_440_660_1s.ape", 2, "stereo", 44100, 1.0, {}},
+    // CUE sheets name WAVE, MP3 and AIFF files; AIFF is big-endian.
+    {"Aiff", "track.aiff", 2, "stereo", 44100, 1.0, {"-c:a", "pcm_s16be"}},
 };
 
 class CdAudioFormats : public ::testing::TestWithParam<FormatCase> {};
