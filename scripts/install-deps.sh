@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   dvdauthor lsdvd
   xorriso genisoimage p7zip-full udftools ffmpeg
+  zlib1g-dev libcdio-utils cuetools bchunk vcdimager dmg2img ccd2iso nrg2iso
   xvfb xauth fonts-dejavu-core
   xdotool python3-gi gir1.2-glib-2.0 openssl
 )
