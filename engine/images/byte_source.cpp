@@ -69,7 +69,8 @@ void MemorySource::readAt(uint64_t offset, uint8_t* out, size_t n)
 {
     if (offset > bytes_.size() || n > bytes_.size() - offset)
         throw ImageError(ImageErrorCode::OutOfRange, "a read past the end of " + name_);
-    std::memcpy(out, bytes_.data() + offset, n);
+    if (n > 0)
+        std::memcpy(out, bytes_.data() + offset, n);
 }
 
 } // namespace pyrovane::images

@@ -34,6 +34,20 @@ constexpr uint8_t kForm2Subheader[4] = {0, 0, 0x20, 0};
 
 } // namespace
 
+Disc singleTrackDisc(TrackFormat format, uint32_t sectorSize, int32_t sectors)
+{
+    CdTrack t;
+    t.number = 1;
+    t.format = format;
+    t.sectorSize = sectorSize;
+    t.pregapStart = -150;
+    t.start = 0;
+    t.end = sectors;
+    Disc disc;
+    disc.sessions.push_back(CdSession{1, {t}});
+    return disc;
+}
+
 size_t bytesPerSector(ReadMode mode)
 {
     switch (mode) {
@@ -156,25 +170,21 @@ void DiscImage::readOne(int32_t lba, ReadMode mode, uint8_t* out)
             std::memset(out, 0, kUserDataSize);
             return;
         }
-        ByteSource& src = *sources_[size_t(e->source)];
-        const uint64_t at = e->offset + uint64_t(lba - e->lba) * e->stride;
-        const bool last = lba == e->lba + int32_t(e->count) - 1 && e->lastSectorBytes != 0;
         switch (e->storage) {
         case Storage::UserData:
-            std::memset(out, 0, kUserDataSize);
-            src.readAt(at, out, last ? e->lastSectorBytes : kUserDataSize);
+            storedSector(*e, lba, out);
             return;
         case Storage::Mode2: {
-            uint8_t s[kMode2SectorSize] = {};
-            src.readAt(at, s, last ? e->lastSectorBytes : kMode2SectorSize);
+            uint8_t s[kMode2SectorSize];
+            storedSector(*e, lba, s);
             if (s[2] & 0x20)
                 throw ImageError(ImageErrorCode::WrongSectorKind, "sector " + std::to_string(lba) + " is a mode 2 form 2 sector");
             std::memcpy(out, s + 8, kUserDataSize);
             return;
         }
         case Storage::Raw: {
-            uint8_t raw[kRawSectorSize] = {};
-            src.readAt(at, raw, last ? e->lastSectorBytes : kRawSectorSize);
+            uint8_t raw[kRawSectorSize];
+            storedSector(*e, lba, raw);
             const SectorCheck c = checkSector(raw);
             if (c.kind != SectorKind::Mode1 && c.kind != SectorKind::Mode2Form1)
                 throw ImageError(ImageErrorCode::WrongSectorKind, "sector " + std::to_string(lba) + " holds no 2048-byte user data");
@@ -185,15 +195,22 @@ void DiscImage::readOne(int32_t lba, ReadMode mode, uint8_t* out)
             throw ImageError(ImageErrorCode::WrongSectorKind, "sector " + std::to_string(lba) + " is audio");
         }
     }
-    bool stored = false;
-    rawSector(lba, *track, e, out, stored);
+    rawSector(lba, *track, e, out);
     if (mode == ReadMode::RawWithSubchannel)
         subchannel(lba, e, out + kRawSectorSize);
 }
 
-void DiscImage::rawSector(int32_t lba, const CdTrack& track, const StoredExtent* e, uint8_t* raw, bool& stored)
+void DiscImage::storedSector(const StoredExtent& e, int32_t lba, uint8_t* out)
 {
-    stored = e != nullptr;
+    const uint32_t bytes = storedBytes(e.storage);
+    const bool last = lba == e.lba + int32_t(e.count) - 1 && e.lastSectorBytes != 0;
+    const uint32_t present = last ? e.lastSectorBytes : bytes;
+    sources_[size_t(e.source)]->readAt(e.offset + uint64_t(lba - e.lba) * e.stride, out, present);
+    std::memset(out + present, 0, bytes - present);
+}
+
+void DiscImage::rawSector(int32_t lba, const CdTrack& track, const StoredExtent* e, uint8_t* raw)
+{
     uint8_t user[kMode2SectorSize] = {};
     if (!e) {
         if (track.format == TrackFormat::Audio)
@@ -204,25 +221,21 @@ void DiscImage::rawSector(int32_t lba, const CdTrack& track, const StoredExtent*
             encodeMode2Form2(lba, kForm2Subheader, user, raw);
         return;
     }
-    ByteSource& src = *sources_[size_t(e->source)];
-    const uint64_t at = e->offset + uint64_t(lba - e->lba) * e->stride;
-    const bool last = lba == e->lba + int32_t(e->count) - 1 && e->lastSectorBytes != 0;
     switch (e->storage) {
     case Storage::UserData:
-        src.readAt(at, user, last ? e->lastSectorBytes : kUserDataSize);
+        storedSector(*e, lba, user);
         if (track.format == TrackFormat::Mode1)
             encodeMode1(lba, user, raw);
         else
             encodeMode2Form1(lba, kForm1Subheader, user, raw);
         return;
     case Storage::Mode2:
-        src.readAt(at, user, last ? e->lastSectorBytes : kMode2SectorSize);
+        storedSector(*e, lba, user);
         encodeMode2Formless(lba, user, raw);
         return;
     case Storage::Raw:
     case Storage::AudioSwapped:
-        std::memset(raw, 0, kRawSectorSize);
-        src.readAt(at, raw, last ? e->lastSectorBytes : kRawSectorSize);
+        storedSector(*e, lba, raw);
         if (e->storage == Storage::AudioSwapped)
             for (size_t i = 0; i + 1 < kRawSectorSize; i += 2)
                 std::swap(raw[i], raw[i + 1]);

@@ -73,7 +73,9 @@ public:
 private:
     void readOne(int32_t lba, ReadMode mode, uint8_t* out);
     const StoredExtent* extentAt(int32_t lba) const;
-    void rawSector(int32_t lba, const CdTrack& track, const StoredExtent* e, uint8_t* raw, bool& stored);
+    // The bytes one sector has in its source, a short last sector padded.
+    void storedSector(const StoredExtent& e, int32_t lba, uint8_t* out);
+    void rawSector(int32_t lba, const CdTrack& track, const StoredExtent* e, uint8_t* raw);
     void subchannel(int32_t lba, const StoredExtent* e, uint8_t* out);
 
     std::string format_;
@@ -97,6 +99,10 @@ struct ImageOpenOptions {
 // sectors and a sync pattern at the start, or a ".bin" alone); else plain
 // 2048-byte sectors. Throws ImageError.
 std::unique_ptr<DiscImage> openDiscImage(const std::filesystem::path& path, const ImageOpenOptions& options = {});
+
+// The track table of an image that is one track from LBA 0 (plain and raw
+// images, DMGs).
+Disc singleTrackDisc(TrackFormat format, uint32_t sectorSize, int32_t sectors);
 
 // The readers, each from its source.
 std::unique_ptr<DiscImage> openPlainImage(std::shared_ptr<ByteSource> source);

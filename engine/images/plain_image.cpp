@@ -15,15 +15,7 @@ std::unique_ptr<DiscImage> openPlainImage(std::shared_ptr<ByteSource> source)
     const uint64_t sectors = (size + 2047) / 2048;
     if (sectors > uint64_t(INT32_MAX) / 2)
         throw ImageError(ImageErrorCode::CorruptImage, source->name() + " is larger than any disc");
-    Disc disc;
-    CdTrack t;
-    t.number = 1;
-    t.format = TrackFormat::Mode1;
-    t.sectorSize = 2048;
-    t.pregapStart = -150;
-    t.start = 0;
-    t.end = int32_t(sectors);
-    disc.sessions.push_back(CdSession{1, {t}});
+    Disc disc = singleTrackDisc(TrackFormat::Mode1, 2048, int32_t(sectors));
     StoredExtent e;
     e.lba = 0;
     e.count = uint32_t(sectors);

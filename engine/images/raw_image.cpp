@@ -21,15 +21,8 @@ std::unique_ptr<DiscImage> openRawImage(std::shared_ptr<ByteSource> source)
     const uint64_t sectors = (size + kRawSectorSize - 1) / kRawSectorSize;
     if (sectors > uint64_t(INT32_MAX) / 2)
         throw ImageError(ImageErrorCode::CorruptImage, source->name() + " is larger than any disc");
-    Disc disc;
-    CdTrack t;
-    t.number = 1;
-    t.format = !data ? TrackFormat::Audio : (first[15] & 3) == 2 ? TrackFormat::Mode2 : TrackFormat::Mode1;
-    t.sectorSize = 2352;
-    t.pregapStart = -150;
-    t.start = 0;
-    t.end = int32_t(sectors);
-    disc.sessions.push_back(CdSession{1, {t}});
+    const TrackFormat format = !data ? TrackFormat::Audio : (first[15] & 3) == 2 ? TrackFormat::Mode2 : TrackFormat::Mode1;
+    Disc disc = singleTrackDisc(format, kRawSectorSize, int32_t(sectors));
     StoredExtent e;
     e.count = uint32_t(sectors);
     e.storage = Storage::Raw;

@@ -313,6 +313,33 @@ TEST(ImageReaders, NrgInTwoSessions)
     EXPECT_EQ(codeOf([&] { readAll(*img, 5000, 1, ReadMode::Raw); }), ImageErrorCode::OutOfRange);
 }
 
+// Sectors stored with their raw subchannel (2448 bytes a sector): raw
+// reads give the 2352 bytes, subchannel reads the 96 stored after them.
+TEST(ImageReaders, NrgSectorsWithTheirSubchannel)
+{
+    pyrovane::test::TempDir dir;
+    const Bytes audio = pattern(100 * 2352, 21);
+    const Bytes sub = pattern(100 * 96, 22);
+    NrgFixture f;
+    NrgTrack t;
+    t.mode = 0x10;
+    t.sectorSize = 2448;
+    for (int i = 0; i < 100; ++i) {
+        t.data.insert(t.data.end(), audio.begin() + i * 2352, audio.begin() + (i + 1) * 2352);
+        t.data.insert(t.data.end(), sub.begin() + i * 96, sub.begin() + (i + 1) * 96);
+    }
+    f.sessions.push_back({{t}, 100});
+    save(dir / "s.nrg", writeNrg(f));
+    auto img = openDiscImage(dir / "s.nrg");
+    EXPECT_TRUE(img->hasStoredSubchannel());
+    EXPECT_EQ(readAll(*img, 0, 100, ReadMode::Raw), audio);
+    EXPECT_EQ(readAll(*img, 0, 100, ReadMode::Subchannel), sub);
+    const Bytes both = readAll(*img, 40, 2, ReadMode::RawWithSubchannel);
+    EXPECT_TRUE(std::equal(both.begin(), both.begin() + 2352, audio.begin() + 40 * 2352));
+    EXPECT_TRUE(std::equal(both.begin() + 2352, both.begin() + 2448, sub.begin() + 40 * 96));
+    EXPECT_TRUE(std::equal(both.begin() + 2448 + 2352, both.end(), sub.begin() + 41 * 96));
+}
+
 // CloneCD: ccd2iso, which reads the IMG file, gives back the ISO; our reader
 // gives the tracks, texts and the stored subchannel.
 TEST(ImageReaders, CloneCdSetsWithTheirSubchannel)
