@@ -15,6 +15,7 @@ namespace {
 constexpr uint8_t kTypeTitle = 0x80;
 constexpr uint8_t kTypeDiscId = 0x86;
 constexpr uint8_t kTypeGenre = 0x87;
+constexpr uint8_t kTypeToc = 0x88;
 constexpr uint8_t kTypeClosed = 0x8D;
 constexpr uint8_t kTypeCode = 0x8E;
 constexpr uint8_t kTypeSize = 0x8F;
@@ -124,7 +125,7 @@ bool CdTextEntry::empty() const
 
 bool CdText::empty() const
 {
-    if (!disc.empty() || !discId.empty() || genreCode != 0 || !genreText.empty() || !closedInfo.empty())
+    if (!disc.empty() || !discId.empty() || genreCode != 0 || !genreText.empty() || !closedInfo.empty() || !toc.empty())
         return false;
     for (const auto& [n, e] : tracks)
         if (!e.empty())
@@ -202,6 +203,27 @@ std::vector<CdTextPack> encodeCdText(const CdText& text, const CdTextEncoding& h
     }
     if (!text.closedInfo.empty())
         writer.add(kTypeClosed, {{0, terminated(utf8ToLatin1(text.closedInfo), false)}}, false);
+    if (!text.toc.empty()) {
+        // One pack of first, last and lead-out, then four track starts a
+        // pack, each pack naming its first track.
+        const CdTextToc& toc = text.toc;
+        CdTextPack head{};
+        head[0] = kTypeToc;
+        head[4] = uint8_t(toc.firstTrack);
+        head[5] = uint8_t(toc.lastTrack);
+        for (int i = 0; i < 3; ++i)
+            head[7 + i] = uint8_t(toc.leadOut[i]);
+        writer.push(head);
+        for (size_t at = 0; at < toc.starts.size(); at += 4) {
+            CdTextPack p{};
+            p[0] = kTypeToc;
+            p[1] = uint8_t(toc.firstTrack + int(at));
+            for (size_t k = 0; k < 4 && at + k < toc.starts.size(); ++k)
+                for (int i = 0; i < 3; ++i)
+                    p[4 + 3 * k + size_t(i)] = uint8_t(toc.starts[at + k][size_t(i)]);
+            writer.push(p);
+        }
+    }
     {
         auto items = tracksOf([](const CdTextEntry& e) -> const std::string& { return e.code; }, false);
         if (!items.empty())
@@ -367,6 +389,25 @@ CdTextDecoded decodeCdText(const std::vector<CdTextPack>& input)
             out.text.genreCode = uint16_t(uint8_t(stream[0]) << 8 | uint8_t(stream[1]));
             const size_t end = stream.find('\0', 2);
             out.text.genreText = latin1ToUtf8(stream.substr(2, end == std::string::npos ? std::string::npos : end - 2));
+        }
+    }
+    for (const CdTextPack& p : block) {
+        if (p[0] != kTypeToc)
+            continue;
+        CdTextToc& toc = out.text.toc;
+        if (p[1] == 0) {
+            toc.firstTrack = p[4];
+            toc.lastTrack = p[5];
+            for (int i = 0; i < 3; ++i)
+                toc.leadOut[i] = p[7 + i];
+        } else if (toc.lastTrack >= toc.firstTrack && toc.firstTrack >= 1 && toc.lastTrack <= 99 && p[1] >= toc.firstTrack) {
+            const size_t count = size_t(toc.lastTrack - toc.firstTrack + 1);
+            toc.starts.resize(count);
+            for (size_t k = 0; k < 4; ++k) {
+                const size_t index = size_t(p[1] - toc.firstTrack) + k;
+                if (index < count)
+                    toc.starts[index] = {p[4 + 3 * k], p[5 + 3 * k], p[6 + 3 * k]};
+            }
         }
     }
     // Tracks that ended up with no text at all are not kept.

@@ -39,6 +39,18 @@ struct CdTextEntry {
     bool operator==(const CdTextEntry&) const = default;
 };
 
+// Pack type 0x88: the disc's table of contents as the lead-in records it
+// (first and last track, the lead-out and every track's start, binary
+// minute/second/frame of the absolute time).
+struct CdTextToc {
+    int firstTrack = 0;
+    int lastTrack = 0;
+    int leadOut[3] = {0, 0, 0};
+    std::vector<std::array<int, 3>> starts; // of tracks firstTrack..lastTrack
+    bool empty() const { return starts.empty(); }
+    bool operator==(const CdTextToc&) const = default;
+};
+
 struct CdText {
     CdTextEntry disc;
     std::map<int, CdTextEntry> tracks; // by track number 1..99
@@ -48,6 +60,7 @@ struct CdText {
     std::string closedInfo; // 0x8D
     uint8_t language = 0x09;
     bool copyrighted = false;
+    CdTextToc toc; // written only when set
 
     bool empty() const;
     // The texts of `track` (0 the disc); empty texts for a track without any.

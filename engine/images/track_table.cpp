@@ -1,7 +1,9 @@
 #include "engine/images/track_table.h"
 
 #include "engine/images/image_error.h"
+#include "engine/images/msf.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace pyrovane::images {
@@ -127,6 +129,25 @@ int32_t nextSessionStart(const Disc& disc)
     if (disc.sessions.empty())
         return 0;
     return disc.end() + sessionGap(disc.sessions.back().number);
+}
+
+CdTextToc cdTextTocOf(const Disc& disc)
+{
+    CdTextToc toc;
+    if (disc.sessions.empty() || disc.sessions.front().tracks.empty())
+        return toc;
+    const CdSession& s = disc.sessions.front();
+    auto msf = [](int32_t lba) {
+        const Msf m = absoluteMsf(lba);
+        return std::array<int, 3>{m.minute, m.second, m.frame};
+    };
+    toc.firstTrack = s.tracks.front().number;
+    toc.lastTrack = s.tracks.back().number;
+    const auto out = msf(s.leadOut());
+    std::copy(out.begin(), out.end(), toc.leadOut);
+    for (const CdTrack& t : s.tracks)
+        toc.starts.push_back(msf(t.start));
+    return toc;
 }
 
 bool isValidIsrc(const std::string& isrc)

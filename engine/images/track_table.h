@@ -89,6 +89,9 @@ int32_t sessionGap(int endingSessionNumber);
 // Where the next session's first track would start on this disc.
 int32_t nextSessionStart(const Disc& disc);
 
+// The CD-Text table-of-contents record of a disc's first session.
+CdTextToc cdTextTocOf(const Disc& disc);
+
 // Throws ImageError(InvalidTrackTable) naming the fault: tracks 1-99 rising
 // by one from the first, addresses rising without overlap, indexes inside
 // their track, sessions in order, sector sizes that fit the format, an MCN of

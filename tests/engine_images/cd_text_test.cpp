@@ -64,6 +64,43 @@ TEST(CdTextPacks, PublishedPacksHaveMatchingCrcs)
     EXPECT_EQ(d.crcErrors, 0);
 }
 
+// The table-of-contents packs of the published example (14 tracks, lead-out
+// 63:02:18): the first pack carries first, last and lead-out, the next ones
+// four track starts each, named by their first track.
+TEST(CdTextPacks, TocPacksLayTheStartsOutAsPublished)
+{
+    CdText t;
+    t.disc.title = "x";
+    t.toc.firstTrack = 1;
+    t.toc.lastTrack = 14;
+    t.toc.leadOut[0] = 63;
+    t.toc.leadOut[1] = 2;
+    t.toc.leadOut[2] = 18;
+    const int starts[14][3] = {{0, 2, 0},  {4, 11, 25}, {8, 2, 50},  {11, 47, 62}, {15, 0, 0},  {20, 0, 0},  {25, 0, 0},
+                               {30, 0, 0}, {35, 0, 0},  {40, 0, 0},  {45, 0, 0},   {50, 0, 0},  {53, 24, 25}, {57, 3, 25}};
+    for (const auto& s : starts)
+        t.toc.starts.push_back({s[0], s[1], s[2]});
+    const auto packs = encodeCdText(t, {1, 14, false});
+    std::vector<CdTextPack> toc;
+    for (const auto& p : packs)
+        if (p[0] == 0x88)
+            toc.push_back(p);
+    ASSERT_EQ(toc.size(), 5u);
+    auto payload = [](const CdTextPack& p) { return std::vector<uint8_t>(p.begin() + 1, p.begin() + 16); };
+    // The published packs with our sequence numbers in place of theirs.
+    CdTextPack first = pack({0x88, 0x00, 0x23, 0x00, 0x01, 0x0e, 0x00, 0x3f, 0x02, 0x12, 0, 0, 0, 0, 0, 0});
+    CdTextPack second = pack({0x88, 0x01, 0x24, 0x00, 0x00, 0x02, 0x00, 0x04, 0x0b, 0x19, 0x08, 0x02, 0x32, 0x0b, 0x2f, 0x3e});
+    CdTextPack last = pack({0x88, 0x0d, 0x27, 0x00, 0x35, 0x18, 0x19, 0x39, 0x03, 0x19, 0, 0, 0, 0, 0, 0});
+    for (CdTextPack* p : {&first, &second, &last})
+        (*p)[2] = 0;
+    for (CdTextPack* p : {&toc[0], &toc[1], &toc[4]})
+        (*p)[2] = 0;
+    EXPECT_EQ(payload(toc[0]), payload(first));
+    EXPECT_EQ(payload(toc[1]), payload(second));
+    EXPECT_EQ(payload(toc[4]), payload(last));
+    EXPECT_EQ(decodeCdText(packs).text.toc, t.toc);
+}
+
 TEST(CdTextPacks, TextsComeBackAsTheyWent)
 {
     struct Row {
@@ -226,8 +263,10 @@ TEST(CdTextPacks, PackBytesWithAndWithoutTheirHeader)
     for (const auto& p : packs)
         plain.insert(plain.end(), p.begin(), p.end());
     const size_t len = plain.size() + 2;
-    Bytes header = {uint8_t(len >> 8), uint8_t(len), 0, 0};
-    header.insert(header.end(), plain.begin(), plain.end());
+    Bytes header(4 + plain.size(), 0);
+    header[0] = uint8_t(len >> 8);
+    header[1] = uint8_t(len);
+    std::copy(plain.begin(), plain.end(), header.begin() + 4);
     struct Row {
         const char* name;
         Bytes bytes;
