@@ -14,6 +14,7 @@
 #include "engine/images/image_error.h"
 #include "engine/images/msf.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint32_t kMaxChunkSize = 16 * 1024 * 1024;
 constexpr int kMaxChunks = 4096;
+constexpr size_t kMaxCuePoints = 99 * 101 + 2; // every index of 99 tracks, lead-in and lead-out
 
 [[noreturn]] void bad(const std::string& text)
 {
@@ -147,6 +149,8 @@ std::unique_ptr<DiscImage> openNrgImage(std::shared_ptr<ByteSource> source)
                     p.lba = framesOf(Msf{*m, *s, *f}) - kFirstPregap;
                 }
                 cues.push_back(p);
+                if (cues.size() > kMaxCuePoints)
+                    bad("more index points than a disc has");
             }
         } else if (id == "DAOX" || id == "DAOI") {
             const bool x = id == "DAOX";
@@ -173,6 +177,8 @@ std::unique_ptr<DiscImage> openNrgImage(std::shared_ptr<ByteSource> source)
                 nt.end = x ? be64(r + 34) : be32(r + 26);
                 tracks.push_back(nt);
             }
+            if (tracks.size() > 99)
+                bad("more than 99 tracks");
         } else if (id == "ETN2" || id == "ETNF") {
             const bool x = id == "ETN2";
             const uint32_t record = x ? 32 : 20;
@@ -195,11 +201,15 @@ std::unique_ptr<DiscImage> openNrgImage(std::shared_ptr<ByteSource> source)
                     bad(id + " has a track beyond the file");
                 nt.end = offset + bytes;
                 tracks.push_back(nt);
+                if (tracks.size() > 99)
+                    bad("more than 99 tracks");
             }
         } else if (id == "SINF") {
             if (length < 4)
                 bad("SINF is too short");
-            sessionTracks.push_back(int(be32(d)));
+            sessionTracks.push_back(int(std::min<uint32_t>(be32(d), 1000)));
+            if (sessionTracks.size() > 99)
+                bad("more than 99 sessions");
         } else if (id == "CDTX") {
             if (length % kCdTextPackSize)
                 bad("CDTX is not a list of packs");
