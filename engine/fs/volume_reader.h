@@ -41,6 +41,10 @@ struct DirEntry {
     // The sector that identifies the item on the medium (ISO 9660: the first
     // data sector; UDF: its file entry); used to notice directory cycles.
     uint64_t node = 0;
+    // Set only by walks that report bad entries (BadEntries::Report): why
+    // this item cannot be used. Its name and isDir are as far as the medium
+    // tells; its size, extents and times are empty.
+    std::string error;
 };
 
 // The El Torito boot catalog's default entry.
@@ -72,18 +76,30 @@ struct VolumeInfo {
     uint32_t isoVolumeSpaceSize = 0; // sectors, from the primary descriptor
     BootCatalogInfo boot;            // valid when hasElTorito
     uint32_t sessionStart = 0;
+    uint64_t sessionEnd = 0; // the sector after the session's last one
+};
+
+// How a walk treats an entry whose own record is damaged.
+enum class BadEntries {
+    Fail,   // the walk fails with FsError(errCorruptImage)
+    Report, // the entry is listed with DirEntry::error set and the walk goes on
 };
 
 class VolumeReader {
 public:
-    // Examines the session starting at `sessionStart` (0 for an image; the
-    // last session's start for a multisession medium). Throws FsError:
-    // errNoFileSystem when neither ISO 9660 nor UDF is found, errCorruptImage
-    // when the structures found cannot be trusted. When one half of an
-    // ISO+UDF image is damaged, the other half is used and the damaged one
-    // is reported absent. A virtual (VAT) UDF partition is looked up at the
-    // end of the source, so it is found for the last session only.
-    VolumeReader(SectorSource& source, uint32_t sessionStart = 0);
+    // Examines the session starting at `sessionStart` (0 for an image) and
+    // ending before `sessionEnd`. Throws FsError: errNoFileSystem when
+    // neither ISO 9660 nor UDF is found, errCorruptImage when the structures
+    // found cannot be trusted. When one half of an ISO+UDF image is damaged,
+    // the other half is used and the damaged one is reported absent.
+    //
+    // UDF anchors and a virtual (VAT) partition's table are looked for at the
+    // session's start + 256 and at its end, never beyond it, so the reader of
+    // an earlier session does not find a later session's UDF. A `sessionEnd`
+    // of 0 means: the end the session's ISO 9660 descriptor gives (its volume
+    // space size), or the end of the source when it has none; a caller that
+    // knows the session's end (from the table of contents) passes it.
+    VolumeReader(SectorSource& source, uint32_t sessionStart = 0, uint64_t sessionEnd = 0);
     ~VolumeReader();
 
     const VolumeInfo& info() const;
@@ -95,14 +111,26 @@ public:
     bool has(VolumeKind kind) const;
     VolumeKind inUse() const;
 
-    // Lists a folder by disc path ("\" root, "\"-joined, letter case ignored).
+    // Lookups by disc path ("\" root, "\"-joined): in each folder a name
+    // of the same letter case is taken before one that differs only in case.
+    //
+    // Every listing, lookup and walk runs against a budget proportional to
+    // the medium (see ReadBudget in engine/fs/reader/medium.h): a volume
+    // whose folders or files overlap so that reading it would take far more
+    // than its size fails with FsError(errCorruptImage).
+
+    // Lists a folder by disc path.
     std::vector<DirEntry> list(std::string_view discPath);
     // The entry at a disc path, or nothing; "\\" gives the root, whose name is empty.
     std::optional<DirEntry> stat(std::string_view discPath);
     // Every item below the root, depth first, each folder before its
-    // contents. A folder met twice (a cycle) or a tree deeper than
-    // kMaxTreeDepth is FsError errCorruptImage.
-    std::vector<TreeEntry> listTree();
+    // contents, without recursion. A folder met twice (a cycle through an
+    // ISO 9660 extent, a UDF file entry or a Rock Ridge relocation) or a
+    // tree deeper than kMaxTreeDepth is FsError errCorruptImage. With
+    // BadEntries::Report, a damaged record fails only its own entry, and a
+    // folder whose contents cannot be read is listed with its error and
+    // without children.
+    std::vector<TreeEntry> listTree(BadEntries bad = BadEntries::Fail);
     static constexpr int kMaxTreeDepth = 1000;
 
     // Reads a file's bytes in order, at most 64 KiB at a time, into the

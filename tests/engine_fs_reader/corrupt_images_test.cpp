@@ -69,16 +69,7 @@ int walkEverything(const std::vector<uint8_t>& image)
 // 0, 10, 11 or another code from the child; -1 for a crash, -2 for a hang.
 int walkInChild(const std::vector<uint8_t>& image, int seconds)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(unsigned(seconds));
-        _exit(walkEverything(image));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? -2 : -1;
-    return WEXITSTATUS(status);
+    return runInChild([&] { return walkEverything(image); }, seconds).code;
 }
 
 int expectedCode(Outcome o) { return o == Outcome::Readable ? 0 : o == Outcome::Corrupt ? 10 : 11; }

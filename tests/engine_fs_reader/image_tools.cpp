@@ -3,11 +3,16 @@
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -59,6 +64,39 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& en
 bool haveProgram(const std::string& name)
 {
     return run({"sh", "-c", "command -v " + name}) == 0;
+}
+
+ChildResult runInChild(const std::function<int()>& body, int seconds, uint64_t addressSpaceBytes)
+{
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (addressSpaceBytes) {
+            struct rlimit limit = {addressSpaceBytes, addressSpaceBytes};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        alarm(unsigned(seconds));
+        int code = 13;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    ChildResult result;
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
+        result.code = -1;
+        return result;
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    if (WIFSIGNALED(status))
+        result.code = WTERMSIG(status) == SIGALRM ? -2 : -1;
+    else
+        result.code = WEXITSTATUS(status);
+    return result;
 }
 
 namespace {
@@ -231,6 +269,252 @@ void sealUdfTag(uint8_t* tag, uint16_t id, uint32_t location, uint16_t crcLength
         if (i != 4)
             sum = uint8_t(sum + tag[i]);
     tag[4] = sum;
+}
+
+// ---------------------------------------------------------------------------
+// Crafted and hostile images
+
+uint8_t* SparseMedium::sector(uint64_t lba)
+{
+    if (lba >= sectors_)
+        throw std::runtime_error("a crafted sector beyond the medium");
+    std::vector<uint8_t>& s = stored_[lba];
+    if (s.empty())
+        s.assign(2048, 0);
+    return s.data();
+}
+
+void SparseMedium::load(const std::vector<uint8_t>& bytes)
+{
+    for (size_t at = 0; at < bytes.size(); at += 2048) {
+        size_t n = std::min<size_t>(2048, bytes.size() - at);
+        bool zero = std::all_of(bytes.begin() + long(at), bytes.begin() + long(at + n), [](uint8_t b) { return b == 0; });
+        if (!zero)
+            std::memcpy(sector(at / 2048), bytes.data() + at, n);
+    }
+}
+
+bool SparseMedium::read(uint64_t lba, uint32_t count, uint8_t* out)
+{
+    if (lba > sectors_ || count > sectors_ - lba)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto it = stored_.find(lba + i);
+        if (it == stored_.end())
+            std::memset(out + size_t(i) * 2048, 0, 2048);
+        else
+            std::memcpy(out + size_t(i) * 2048, it->second.data(), 2048);
+    }
+    return true;
+}
+
+namespace {
+
+void putBoth16(uint8_t* p, uint16_t v)
+{
+    putLe16(p, v);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// A directory record of `name` (as stored) at `r`; returns its length.
+size_t isoRecord(uint8_t* r, const std::string& name, uint32_t lba, uint32_t size, bool dir, uint8_t unit,
+                 uint8_t gap)
+{
+    size_t len = 33 + name.size() + (name.size() % 2 == 0 ? 1 : 0);
+    std::memset(r, 0, len);
+    r[0] = uint8_t(len);
+    putBoth32(r + 2, lba);
+    putBoth32(r + 10, size);
+    r[18] = 124; // 2024-01-01
+    r[19] = 1;
+    r[20] = 1;
+    r[25] = dir ? 2 : 0;
+    r[26] = unit;
+    r[27] = gap;
+    putBoth16(r + 28, 1);
+    r[32] = uint8_t(name.size());
+    std::memcpy(r + 33, name.data(), name.size());
+    return len;
+}
+
+} // namespace
+
+void craftIsoDescriptors(SparseMedium& medium, uint32_t rootLba, uint32_t rootSectors)
+{
+    uint8_t* d = medium.sector(16);
+    d[0] = 1;
+    std::memcpy(d + 1, "CD001", 5);
+    d[6] = 1;
+    std::memset(d + 8, ' ', 64);
+    std::memcpy(d + 40, "CRAFTED", 7);
+    putBoth32(d + 80, uint32_t(std::min<uint64_t>(medium.sectorCount(), 0xFFFFFFFF)));
+    putBoth16(d + 120, 1);
+    putBoth16(d + 124, 1);
+    putBoth16(d + 128, 2048);
+    isoRecord(d + 156, std::string(1, '\0'), rootLba, rootSectors * 2048, true, 0, 0);
+    d[881] = 1;
+    uint8_t* t = medium.sector(17);
+    t[0] = 255;
+    std::memcpy(t + 1, "CD001", 5);
+    t[6] = 1;
+}
+
+IsoFolderWriter::IsoFolderWriter(SparseMedium& medium, uint32_t lba, uint32_t sectors, uint32_t parentLba,
+                                 uint32_t parentSectors, bool dotRecords)
+    : medium_(medium), lba_(lba), sectors_(sectors)
+{
+    if (dotRecords) {
+        add(std::string(1, '\0'), lba, sectors * 2048, true);
+        add(std::string(1, '\1'), parentLba, parentSectors * 2048, true);
+    }
+}
+
+bool IsoFolderWriter::add(const std::string& name, uint32_t lba, uint32_t size, bool dir, uint8_t unit, uint8_t gap)
+{
+    size_t len = 33 + name.size() + (name.size() % 2 == 0 ? 1 : 0);
+    if (at_ + len > 2048) {
+        ++sector_;
+        at_ = 0;
+    }
+    if (sector_ >= sectors_)
+        return false;
+    at_ += isoRecord(medium_.sector(lba_ + sector_) + at_, name, lba, size, dir, unit, gap);
+    return true;
+}
+
+std::unique_ptr<SparseMedium> interleavedRecordsBomb(uint8_t gap)
+{
+    auto medium = std::make_unique<SparseMedium>(uint64_t(1) << 21);
+    const uint32_t root = 18, rootSectors = 40;
+    craftIsoDescriptors(*medium, root, rootSectors);
+    IsoFolderWriter folder(*medium, root, rootSectors, root, rootSectors);
+    char name[16];
+    for (int i = 0;; ++i) {
+        std::snprintf(name, sizeof name, "F%05d.;1", i);
+        if (!folder.add(name, 100, 0x7FF00000, false, 1, gap))
+            break;
+    }
+    return medium;
+}
+
+std::unique_ptr<SparseMedium> overlappingFoldersBomb(int folders)
+{
+    auto medium = std::make_unique<SparseMedium>(8192);
+    const uint32_t root = 18, region = 100, regionSectors = 2048;
+    craftIsoDescriptors(*medium, root, 4);
+    IsoFolderWriter top(*medium, root, 4, root, 4);
+    char name[16];
+    for (int k = 0; k < folders; ++k) {
+        std::snprintf(name, sizeof name, "D%03d", k);
+        if (!top.add(name, region + uint32_t(k), (regionSectors - uint32_t(k)) * 2048, true))
+            throw std::runtime_error("the root folder is full");
+    }
+    IsoFolderWriter records(*medium, region, regionSectors, root, 4, false);
+    for (int i = 0;; ++i) {
+        std::snprintf(name, sizeof name, "F%06d.;1", i);
+        if (!records.add(name, 0, 0, false))
+            break;
+    }
+    return medium;
+}
+
+std::unique_ptr<SparseMedium> sharedFileEntryBomb(const std::vector<uint8_t>& base, int names)
+{
+    auto medium = std::make_unique<SparseMedium>(uint64_t(1) << 21);
+    medium->load(base);
+    auto sectorOf = [&](int64_t s) {
+        if (s < 0)
+            throw std::runtime_error("the UDF fixture lacks a descriptor");
+        return medium->sector(uint64_t(s));
+    };
+    // The partition grows to the end of the medium.
+    uint8_t* pd = sectorOf(findUdfTag(base, 5));
+    uint32_t partitionStart = le32(pd + 188);
+    putLe32(pd + 192, uint32_t(medium->sectorCount()) - partitionStart - 16);
+    sealUdfTag(pd, 5, le32(pd + 12), le16(pd + 10));
+    auto block = [&](uint32_t b) { return medium->sector(uint64_t(partitionStart) + b); };
+
+    // The file entry at block `entry`, its allocation extents after it,
+    // every other block of the data area recorded as one extent of its own.
+    const uint32_t entry = 1000, chainLength = 1000, perExtent = 252, dataStart = 4000;
+    uint8_t* fe = block(entry);
+    fe[2] = 2;
+    putLe16(fe + 16 + 4, 4);
+    putLe16(fe + 16 + 8, 1);
+    fe[16 + 11] = 5;
+    putLe32(fe + 44, 0x14A5);
+    putLe16(fe + 48, uint16_t(names));
+    uint64_t size = uint64_t(chainLength) * perExtent * 2048;
+    putLe32(fe + 56, uint32_t(size));
+    putLe32(fe + 60, uint32_t(size >> 32));
+    putLe32(fe + 172, 8);
+    putLe32(fe + 176, (3u << 30) | 2048);
+    putLe32(fe + 180, entry + 1);
+    sealUdfTag(fe, 261, entry, 176 + 8 - 16);
+    for (uint32_t k = 0; k < chainLength; ++k) {
+        uint8_t* aed = block(entry + 1 + k);
+        aed[2] = 2;
+        putLe32(aed + 16, k ? entry + k : 0);
+        bool last = k + 1 == chainLength;
+        uint32_t ads = perExtent + (last ? 0 : 1);
+        putLe32(aed + 20, ads * 8);
+        for (uint32_t j = 0; j < perExtent; ++j) {
+            putLe32(aed + 24 + 8 * j, 2048);
+            putLe32(aed + 28 + 8 * j, dataStart + 2 * (k * perExtent + j));
+        }
+        if (!last) {
+            putLe32(aed + 24 + 8 * perExtent, (3u << 30) | 2048);
+            putLe32(aed + 28 + 8 * perExtent, entry + 2 + k);
+        }
+        sealUdfTag(aed, 258, entry + 1 + k, uint16_t(24 + ads * 8 - 16));
+    }
+
+    // The root's new contents: its parent link, then `names` names of the entry.
+    int64_t rootSector = findUdfTag(base, 266, 4);
+    bool extended = rootSector >= 0;
+    if (!extended)
+        rootSector = findUdfTag(base, 261, 4);
+    uint8_t* root = sectorOf(rootSector);
+    uint32_t rootBlock = le32(root + 12);
+    const uint32_t folder = entry + chainLength + 10;
+    std::vector<uint8_t> fids;
+    auto addFid = [&](uint8_t characteristics, const std::string& name, uint32_t target) {
+        size_t at = fids.size();
+        size_t nameLength = name.empty() ? 0 : name.size() + 1;
+        size_t total = (38 + nameLength + 3) & ~size_t(3);
+        fids.resize(at + total, 0);
+        uint8_t* f = fids.data() + at;
+        f[2] = 2;
+        putLe16(f + 16, 1);
+        f[18] = characteristics;
+        f[19] = uint8_t(nameLength);
+        putLe32(f + 20, 2048);
+        putLe32(f + 24, target);
+        if (!name.empty()) {
+            f[38] = 8;
+            std::memcpy(f + 39, name.data(), name.size());
+        }
+        sealUdfTag(f, 257, folder + uint32_t(at / 2048), uint16_t(total - 16));
+    };
+    addFid(0x0A, "", rootBlock);
+    char name[16];
+    for (int i = 0; i < names; ++i) {
+        std::snprintf(name, sizeof name, "f%06d", i);
+        addFid(0, name, entry);
+    }
+    for (size_t at = 0; at < fids.size(); at += 2048)
+        std::memcpy(block(folder + uint32_t(at / 2048)), fids.data() + at, std::min<size_t>(2048, fids.size() - at));
+    size_t eaAt = extended ? 208 : 168, adsAt = extended ? 216 : 176;
+    uint32_t eaLength = le32(root + eaAt);
+    putLe32(root + 56, uint32_t(fids.size()));
+    putLe32(root + 60, 0);
+    putLe16(root + 16 + 18, uint16_t(le16(root + 16 + 18) & ~7u)); // short allocation descriptors
+    putLe32(root + eaAt + 4, 8);
+    putLe32(root + adsAt + eaLength, uint32_t(fids.size()));
+    putLe32(root + adsAt + eaLength + 4, folder);
+    sealUdfTag(root, le16(root), rootBlock, uint16_t(adsAt + eaLength + 8 - 16));
+    return medium;
 }
 
 } // namespace readertest

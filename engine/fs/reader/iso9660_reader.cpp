@@ -3,6 +3,7 @@
 
 #include "engine/fs/reader/bytes.h"
 #include "engine/fs/reader/disc_text.h"
+#include "engine/fs/fs_error.h"
 
 #include <cstring>
 #include <set>
@@ -209,21 +210,28 @@ DirEntry rootFromDescriptor(Medium& medium, const uint8_t* pvd)
 }
 
 // An interleaved file is recorded in units of `unit` sectors with `gap`
-// sectors between them; its data are the units in order.
-void appendRecordExtents(std::vector<Extent>& extents, uint32_t lba, uint32_t length, uint8_t unit, uint8_t gap)
+// sectors between them; its data are the units in order. Units without gaps
+// are one run, whatever the unit size says. Every extent is charged to the
+// listing's budget as it is made, so one record cannot allocate without end.
+void appendRecordExtents(Medium& medium, std::vector<Extent>& extents, uint32_t lba, uint32_t length,
+                         uint8_t unit, uint8_t gap)
 {
-    if (unit == 0 || uint64_t(unit) * 2048 >= length) {
+    if (unit == 0 || gap == 0 || uint64_t(unit) * 2048 >= length) {
+        if (length > 0) // empty files share no sectors, however many there are
+            medium.chargeExtents(1);
         extents.push_back({lba, length});
         return;
     }
     uint64_t at = lba;
     for (uint64_t left = length; left > 0;) {
         uint64_t take = std::min<uint64_t>(left, uint64_t(unit) * 2048);
+        if (at > 0xFFFFFFFFull)
+            corrupt("an interleaved file beyond the last sector address");
+        medium.requireExtent(at, take, "an interleaved file");
+        medium.chargeExtents(1);
         extents.push_back({uint32_t(at), take});
         left -= take;
         at += unit + gap;
-        if (at > 0xFFFFFFFFull)
-            corrupt("an interleaved file beyond the last sector address");
     }
 }
 
@@ -236,7 +244,7 @@ public:
 
     DirEntry root() override { return kind_ == VolumeKind::Joliet ? volume_.jolietRoot : volume_.primaryRoot; }
 
-    std::vector<DirEntry> list(const DirEntry& dir) override
+    std::vector<DirEntry> list(const DirEntry& dir, bool keepBad) override
     {
         std::vector<uint8_t> data = readEntryBytes(medium_, dir);
         std::vector<DirEntry> out;
@@ -251,19 +259,44 @@ public:
                     break; // the rest of this sector is unused
                 if (len < kMinRecord || i + len > end)
                     corrupt("a directory record crosses its sector or is too short");
-                size_t nameLen = r[32];
-                if (kMinRecord + nameLen > len)
-                    corrupt("a directory record's name is longer than the record");
                 i += len;
+                size_t nameLen = r[32];
                 if (nameLen == 1 && (r[33] == 0 || r[33] == 1))
                     continue; // "." and ".."
-                addRecord(r, len, nameLen, out, pendingMulti);
+                // The record's own length is sound, so the next record is
+                // found whatever is wrong inside this one.
+                try {
+                    if (kMinRecord + nameLen > len)
+                        corrupt("a directory record's name is longer than the record");
+                    addRecord(r, len, nameLen, out, pendingMulti);
+                } catch (const BudgetExceeded&) {
+                    throw;
+                } catch (const FsError& error) {
+                    if (!keepBad || (error.code() != errCorruptImage && error.code() != errUnreadableSector))
+                        throw;
+                    out.push_back(badRecord(r, len, error));
+                    pendingMulti = false;
+                }
             }
         }
         return out;
     }
 
 private:
+    // The entry of a record that cannot be used: its name as far as the
+    // record holds one, its kind, and the reason.
+    DirEntry badRecord(const uint8_t* r, size_t len, const FsError& error)
+    {
+        DirEntry e;
+        e.isDir = r[25] & 0x02;
+        size_t nameLen = std::min<size_t>(r[32], len - kMinRecord);
+        e.name = kind_ == VolumeKind::Joliet ? utf16beToUtf8(r + 33, nameLen) : bytesToUtf8(r + 33, nameLen);
+        e.name = safeName(stripVersion(std::move(e.name), e.isDir));
+        e.error = error.what();
+        chargeEntry(medium_, e);
+        return e;
+    }
+
     void addRecord(const uint8_t* r, size_t len, size_t nameLen, std::vector<DirEntry>& out,
                    bool& pendingMulti)
     {
@@ -313,7 +346,7 @@ private:
         medium_.requireExtent(lba, length, e.isDir ? "a folder" : "a file");
         if (pendingMulti && !out.empty() && out.back().name == e.name && !e.isDir) {
             DirEntry& prev = out.back();
-            appendRecordExtents(prev.extents, lba, length, r[26], r[27]);
+            appendRecordExtents(medium_, prev.extents, lba, length, r[26], r[27]);
             prev.size += length;
             if (prev.size > medium_.bytes())
                 corrupt("a file larger than the medium");
@@ -321,12 +354,11 @@ private:
             return;
         }
         e.size = length;
-        appendRecordExtents(e.extents, lba, length, r[26], r[27]);
-        medium_.requireExtent(e.extents.back().lba, e.extents.back().length, "a file");
+        appendRecordExtents(medium_, e.extents, lba, length, r[26], r[27]);
         e.node = lba;
         pendingMulti = (flags & 0x80) && !e.isDir;
-        if (e.isDir)
-            e.size = length;
+        // The extents were charged as they were made.
+        medium_.chargeListed(sizeof(DirEntry) + e.name.size());
         out.push_back(std::move(e));
     }
 

@@ -16,7 +16,13 @@ class NameSpace {
 public:
     virtual ~NameSpace() = default;
     virtual DirEntry root() = 0;
-    virtual std::vector<DirEntry> list(const DirEntry& dir) = 0;
+    // With `keepBad`, an entry whose own record is damaged (its extent leaves
+    // the medium, its file entry or continuation area is broken) is handed
+    // out with `error` set and the listing goes on; without it the first such
+    // entry fails the listing. Damage to the folder itself (a record that
+    // crosses its sector, an unreadable folder) always fails it, and so does
+    // BudgetExceeded.
+    virtual std::vector<DirEntry> list(const DirEntry& dir, bool keepBad = false) = 0;
 };
 
 using DataConsumer = std::function<void(const uint8_t* data, size_t size)>;

@@ -164,15 +164,12 @@ public:
 
     DirEntry root() override { return rootEntry; }
 
-    std::vector<DirEntry> list(const DirEntry& dir) override
+    std::vector<DirEntry> list(const DirEntry& dir, bool keepBad) override
     {
         std::vector<uint8_t> data = readEntryBytes(medium_, dir);
         std::vector<DirEntry> out;
-        // Names that share one file entry (hard links) cost one read, and the
-        // blocks all entries of one folder may map are bounded: in a sound
-        // volume files do not overlap, so their blocks fit the medium.
+        // Names that share one file entry (hard links) cost one read.
         std::unordered_map<uint64_t, NodeInfo> seen;
-        blockBudget_ = 4 * medium_.sectors() + 65536;
         size_t i = 0;
         while (i + 38 <= data.size()) {
             const uint8_t* f = data.data() + i;
@@ -186,23 +183,39 @@ public:
             size_t total = (38 + useLength + nameLength + 3) & ~size_t(3);
             if (i + total > data.size())
                 corrupt("a file identifier beyond the end of its folder");
-            if (!tagValid(f, total))
-                corrupt("a file identifier with a bad checksum");
             i += total;
             uint8_t characteristics = f[18];
-            if (characteristics & 0x0C)
-                continue; // deleted, or the parent link
-            uint32_t icbLength = le32(f + 20) & 0x3FFFFFFF;
-            if (icbLength == 0)
-                continue;
-            uint64_t key = (uint64_t(le16(f + 28)) << 32) | le32(f + 24);
-            auto cached = seen.find(key);
-            if (cached == seen.end())
-                cached = seen.emplace(key, readNode(le16(f + 28), le32(f + 24))).first;
-            NodeInfo node = cached->second;
-            node.entry.name = safeName(cs0ToUtf8(f + 38 + useLength, nameLength));
-            node.entry.hidden = characteristics & 0x01;
-            out.push_back(std::move(node.entry));
+            // The identifier's own length is known, so a bad one fails only
+            // its entry and the next identifier is found after it.
+            try {
+                if (!tagValid(f, total))
+                    corrupt("a file identifier with a bad checksum");
+                if (characteristics & 0x0C)
+                    continue; // deleted, or the parent link
+                uint32_t icbLength = le32(f + 20) & 0x3FFFFFFF;
+                if (icbLength == 0)
+                    continue;
+                uint64_t key = (uint64_t(le16(f + 28)) << 32) | le32(f + 24);
+                auto cached = seen.find(key);
+                if (cached == seen.end())
+                    cached = seen.emplace(key, readNode(le16(f + 28), le32(f + 24))).first;
+                NodeInfo node = cached->second;
+                node.entry.name = safeName(cs0ToUtf8(f + 38 + useLength, nameLength));
+                node.entry.hidden = characteristics & 0x01;
+                chargeEntry(medium_, node.entry);
+                out.push_back(std::move(node.entry));
+            } catch (const BudgetExceeded&) {
+                throw;
+            } catch (const FsError& error) {
+                if (!keepBad || (error.code() != errCorruptImage && error.code() != errUnreadableSector))
+                    throw;
+                DirEntry bad;
+                bad.name = safeName(cs0ToUtf8(f + 38 + useLength, nameLength));
+                bad.isDir = characteristics & 0x02;
+                bad.error = error.what();
+                chargeEntry(medium_, bad);
+                out.push_back(std::move(bad));
+            }
         }
         return out;
     }
@@ -391,9 +404,9 @@ private:
                 if (kind == 0) {
                     uint64_t blocks = (use + 2047) / 2048;
                     recordedBlocks += blocks;
-                    if (recordedBlocks > medium_.sectors() || blocks > blockBudget_)
+                    if (recordedBlocks > medium_.sectors())
                         corrupt("a file whose extents exceed the medium");
-                    blockBudget_ -= blocks;
+                    medium_.chargeMappedBlocks(blocks);
                     mapRun(partRef, position, use, e.extents);
                 } else {
                     appendExtent(e.extents, DirEntry::kUnrecordedLba, use);
@@ -425,7 +438,6 @@ private:
     }
 
     Medium& medium_;
-    uint64_t blockBudget_ = ~0ull;
 };
 
 struct VolumeSequence {
@@ -509,10 +521,11 @@ void loadSparingTable(Medium& medium, PartitionMap& m, const uint8_t* map)
 
 // Reads the allocation table of a virtual partition; a 2.00+ table also
 // carries the volume's current identifier, which replaces `label` when set.
-void loadVat(Medium& medium, UdfVolume& volume, PartitionMap& m, uint32_t sessionStart, std::string& label)
+void loadVat(Medium& medium, UdfVolume& volume, PartitionMap& m, uint32_t sessionStart, uint64_t sessionEnd,
+             std::string& label)
 {
     const PartitionMap& base = volume.maps[size_t(m.underlying)];
-    uint64_t last = medium.sectors();
+    uint64_t last = sessionEnd;
     uint64_t lowest = last > kVatSearchSectors ? last - kVatSearchSectors : 0;
     lowest = std::max<uint64_t>(lowest, std::max<uint64_t>(sessionStart, base.start));
     for (uint64_t s = last; s-- > lowest;) {
@@ -573,13 +586,16 @@ void loadMetadata(UdfVolume& volume, PartitionMap& m, uint32_t mainFile, uint32_
     corrupt("neither the metadata file nor its mirror can be read");
 }
 
-int64_t findAnchor(Medium& medium, uint32_t sessionStart)
+int64_t findAnchor(Medium& medium, uint32_t sessionStart, uint64_t sessionEnd)
 {
-    uint64_t n = medium.sectors();
-    std::vector<uint64_t> candidates = {uint64_t(sessionStart) + 256, uint64_t(sessionStart) + 512};
-    if (n > 0)
+    uint64_t n = sessionEnd;
+    std::vector<uint64_t> candidates;
+    for (uint64_t c : {uint64_t(sessionStart) + 256, uint64_t(sessionStart) + 512})
+        if (c < n)
+            candidates.push_back(c);
+    if (n > uint64_t(sessionStart))
         candidates.push_back(n - 1);
-    if (n > 257)
+    if (n > uint64_t(sessionStart) + 257)
         candidates.push_back(n - 257);
     for (uint64_t c : candidates) {
         std::vector<uint8_t> d = medium.tryRead(c);
@@ -591,9 +607,10 @@ int64_t findAnchor(Medium& medium, uint32_t sessionStart)
 
 } // namespace
 
-std::unique_ptr<NameSpace> openUdfVolume(Medium& medium, uint32_t sessionStart, UdfSummary& summary)
+std::unique_ptr<NameSpace> openUdfVolume(Medium& medium, uint32_t sessionStart, uint64_t sessionEnd,
+                                         UdfSummary& summary)
 {
-    int64_t anchorAt = findAnchor(medium, sessionStart);
+    int64_t anchorAt = findAnchor(medium, sessionStart, sessionEnd);
     if (anchorAt < 0)
         return nullptr;
     std::vector<uint8_t> anchor = medium.read(uint64_t(anchorAt), 1, "the anchor");
@@ -674,7 +691,7 @@ std::unique_ptr<NameSpace> openUdfVolume(Medium& medium, uint32_t sessionStart, 
     for (const Pending& p : pending) {
         PartitionMap& m = volume->maps[p.index];
         if (m.kind == PartitionMap::Virtual)
-            loadVat(medium, *volume, m, sessionStart, summary.label);
+            loadVat(medium, *volume, m, sessionStart, sessionEnd, summary.label);
         else if (m.kind == PartitionMap::Metadata)
             loadMetadata(*volume, m, le32(p.map + 40), le32(p.map + 44));
     }

@@ -5,6 +5,10 @@
 #include "engine/fs/reader/iso9660_reader.h"
 #include "engine/fs/reader/udf_reader.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <cstdint>
 #include <unordered_set>
 
 namespace pyrovane::fs {
@@ -23,21 +27,21 @@ struct VolumeReader::Impl {
 
     NameSpace& names() { return active ? *active : *udf; }
 
-    std::vector<std::string> split(std::string_view path) const
+    static std::vector<std::string> split(std::string_view path)
     {
         std::vector<std::string> parts;
         std::string current;
         for (char c : path) {
             if (c == '\\' || c == '/') {
                 if (!current.empty())
-                    parts.push_back(foldCase(current));
+                    parts.push_back(current);
                 current.clear();
             } else {
                 current += c;
             }
         }
         if (!current.empty())
-            parts.push_back(foldCase(current));
+            parts.push_back(current);
         return parts;
     }
 
@@ -47,25 +51,28 @@ struct VolumeReader::Impl {
         for (const std::string& part : split(path)) {
             if (!at.isDir)
                 return std::nullopt;
-            std::optional<DirEntry> next;
-            for (DirEntry& e : names().list(at)) {
-                if (foldCase(e.name) == part) {
-                    next = std::move(e);
-                    break;
-                }
+            std::vector<DirEntry> children = names().list(at);
+            auto exact = std::find_if(children.begin(), children.end(),
+                                      [&](const DirEntry& e) { return e.name == part; });
+            if (exact == children.end()) {
+                std::string folded = foldCase(part);
+                exact = std::find_if(children.begin(), children.end(),
+                                     [&](const DirEntry& e) { return foldCase(e.name) == folded; });
             }
-            if (!next)
+            if (exact == children.end())
                 return std::nullopt;
-            at = std::move(*next);
+            at = std::move(*exact);
         }
         return at;
     }
 };
 
-VolumeReader::VolumeReader(SectorSource& source, uint32_t sessionStart) : impl_(std::make_unique<Impl>(source))
+VolumeReader::VolumeReader(SectorSource& source, uint32_t sessionStart, uint64_t sessionEnd)
+    : impl_(std::make_unique<Impl>(source))
 {
     Impl& d = *impl_;
     d.info.sessionStart = sessionStart;
+    uint64_t mediumEnd = d.medium.sectors();
     // Either half of a bridge image may be damaged while the other is sound;
     // the medium is refused only when no file system can be read at all.
     std::optional<FsError> isoError;
@@ -86,9 +93,18 @@ VolumeReader::VolumeReader(SectorSource& source, uint32_t sessionStart) : impl_(
     d.info.isoVolumeSpaceSize = d.iso.volumeSpaceSize;
     d.info.boot = d.iso.boot;
 
+    // Where the session ends decides where UDF's closing anchor and a
+    // virtual partition's table are looked for; the medium's end holds the
+    // last session's, which an earlier session must not take for its own.
+    if (sessionEnd == 0 && d.iso.hasPrimary && d.iso.volumeSpaceSize > sessionStart)
+        sessionEnd = d.iso.volumeSpaceSize;
+    if (sessionEnd == 0 || sessionEnd > mediumEnd)
+        sessionEnd = mediumEnd;
+    d.info.sessionEnd = sessionEnd;
+
     UdfSummary summary;
     try {
-        d.udf = openUdfVolume(d.medium, sessionStart, summary);
+        d.udf = openUdfVolume(d.medium, sessionStart, sessionEnd, summary);
     } catch (const FsError& error) {
         if (!d.info.hasIso || error.code() != errCorruptImage)
             throw;
@@ -145,49 +161,96 @@ VolumeKind VolumeReader::inUse() const { return impl_->kind; }
 std::vector<DirEntry> VolumeReader::list(std::string_view discPath)
 {
     Impl& d = *impl_;
+    d.medium.resetBudget();
     std::optional<DirEntry> dir = d.resolve(discPath);
     if (!dir || !dir->isDir)
         throw FsError(errPathNotFound, "No folder at " + std::string(discPath));
     return d.names().list(*dir);
 }
 
-std::optional<DirEntry> VolumeReader::stat(std::string_view discPath) { return impl_->resolve(discPath); }
+std::optional<DirEntry> VolumeReader::stat(std::string_view discPath)
+{
+    impl_->medium.resetBudget();
+    return impl_->resolve(discPath);
+}
 
-std::vector<TreeEntry> VolumeReader::listTree()
+namespace {
+
+// The sectors of the folders a walk has listed. In a sound volume no two
+// folders share a sector; folders that do are the cheap way for a hostile
+// image to make one walk list the same records again and again.
+class FolderSectors {
+public:
+    void claim(const DirEntry& dir)
+    {
+        for (const Extent& x : dir.extents) {
+            if (x.length == 0 || x.lba == DirEntry::kUnrecordedLba)
+                continue;
+            uint64_t start = x.lba, end = x.lba + (x.length + 2047) / 2048;
+            auto next = runs_.upper_bound(start);
+            if ((next != runs_.end() && next->first < end) ||
+                (next != runs_.begin() && std::prev(next)->second > start))
+                corrupt("two folders share the same sectors");
+            runs_.emplace(start, end);
+        }
+    }
+
+private:
+    std::map<uint64_t, uint64_t> runs_; // first sector -> the sector after the last
+};
+
+} // namespace
+
+std::vector<TreeEntry> VolumeReader::listTree(BadEntries bad)
 {
     Impl& d = *impl_;
+    d.medium.resetBudget();
     NameSpace& names = d.names();
+    const bool keepBad = bad == BadEntries::Report;
     std::vector<TreeEntry> out;
     std::unordered_set<uint64_t> seen;
+    FolderSectors folders;
     struct Pending {
-        std::string path;
+        size_t index; // of the folder's own entry in `out`; SIZE_MAX for the root
         DirEntry dir;
         int depth;
     };
     DirEntry root = names.root();
     seen.insert(root.node);
     std::vector<Pending> stack;
-    stack.push_back({"", std::move(root), 0});
+    stack.push_back({SIZE_MAX, std::move(root), 0});
     while (!stack.empty()) {
         Pending p = std::move(stack.back());
         stack.pop_back();
         if (p.depth >= kMaxTreeDepth)
             corrupt("folders nested deeper than " + std::to_string(kMaxTreeDepth) + " levels");
-        std::vector<DirEntry> children = names.list(p.dir);
-        // Folders go onto the stack in reverse so the walk keeps listing order.
-        std::vector<Pending> folders;
-        for (DirEntry& e : children) {
-            std::string path = p.path + "\\" + e.name;
-            if (e.isDir) {
-                if (!seen.insert(e.node).second)
-                    corrupt("a folder that contains itself");
-                out.push_back({path, e});
-                folders.push_back({std::move(path), std::move(e), p.depth + 1});
-            } else {
-                out.push_back({std::move(path), std::move(e)});
-            }
+        folders.claim(p.dir);
+        std::vector<DirEntry> children;
+        try {
+            children = names.list(p.dir, keepBad);
+        } catch (const BudgetExceeded&) {
+            throw;
+        } catch (const FsError& error) {
+            if (!keepBad || p.index == SIZE_MAX ||
+                (error.code() != errCorruptImage && error.code() != errUnreadableSector))
+                throw;
+            out[p.index].entry.error = error.what();
+            continue;
         }
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        const std::string parentPath = p.index == SIZE_MAX ? std::string() : out[p.index].discPath;
+        // Folders go onto the stack in reverse so the walk keeps listing order.
+        std::vector<Pending> subfolders;
+        for (DirEntry& e : children) {
+            std::string path = parentPath + "\\" + e.name;
+            d.medium.chargeListed(sizeof(TreeEntry) + path.size());
+            bool listable = e.isDir && e.error.empty();
+            if (listable && !seen.insert(e.node).second)
+                corrupt("a folder that contains itself or one of the folders it is in");
+            out.push_back({std::move(path), std::move(e)});
+            if (listable)
+                subfolders.push_back({out.size() - 1, out.back().entry, p.depth + 1});
+        }
+        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
             stack.push_back(std::move(*it));
     }
     return out;
@@ -198,6 +261,9 @@ void VolumeReader::readFile(const DirEntry& entry,
 {
     if (entry.isDir)
         throw FsError(errPathNotFound, "Not a file: " + entry.name);
+    if (!entry.error.empty())
+        throw FsError(errCorruptImage, entry.error);
+    Medium::Unbudgeted unbudgeted(impl_->medium);
     readEntryData(impl_->medium, entry, consumer);
 }
 
