@@ -83,31 +83,7 @@ struct Case {
 
 uint32_t recordLba(const std::vector<uint8_t>& img, size_t rec) { return le32(img.data() + rec + 2); }
 
-size_t record(const std::vector<uint8_t>& img, uint32_t dir, const std::string& name)
-{
-    size_t at = findRecord(img, dir, name);
-    if (at == std::string::npos)
-        throw std::runtime_error("fixture lacks " + name);
-    return at;
-}
-
 size_t subRecord(const std::vector<uint8_t>& img) { return record(img, primaryRootLba(img), "SUB"); }
-
-// The offset of a SUSP entry with this signature in a directory record.
-size_t suspEntry(const std::vector<uint8_t>& img, size_t rec, const char* sig)
-{
-    size_t nameLen = img[rec + 32];
-    size_t i = rec + 33 + nameLen + (nameLen % 2 == 0 ? 1 : 0);
-    size_t end = rec + img[rec];
-    while (i + 4 <= end) {
-        if (img[i] == uint8_t(sig[0]) && img[i + 1] == uint8_t(sig[1]))
-            return i;
-        if (img[i + 2] == 0)
-            break;
-        i += img[i + 2];
-    }
-    throw std::runtime_error(std::string("fixture lacks SUSP entry ") + sig);
-}
 
 // A UDF file entry: the sector of the first one of this file type.
 size_t udfEntry(const std::vector<uint8_t>& img, int fileType)

@@ -203,6 +203,30 @@ void putBoth32(uint8_t* p, uint32_t v)
         p[4 + i] = uint8_t(v >> (24 - 8 * i));
 }
 
+size_t record(const std::vector<uint8_t>& img, uint32_t dir, const std::string& name)
+{
+    size_t at = findRecord(img, dir, name);
+    if (at == std::string::npos)
+        throw std::runtime_error("fixture lacks " + name);
+    return at;
+}
+
+// The offset of a SUSP entry with this signature in a directory record.
+size_t suspEntry(const std::vector<uint8_t>& img, size_t rec, const char* sig)
+{
+    size_t nameLen = img[rec + 32];
+    size_t i = rec + 33 + nameLen + (nameLen % 2 == 0 ? 1 : 0);
+    size_t end = rec + img[rec];
+    while (i + 4 <= end) {
+        if (img[i] == uint8_t(sig[0]) && img[i + 1] == uint8_t(sig[1]))
+            return i;
+        if (img[i + 2] == 0)
+            break;
+        i += img[i + 2];
+    }
+    throw std::runtime_error(std::string("fixture lacks SUSP entry ") + sig);
+}
+
 uint32_t primaryRootLba(const std::vector<uint8_t>& image) { return le32(image.data() + 16 * 2048 + 156 + 2); }
 
 size_t findRecord(const std::vector<uint8_t>& image, uint32_t dirLba, const std::string& name)

@@ -67,6 +67,10 @@ void putBoth32(uint8_t* p, uint32_t v); // ISO 9660 both-byte-order field
 // std::string::npos when absent.
 size_t findRecord(const std::vector<uint8_t>& image, uint32_t dirLba, const std::string& name);
 uint32_t primaryRootLba(const std::vector<uint8_t>& image);
+// Like findRecord, but a missing record throws (the fixture is not as expected).
+size_t record(const std::vector<uint8_t>& image, uint32_t dirLba, const std::string& name);
+// The offset of a SUSP entry with this signature in the directory record at `rec`.
+size_t suspEntry(const std::vector<uint8_t>& image, size_t rec, const char* signature);
 
 // UDF: the first sector holding a descriptor with this tag id (and, for file
 // entries, this file type; -1 any); -1 when none.

@@ -265,6 +265,7 @@ public:
                     continue; // "." and ".."
                 // The record's own length is sound, so the next record is
                 // found whatever is wrong inside this one.
+                recordName_.clear();
                 try {
                     if (kMinRecord + nameLen > len)
                         corrupt("a directory record's name is longer than the record");
@@ -290,8 +291,12 @@ private:
         DirEntry e;
         e.isDir = r[25] & 0x02;
         size_t nameLen = std::min<size_t>(r[32], len - kMinRecord);
-        e.name = kind_ == VolumeKind::Joliet ? utf16beToUtf8(r + 33, nameLen) : bytesToUtf8(r + 33, nameLen);
-        e.name = safeName(stripVersion(std::move(e.name), e.isDir));
+        if (!recordName_.empty()) {
+            e.name = recordName_;
+        } else {
+            e.name = kind_ == VolumeKind::Joliet ? utf16beToUtf8(r + 33, nameLen) : bytesToUtf8(r + 33, nameLen);
+            e.name = safeName(stripVersion(std::move(e.name), e.isDir));
+        }
         e.error = error.what();
         chargeEntry(medium_, e);
         return e;
@@ -342,6 +347,7 @@ private:
             }
         }
         e.name = safeName(std::move(e.name));
+        recordName_ = e.name;
 
         medium_.requireExtent(lba, length, e.isDir ? "a folder" : "a file");
         if (pendingMulti && !out.empty() && out.back().name == e.name && !e.isDir) {
@@ -365,6 +371,7 @@ private:
     Medium& medium_;
     const IsoVolume& volume_;
     VolumeKind kind_;
+    std::string recordName_; // the name of the record being read, once known
 };
 
 void readBootCatalog(Medium& medium, IsoVolume& v, uint32_t catalogLba)
