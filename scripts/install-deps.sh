@@ -13,6 +13,7 @@ packages=(
   dvdauthor lsdvd
   xorriso genisoimage p7zip-full udftools ffmpeg
   zlib1g-dev libcdio-utils cuetools bchunk vcdimager dmg2img ccd2iso nrg2iso
+  clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
   xdotool python3-gi gir1.2-glib-2.0 openssl
 )

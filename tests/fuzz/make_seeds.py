@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Turns image files into inputs of fuzz_volume_reader: the sector count,
-then every sector that is not all zeros with its number.
+then every sector that is not all zeros with its number (both 32-bit
+little-endian).
 Usage: make_seeds.py OUTPUT_FOLDER IMAGE..."""
 import os
 import struct
@@ -10,13 +11,11 @@ import sys
 def convert(image_path):
     data = open(image_path, "rb").read()
     sectors = (len(data) + 2047) // 2048
-    if sectors > 4096:
-        raise SystemExit(f"{image_path}: more than 4096 sectors")
-    out = bytearray(struct.pack("<I", sectors - 1))
+    out = bytearray(struct.pack("<I", sectors))
     for s in range(sectors):
         chunk = data[s * 2048:(s + 1) * 2048].ljust(2048, b"\0")
         if any(chunk):
-            out += struct.pack("<H", s) + chunk
+            out += struct.pack("<I", s) + chunk
     return bytes(out)
 
 

@@ -1,13 +1,16 @@
 // libFuzzer entry for the file-system reader.
 //
-// Input: a little-endian 32-bit sector count (taken modulo 4096, at least 1)
-// followed by records of a 16-bit sector number and up to 2048 bytes of that
-// sector; sectors no record names read as zeros. A sparse form keeps inputs
-// small while UDF's anchor sits at sector 256.
+// Input: a little-endian 32-bit sector count (0 taken as 1) followed by
+// records of a 32-bit sector number and up to 2048 bytes of that sector;
+// sectors no record names read as zeros. A sparse form keeps inputs small
+// while UDF's anchor sits at sector 256 and a claimed medium may be as large
+// as 8 TB: the reader's budget, not the input's form, has to keep a walk of
+// it short.
 //
-// Every name space is walked and every file read (its first 64 KiB). FsError
-// is the reader's way to refuse input; anything else, a sanitizer report, a
-// hang or a huge allocation is a finding.
+// Every name space is listed, walked both ways (failing at the first bad
+// entry and reporting bad entries) and every file read (its first 64 KiB).
+// FsError is the reader's way to refuse input; anything else, a sanitizer
+// report, a hang or a huge allocation is a finding.
 
 #include "engine/fs/fs_error.h"
 #include "engine/fs/volume_reader.h"
@@ -24,14 +27,15 @@ class SparseSource final : public SectorSource {
 public:
     SparseSource(const uint8_t* data, size_t size)
     {
-        uint32_t count = 0;
-        std::memcpy(&count, data, 4);
-        sectors_ = count % 4096 + 1;
-        for (size_t at = 4; at + 2 < size; at += 2 + 2048) {
-            uint16_t sector = uint16_t(data[at] | (data[at + 1] << 8));
+        uint32_t count = uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) |
+                         (uint32_t(data[3]) << 24);
+        sectors_ = count ? count : 1;
+        for (size_t at = 4; at + 4 < size; at += 4 + 2048) {
+            uint32_t sector = uint32_t(data[at]) | (uint32_t(data[at + 1]) << 8) | (uint32_t(data[at + 2]) << 16) |
+                              (uint32_t(data[at + 3]) << 24);
             std::vector<uint8_t>& s = map_[sector % sectors_];
             s.assign(2048, 0);
-            std::memcpy(s.data(), data + at + 2, std::min<size_t>(2048, size - at - 2));
+            std::memcpy(s.data(), data + at + 4, std::min<size_t>(2048, size - at - 4));
         }
     }
 
@@ -71,24 +75,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!reader.has(k))
                 continue;
             reader.use(k);
-            try {
-                for (const TreeEntry& t : reader.listTree()) {
-                    if (t.entry.name.find_first_of("/\\") != std::string::npos || t.entry.name == "." ||
-                        t.entry.name == ".." || t.entry.name.empty())
-                        __builtin_trap();
-                    if (t.entry.isDir)
-                        continue;
-                    size_t got = 0;
-                    try {
-                        reader.readFile(t.entry, [&](const uint8_t*, size_t n) {
-                            got += n;
-                            if (got >= 65536)
-                                throw Enough{};
-                        });
-                    } catch (const Enough&) {
+            for (BadEntries mode : {BadEntries::Fail, BadEntries::Report}) {
+                try {
+                    reader.list("\\");
+                    for (const TreeEntry& t : reader.listTree(mode)) {
+                        if (t.entry.name.find_first_of("/\\") != std::string::npos || t.entry.name == "." ||
+                            t.entry.name == ".." || t.entry.name.empty())
+                            __builtin_trap();
+                        if (mode == BadEntries::Fail && !t.entry.error.empty())
+                            __builtin_trap();
+                        if (t.entry.isDir || !t.entry.error.empty())
+                            continue;
+                        size_t got = 0;
+                        try {
+                            reader.readFile(t.entry, [&](const uint8_t*, size_t n) {
+                                got += n;
+                                if (got >= 65536)
+                                    throw Enough{};
+                            });
+                        } catch (const Enough&) {
+                        }
                     }
+                } catch (const FsError&) {
                 }
-            } catch (const FsError&) {
             }
         }
     } catch (const FsError&) {

@@ -220,30 +220,39 @@ public:
         return out;
     }
 
-    // The medium sector of a logical block of a partition.
-    uint64_t mapBlock(int ref, uint64_t block)
+    // The medium sector of a logical block of a partition. With `run`, also
+    // how many blocks from this one map to consecutive sectors (at least 1).
+    uint64_t mapBlock(int ref, uint64_t block, uint64_t* run = nullptr)
     {
         if (ref < 0 || size_t(ref) >= maps.size())
             corrupt("a reference to a partition that does not exist");
         PartitionMap& m = maps[size_t(ref)];
+        auto setRun = [&](uint64_t n) {
+            if (run)
+                *run = std::max<uint64_t>(1, n);
+        };
         switch (m.kind) {
         case PartitionMap::Physical:
             if (block >= m.length)
                 corrupt("a block beyond the end of its partition");
+            setRun(m.length - block);
             return uint64_t(m.start) + block;
         case PartitionMap::Sparable: {
             if (block >= m.length)
                 corrupt("a block beyond the end of its partition");
             uint32_t packet = uint32_t(block - block % m.packetLength);
+            setRun(std::min<uint64_t>(packet + uint64_t(m.packetLength), m.length) - block);
             auto it = m.remapped.find(packet);
             if (it != m.remapped.end())
                 return uint64_t(it->second) + (block - packet);
             return uint64_t(m.start) + block;
         }
-        case PartitionMap::Virtual:
+        case PartitionMap::Virtual: {
             if (block >= m.vat.size() || m.vat[size_t(block)] == 0xFFFFFFFF)
                 corrupt("a virtual block the allocation table does not hold");
+            setRun(1);
             return mapBlock(m.underlying, m.vat[size_t(block)]);
+        }
         case PartitionMap::Metadata: {
             auto it = std::upper_bound(m.segments.begin(), m.segments.end(), block,
                                        [](uint64_t b, const PartitionMap::Segment& s) { return b < s.firstBlock; });
@@ -252,6 +261,7 @@ public:
             --it;
             if (block - it->firstBlock >= it->blocks)
                 corrupt("a block the metadata file does not hold");
+            setRun(it->blocks - (block - it->firstBlock));
             return uint64_t(it->lba) + (block - it->firstBlock);
         }
         }
@@ -430,10 +440,17 @@ private:
             appendExtent(out, uint32_t(lba), bytes);
             return;
         }
-        for (uint64_t done = 0; done < bytes; done += 2048, ++block) {
-            uint64_t lba = mapBlock(ref, block);
-            medium_.requireSectors(lba, 1, "file data");
-            appendExtent(out, uint32_t(lba), std::min<uint64_t>(2048, bytes - done));
+        // Other partitions are mapped a run at a time: a metadata segment,
+        // the rest of a sparable packet, a single virtual block. A long
+        // extent over a claimed large medium so costs its runs, not its blocks.
+        for (uint64_t done = 0; done < bytes;) {
+            uint64_t run = 1;
+            uint64_t lba = mapBlock(ref, block, &run);
+            uint64_t take = std::min<uint64_t>(run * 2048, bytes - done);
+            medium_.requireExtent(lba, take, "file data");
+            appendExtent(out, uint32_t(lba), take);
+            done += take;
+            block += (take + 2047) / 2048;
         }
     }
 
