@@ -1,4 +1,5 @@
 #include "engine/fs/image_builder.h"
+#include "engine/fs/replacing_file.h"
 
 #include "engine/fs/dvd_video.h"
 #include "engine/fs/fs_error.h"
@@ -327,64 +328,26 @@ void ImageBuilder::writeHead(SectorSink& sink)
 
 // ---------------------------------------------------------------------------
 
-FileSectorSink::FileSectorSink(const std::filesystem::path& file) : file_(file)
+FileSectorSink::FileSectorSink(const std::filesystem::path& file)
+    : file_(std::make_unique<ReplacingFile>(file)), target_(file)
 {
-    std::string pattern = file.string() + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        throw FsError(errWriteFailed, "The image file \"" + file.string() + "\" cannot be created: " +
-                                          std::strerror(errno) + ".");
-    temp_ = name.data();
-    ::fchmod(fd_, 0644);
 }
 
-FileSectorSink::~FileSectorSink()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
-}
+FileSectorSink::~FileSectorSink() = default;
 
 void FileSectorSink::write(const uint8_t* data, uint32_t count)
 {
-    if (fd_ < 0)
-        throw FsError(errWriteFailed, "The image file \"" + file_.string() + "\" is already closed.");
-    size_t left = size_t{count} * kSectorSize;
-    while (left > 0) {
-        ssize_t n = ::write(fd_, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int e = n < 0 ? errno : ENOSPC;
-            throw FsError(errWriteFailed, "The image file \"" + file_.string() + "\" cannot be written: " +
-                                              std::strerror(e) + ".");
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
+    if (!file_)
+        throw FsError(errWriteFailed, "The image file \"" + target_.string() + "\" is already closed.");
+    file_->write(data, size_t{count} * kSectorSize);
 }
 
 void FileSectorSink::close()
 {
-    if (fd_ < 0)
+    if (!file_)
         return;
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(temp_.c_str());
-        throw FsError(errWriteFailed, "The image file \"" + file_.string() + "\" cannot be completed: " +
-                                          std::strerror(e) + ".");
-    }
-    if (::rename(temp_.c_str(), file_.c_str()) != 0) {
-        int e = errno;
-        ::unlink(temp_.c_str());
-        throw FsError(errWriteFailed, "The image file \"" + file_.string() + "\" cannot be saved: " +
-                                          std::strerror(e) + ".");
-    }
+    std::unique_ptr<ReplacingFile> file = std::move(file_);
+    file->commit();
 }
 
 } // namespace pyrovane::fs

@@ -17,6 +17,7 @@
 namespace pyrovane::fs {
 
 class NameSpaceWriter;
+class ReplacingFile;
 class SourceReader;
 
 // Decides the order of file data: negative when a goes before b. The default
@@ -67,11 +68,10 @@ private:
     std::shared_ptr<SourceReader> reader_; // keeps the file being streamed open across chunks
 };
 
-// A sink writing into a file (used by the image device and the tests). The
-// sectors go into a temporary file beside the target, which close() renames
-// to the target; a sink destroyed without a successful close() removes the
-// temporary file, so a failed or cancelled write never leaves a partial image
-// under the target's name (and an existing target stays as it was).
+// A sink writing into a file (the tests, the benchmarks; the image device
+// may use it too). The sectors go into a ReplacingFile: the target appears
+// only when close() succeeds, an existing target stays as it was until then,
+// and a write that fails, is cancelled or is killed leaves no file behind.
 class FileSectorSink : public SectorSink {
 public:
     explicit FileSectorSink(const std::filesystem::path& file); // throws FsError(errWriteFailed)
@@ -79,12 +79,11 @@ public:
     FileSectorSink(const FileSectorSink&) = delete;
     FileSectorSink& operator=(const FileSectorSink&) = delete;
     void write(const uint8_t* data, uint32_t count) override;
-    void close(); // flushes, closes and renames; throws FsError(errWriteFailed)
+    void close(); // completes and names the file; throws FsError(errWriteFailed)
 
 private:
-    int fd_ = -1;
-    std::filesystem::path file_;
-    std::filesystem::path temp_;
+    std::unique_ptr<ReplacingFile> file_;
+    std::filesystem::path target_;
 };
 
 } // namespace pyrovane::fs
