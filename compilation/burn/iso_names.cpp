@@ -100,13 +100,20 @@ QString FolderNames::numbered(QString name, QString extension, int stemLimit)
 {
     if (taken(name)) {
         const QString stem = name.left(name.size() - extension.size());
-        for (int k = 2;; ++k) {
+        // Numbers found taken stay taken (names are only added), so a later
+        // clash of the same stem starts after the number the last one got:
+        // a folder of thousands of equal stems is named in linear time, with
+        // the names the plain count from 2 would give.
+        const QString memo = stem + QChar(0) + extension + QChar(0) + QString::number(stemLimit);
+        int& start = nextNumber_[memo];
+        for (int k = std::max(2, start);; ++k) {
             const QString number = QString::number(k);
             const int keep = std::min(static_cast<int>(stem.size()),
                                       stemLimit - static_cast<int>(number.size()));
             const QString candidate = stem.left(std::max(0, keep)) + number + extension;
             if (!taken(candidate)) {
                 name = candidate;
+                start = k + 1;
                 break;
             }
         }

@@ -5,6 +5,7 @@
 // that reach the name limit, and the numbering that keeps every name written
 // into one folder distinct.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -46,6 +47,7 @@ private:
 
     int maxChars_;
     QSet<QString> written_; // case-folded
+    QHash<QString, int> nextNumber_; // stem, extension and limit -> first number to try
 };
 
 } // namespace pyrovane::compilation

@@ -134,3 +134,37 @@ TEST(FolderNames, ReservedNamesAreNeverTaken)
     names.reserve("MY_FILE_.TXT");
     EXPECT_EQ(names.fileName("my file.name.txt"), "MY_FILE2.TXT");
 }
+
+TEST(FolderNames, ManyClashesGetTheNamesOfThePlainCount)
+{
+    // The names the plain count from 2 gives 1,500 equal long names at ISO
+    // level 2 (stem cut to 27 characters, the number replacing its end),
+    // with names that look numbered, reserved names and a second extension
+    // of the same stem in between.
+    const QString stem = "HOLIDAY_PHOTO_FROM_THE_BEAC";
+    QSet<QString> taken;
+    auto plain = [&](const QString& extension) {
+        QString name = stem + extension;
+        for (int k = 2; taken.contains(name.toCaseFolded()); ++k) {
+            QString number = QString::number(k);
+            name = stem.left(27 - number.size()) + number + extension;
+        }
+        taken.insert(name.toCaseFolded());
+        return name;
+    };
+    FolderNames names(31);
+    for (int i = 0; i < 1500; ++i) {
+        SCOPED_TRACE(i);
+        const QString source = QString("holiday_photo_from_the_beach_2024_%1.jpg").arg(i, 5, 10, QChar('0'));
+        ASSERT_EQ(names.fileName(source), plain(".JPG"));
+        if (i % 9 == 0)
+            ASSERT_EQ(names.fileName(source.left(source.size() - 3) + "png"), plain(".PNG"));
+        if (i % 50 == 0) {
+            // A name the count is about to reach.
+            const QString number = QString::number(i + 5);
+            const QString reserved = stem.left(27 - number.size()) + number + ".JPG";
+            names.reserve(reserved);
+            taken.insert(reserved.toCaseFolded());
+        }
+    }
+}

@@ -1,7 +1,10 @@
 #include "engine/fs/fs_error.h"
 #include "engine/fs/iso/iso_names.h"
+#include "engine/fs/project.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace fs = pyrovane::fs;
 namespace iso = pyrovane::fs::iso;
@@ -113,3 +116,85 @@ TEST(IsoNames, JolietLengthLimit)
 }
 
 } // namespace
+
+namespace {
+
+// The plain numbering: every clash tries the numbers from 2 upward.
+template <class Str, class KeyFn>
+void plainMakeUnique(std::vector<iso::NameParts<Str>*>& names, KeyFn key)
+{
+    std::set<std::string> wanted, taken;
+    for (auto* n : names)
+        wanted.insert(key(n->joined()));
+    for (auto* n : names) {
+        if (taken.insert(key(n->joined())).second)
+            continue;
+        const Str base = n->base;
+        for (unsigned number = 2;; ++number) {
+            std::string digits = std::to_string(number);
+            size_t keep = std::min(base.size(), n->maxBase > digits.size() ? n->maxBase - digits.size() : 0);
+            n->base = base.substr(0, keep);
+            for (char d : digits)
+                n->base.push_back(static_cast<typename Str::value_type>(d));
+            std::string candidate = key(n->joined());
+            if (!wanted.contains(candidate) && taken.insert(candidate).second)
+                break;
+        }
+    }
+}
+
+template <class Str, class MakeFn, class KeyFn>
+void expectSameAsPlainNumbering(const std::vector<std::string>& sources, MakeFn make, KeyFn key)
+{
+    std::vector<iso::NameParts<Str>> fast, plain;
+    for (const std::string& s : sources) {
+        fast.push_back(make(s));
+        plain.push_back(make(s));
+    }
+    std::vector<iso::NameParts<Str>*> fastPtrs, plainPtrs;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        fastPtrs.push_back(&fast[i]);
+        plainPtrs.push_back(&plain[i]);
+    }
+    iso::makeUnique(fastPtrs, key);
+    plainMakeUnique(plainPtrs, key);
+    std::set<std::string> distinct;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        ASSERT_EQ(fast[i].joined(), plain[i].joined()) << sources[i] << " (item " << i << ")";
+        distinct.insert(key(fast[i].joined()));
+    }
+    EXPECT_EQ(distinct.size(), sources.size());
+}
+
+} // namespace
+
+TEST(IsoNames, ManyClashesGetTheNamesOfThePlainNumbering)
+{
+    // Runs of equal names, names that look like numbered ones, letter-case
+    // twins, and names whose numbers outgrow the room they have (9 -> 10).
+    std::vector<std::string> mixed;
+    for (int i = 0; i < 1500; ++i) {
+        mixed.push_back("holiday_photo_from_the_beach_2024_" + std::to_string(10000 + i) + ".jpg");
+        if (i % 7 == 0)
+            mixed.push_back("HOLIDAY_PHOTO_FROM_THE_BEA" + std::to_string(i / 7 + 2) + ".JPG");
+        if (i % 5 == 0)
+            mixed.push_back("Report " + std::to_string(i % 3) + ".txt");
+        if (i % 11 == 0)
+            mixed.push_back("report " + std::to_string(i % 3) + ".TXT");
+        // One stem with several extensions, and without one.
+        if (i % 13 == 0)
+            mixed.push_back(i % 3 == 0 ? "a.b" : i % 3 == 1 ? "a.c" : "a");
+    }
+    for (fs::TISOLevel level : {fs::ilLevel1, fs::ilLevel2, fs::ilLevelRomeo}) {
+        SCOPED_TRACE(int(level));
+        expectSameAsPlainNumbering<std::string>(
+            mixed, [&](const std::string& s) { return iso::primaryName(s, false, level); },
+            [&](const std::string& s) { return level == fs::ilLevelRomeo ? fs::foldName(s) : s; });
+    }
+    std::vector<std::string> longNames;
+    for (int i = 0; i < 800; ++i)
+        longNames.push_back(std::string(70, 'j') + std::to_string(i) + (i % 2 ? ".text" : ""));
+    expectSameAsPlainNumbering<std::u16string>(
+        longNames, [](const std::string& s) { return iso::jolietName(s, false, true); },
+        [](const std::u16string& s) { return fs::foldName(iso::utf8(s)); });
+}
