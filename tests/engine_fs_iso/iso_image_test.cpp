@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
+#include <sstream>
 
 namespace fs = pyrovane::fs;
 using namespace pyrovane::test;
@@ -354,3 +356,40 @@ TEST(IsoFileData, WritesCutAcrossFileBoundariesKeepEveryByte)
 }
 
 } // namespace
+
+TEST_F(IsoImageTest, FoldersLargerThanAWriteChunkKeepEveryRecord)
+{
+    // Two folders whose records take more than the 512 KiB the image is
+    // written in at a time, in both name spaces: each folder is streamed
+    // over several chunks, the second after the first.
+    fs::Project project;
+    auto src = tmp / "one";
+    writeFile(src, "x");
+    std::set<std::string> expected;
+    for (const char* folder : {"first", "second"}) {
+        project.createDir(std::string("\\") + folder);
+        for (int i = 0; i < 4000; ++i) {
+            std::string name = "a rather long file name number " + std::to_string(i) + ".txt";
+            project.addFile(std::string("\\") + folder, name, src);
+            expected.insert(std::string("/") + folder + "/" + name);
+        }
+        expected.insert(std::string("/") + folder);
+    }
+    fs::BuildOptions o;
+    o.kind = fs::FileSystemKind::Iso;
+    o.level = fs::ilLevelRomeo;
+    o.rockRidge = true;
+    o.joliet = true;
+    buildImage(project, o, tmp / "big folders.iso");
+    for (const char* space : {"-R", "-J"}) {
+        SCOPED_TRACE(space);
+        auto r = runTool({"isoinfo", space, "-f", "-i", (tmp / "big folders.iso").string()});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::set<std::string> got;
+        std::istringstream lines(r.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                got.insert(line);
+        EXPECT_EQ(got, expected);
+    }
+}

@@ -10,6 +10,7 @@
 #include "engine/fs/volume_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <numeric>
 
@@ -96,6 +97,26 @@ private:
     std::vector<uint32_t> ceIndex_; // per key: index into ceSlots_ + 1, 0 when none
     uint32_t ceStart_ = 0, ceBlocks_ = 0, ceOffset_ = 0;
     bool collectingCe_ = false;
+
+    // The folder or path table being streamed. The image is written in
+    // chunks, and a folder of many entries spans many of them: building it
+    // once, not once per chunk, keeps the cost of a big folder linear.
+    struct Built {
+        const NameSpace* ns = nullptr;
+        uint32_t what = UINT32_MAX; // the folder's node id, or a path table's kind
+        Bytes bytes;
+    };
+    Built built_;
+    const Bytes& builtOnce(const NameSpace* ns, uint32_t what, const std::function<Bytes()>& build)
+    {
+        if (built_.ns != ns || built_.what != what) {
+            built_.bytes = build();
+            built_.ns = ns;
+            built_.what = what;
+        }
+        return built_.bytes;
+    }
+    static constexpr uint32_t kPathTableL = UINT32_MAX - 2, kPathTableM = UINT32_MAX - 1;
 
     uint32_t pvdLba_ = 0, bootRecordLba_ = 0, svdLba_ = 0, terminatorLba_ = 0;
     uint32_t catalogLba_ = 0, bootImageLba_ = 0;
@@ -409,7 +430,8 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
         // The same table twice: little-endian numbers (L), then big-endian (M).
         auto tableFill = [this, p](bool bigEndian) {
             return [this, p, bigEndian](uint32_t first, uint32_t n, uint8_t* out) {
-                Bytes t = pathTable(*p, bigEndian);
+                const Bytes& t = builtOnce(p, bigEndian ? kPathTableM : kPathTableL,
+                                           [&] { return pathTable(*p, bigEndian); });
                 size_t from = size_t{first - (bigEndian ? p->pathTableM : p->pathTableL)} * kSectorSize;
                 size_t len = std::min(t.size() - std::min(t.size(), from), size_t{n} * kSectorSize);
                 std::memcpy(out, t.data() + from, len);
@@ -434,7 +456,8 @@ void IsoWriter::reserveMetadata(LayoutContext& ctx)
         for (uint32_t d : ns.dirOrder) {
             ns.dirLba[slot_[d]] = ctx.layout.reserve(ns.dirSectors[slot_[d]], std::string(what) + " folder " + node(d).discPath(),
                                               [this, p, d](uint32_t first, uint32_t n, uint8_t* out) {
-                                                  Bytes b = directory(*p, node(d), false);
+                                                  const Bytes& b =
+                                                      builtOnce(p, d, [&] { return directory(*p, node(d), false); });
                                                   size_t from = size_t{first - p->dirLba[slot_[d]]} * kSectorSize;
                                                   std::memcpy(out, b.data() + from, size_t{n} * kSectorSize);
                                               });
