@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,7 +76,7 @@ void checkName(std::string_view name)
     bool bad = name.empty() || name == "." || name == "..";
     for (char ch : name) {
         auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F || c == '\\' || c == '/')
+        if (c < 0x20 || c == 0x7F || c == '/')
             bad = true;
     }
     if (bad)
@@ -119,11 +120,20 @@ std::string foldName(std::string_view name)
     return out;
 }
 
+std::string addressName(std::string_view name)
+{
+    std::string out(name);
+    std::replace(out.begin(), out.end(), '\\', '_');
+    return out;
+}
+
+std::string nameKey(std::string_view name) { return foldName(validUtf8(addressName(name))); }
+
 Node* Node::child(std::string_view name) const
 {
     if (!index_)
         return nullptr;
-    auto it = index_->find(foldName(name));
+    auto it = index_->find(nameKey(name));
     return it == index_->end() ? nullptr : it->second;
 }
 
@@ -143,7 +153,7 @@ std::string Node::discPath() const
         chain.push_back(n);
     std::string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        path += "\\" + (*it)->name;
+        path += "\\" + addressName((*it)->name);
     return path;
 }
 
@@ -195,7 +205,7 @@ Node& Project::createDir(std::string_view discPath)
     ++revision_;
     parent.children.push_back(makeNode(name, true, &parent));
     Node& node = *parent.children.back();
-    parent.index()[foldName(name)] = &node;
+    parent.index()[nameKey(name)] = &node;
     return node;
 }
 
@@ -205,7 +215,7 @@ namespace {
 // its place so tree order stays as the caller built it.
 Node& placeFile(Node& folder, std::unordered_map<std::string, Node*>& index, std::unique_ptr<Node> node)
 {
-    auto key = foldName(node->name);
+    auto key = nameKey(node->name);
     if (Node* existing = folder.child(node->name)) {
         if (existing->isDir)
             throw FsError(errAlreadyExists, "A folder named \"" + node->name + "\" is already in " + folder.discPath() + ".");
@@ -268,7 +278,7 @@ void Project::remove(std::string_view discPath)
     }
     Node& parent = *node->parent;
     ++revision_;
-    parent.index().erase(foldName(node->name));
+    parent.index().erase(nameKey(node->name));
     std::erase_if(parent.children, [node](const std::unique_ptr<Node>& c) { return c.get() == node; });
 }
 
@@ -283,9 +293,9 @@ void Project::rename(std::string_view discPath, std::string_view newName)
     if (other != nullptr && other != node)
         throw FsError(errAlreadyExists, "An item named \"" + std::string(newName) + "\" is already in " + parent.discPath() + ".");
     ++revision_;
-    parent.index().erase(foldName(node->name));
+    parent.index().erase(nameKey(node->name));
     node->name = std::string(newName);
-    parent.index()[foldName(node->name)] = node;
+    parent.index()[nameKey(node->name)] = node;
 }
 
 void Project::clear()

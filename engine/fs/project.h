@@ -36,7 +36,12 @@ struct Extent {
 };
 
 struct Node {
-    std::string name; // UTF-8, as given by the caller; empty for the root
+    // As given by the caller; empty for the root. Normally UTF-8, but a
+    // name taken from a source file's own name may hold any bytes but "/"
+    // and control characters, "\\" included: each name space writes what
+    // it can hold of it ("_" for the rest), and disc paths address it with
+    // "_" for each "\\" (see addressName).
+    std::string name;
     bool isDir = false;
     bool hidden = false;
     // Files of this session only: the source's path as the system spells it.
@@ -64,11 +69,11 @@ struct Node {
     uint32_t dataLba = 0;
 
     Node* child(std::string_view name) const; // ignoring letter case
-    std::string discPath() const;             // "\a\b"; "\" for the root
+    std::string discPath() const;             // "\a\b"; "\" for the root; names in address form
 
 private:
     friend class Project;
-    // Key: case-folded name. Made on the first child, so files (most of
+    // Key: nameKey of the child's name. Made on the first child, so files (most of
     // the nodes) carry no empty table.
     std::unordered_map<std::string, Node*>& index();
     std::unique_ptr<std::unordered_map<std::string, Node*>> index_;
@@ -77,6 +82,13 @@ private:
 // Folds a name for case-insensitive lookups (Unicode simple case folding of
 // the letters the file systems treat as equal).
 std::string foldName(std::string_view name);
+// The form of a name in disc paths: "\\" is their separator, so a name that
+// holds one is found with "_" in its place.
+std::string addressName(std::string_view name);
+// The key two names of one folder must differ in: the address form with
+// "_" for bytes that are no UTF-8, folded. Names equal in it would be equal
+// in one of the name spaces.
+std::string nameKey(std::string_view name);
 
 class Project {
 public:
@@ -93,6 +105,8 @@ public:
     // errAlreadyExists when a file has that name, errInvalidName).
     Node& createDir(std::string_view discPath);
     // Adds a file under an existing folder; a file of that name is replaced.
+    // `source` is the file's path as the system spells it, any bytes; it is
+    // opened as it stands and never decoded.
     Node& addFile(std::string_view folderPath, std::string_view name,
                   const std::filesystem::path& source);
     // Adds an item of an imported session with its extents on the medium.

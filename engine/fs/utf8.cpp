@@ -50,4 +50,18 @@ void appendUtf8(char32_t c, std::string& out)
     }
 }
 
+std::string validUtf8(std::string_view s, char replacement)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t start = i;
+        if (decodeUtf8(s, i) == kInvalidUtf8)
+            out += replacement;
+        else
+            out.append(s.substr(start, i - start));
+    }
+    return out;
+}
+
 } // namespace pyrovane::fs

@@ -15,4 +15,9 @@ char32_t decodeUtf8(std::string_view s, size_t& i);
 
 void appendUtf8(char32_t c, std::string& out);
 
+// The text with every byte that is not part of a valid UTF-8 sequence
+// replaced by `replacement`: a name taken from a file system whose names are
+// bytes, for a name space that holds only Unicode.
+std::string validUtf8(std::string_view s, char replacement = '_');
+
 } // namespace pyrovane::fs

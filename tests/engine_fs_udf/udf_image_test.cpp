@@ -137,13 +137,15 @@ std::string repeat(const std::string& unit, int count)
 } // namespace
 
 // A file identifier holds at most 255 bytes of d-characters including the
-// compression id: 254 narrow or 127 wide characters. Longer names, and
-// bytes that are not UTF-8, fail the layout instead of being cut.
+// compression id: 254 narrow or 127 wide characters. Longer names fail the
+// layout instead of being cut. A source file's name that is not UTF-8 is
+// written with "_" for each byte that is not, as other writers do.
 TEST(UdfNames, NamesBeyondWhatUdfHoldsAreRefused)
 {
     struct Case {
         std::string name;
         bool fits;
+        std::string written; // the name on the disc, when not the name itself
     };
     const std::vector<Case> cases = {
         {std::string(254, 'a'), true},
@@ -152,8 +154,10 @@ TEST(UdfNames, NamesBeyondWhatUdfHoldsAreRefused)
         {repeat("\xC3\xA9", 255), false},
         {repeat("\xE6\x97\xA5", 127), true},    // wide: 1 + 2 * 127 = 255 bytes
         {repeat("\xE6\x97\xA5", 128), false},
-        {"bad \xFF\xFE name", false},
-        {"cut \xE6\x97", false},
+        {"bad \xFF\xFE name", true, "bad __ name"},
+        {"cut \xE6\x97", true, "cut __"},
+        {"caf\xE9.txt", true, "caf_.txt"},
+        {"back\\slash", true, "back_slash"},
     };
     for (const auto& c : cases) {
         TempDir dir("udf-names");
@@ -172,7 +176,7 @@ TEST(UdfNames, NamesBeyondWhatUdfHoldsAreRefused)
         }
         buildUdfImage(project, udfOptions(uv201), image);
         TreeContent expected;
-        expected.files[c.name] = "content";
+        expected.files[c.written.empty() ? c.name : c.written] = "content";
         EXPECT_EQ(readWithLibudfread(image), expected) << c.name.size() << " bytes";
     }
 }

@@ -132,7 +132,7 @@ std::string utf8(std::u16string_view s)
 NameParts<std::u16string> jolietName(std::string_view name, bool isDir, bool mayShorten)
 {
     constexpr size_t kMax = 64;
-    std::u16string chars = utf16(name);
+    std::u16string chars = utf16(validUtf8(name));
     for (auto& c : chars) {
         // Characters the Joliet name space reserves.
         if (c < 0x20 || c == u'*' || c == u'/' || c == u':' || c == u';' || c == u'?' || c == u'\\')

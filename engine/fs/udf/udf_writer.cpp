@@ -4,6 +4,7 @@
 #include "engine/fs/image_builder.h"
 #include "engine/fs/local_time.h"
 #include "engine/fs/udf/udf_encoding.h"
+#include "engine/fs/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,10 +90,13 @@ struct DirInfo {
 };
 
 // The name of a node as UDF records it (CS0 d-characters), or an error when
-// UDF cannot hold it.
+// UDF cannot hold it. Bytes that are no UTF-8 and "\\", which the systems
+// that read UDF take for a separator, are written as "_".
 std::string encodedName(const Node& n)
 {
-    auto encoded = encodeCs0(n.name);
+    std::string name = validUtf8(n.name);
+    std::replace(name.begin(), name.end(), '\\', '_');
+    auto encoded = encodeCs0(name);
     if (!encoded || encoded->empty() || encoded->size() > 255 || n.name.find('/') != std::string::npos)
         throw FsError(errInvalidName, "UDF cannot hold the name of \"" + n.discPath() + "\".");
     return std::move(*encoded);
