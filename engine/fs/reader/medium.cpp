@@ -28,40 +28,39 @@ void Medium::resetBudget()
     budget_.blocksLeft = ReadBudget::kBlocksPerSector * sectors_ + ReadBudget::kSpareBlocks;
 }
 
+namespace {
+
+// Takes `amount` from what is left of one part of the budget.
+void spend(uint64_t& left, uint64_t amount, const char* why)
+{
+    if (amount > left)
+        throw BudgetExceeded(errCorruptImage, std::string("Corrupt file system: ") + why);
+    left -= amount;
+}
+
+} // namespace
+
 void Medium::chargeSectors(uint64_t count)
 {
-    if (!counting_)
-        return;
-    if (count > budget_.sectorsLeft)
-        throw BudgetExceeded(errCorruptImage, "Corrupt file system: listing it reads more than " +
-                                                  std::to_string(ReadBudget::kSectorsPerSector) +
-                                                  " times the medium (overlapping folders or tables)");
-    budget_.sectorsLeft -= count;
+    if (counting_)
+        spend(budget_.sectorsLeft, count,
+              "listing it reads its sectors more than 4 times over (overlapping folders or tables)");
 }
 
 void Medium::chargeListed(uint64_t bytes)
 {
-    if (bytes > budget_.bytesLeft)
-        throw BudgetExceeded(errCorruptImage, "Corrupt file system: its folders list more entries than the "
-                                              "medium can hold (overlapping folders or files)");
-    budget_.bytesLeft -= bytes;
+    spend(budget_.bytesLeft, bytes, "its folders list more entries than the medium can hold (overlapping folders)");
 }
 
 void Medium::chargeMappedBlocks(uint64_t blocks)
 {
-    if (blocks > budget_.blocksLeft)
-        throw BudgetExceeded(errCorruptImage, "Corrupt file system: its files map more than " +
-                                              std::to_string(ReadBudget::kBlocksPerSector) +
-                                              " times the medium (overlapping files)");
-    budget_.blocksLeft -= blocks;
+    spend(budget_.blocksLeft, blocks, "its files map its blocks more than 4 times over (overlapping files)");
 }
 
 void Medium::chargeExtents(uint64_t count)
 {
-    if (count > budget_.extentsLeft)
-        throw BudgetExceeded(errCorruptImage, "Corrupt file system: its files have more extents than the "
-                                              "medium has sectors (overlapping or interleaved files)");
-    budget_.extentsLeft -= count;
+    spend(budget_.extentsLeft, count,
+          "its files have more extents than the medium has room for (overlapping or interleaved files)");
 }
 
 void chargeEntry(Medium& medium, const DirEntry& entry)

@@ -38,7 +38,8 @@ public:
 // hostile size field must not turn into a huge allocation.
 constexpr uint64_t kMaxStructureBytes = 64ull << 20;
 
-// The budget of one listing, each part proportional to the medium:
+// The budget of one listing, each part proportional to the medium (the
+// texts of medium.cpp name the factors):
 // - sectors read for folders and tables: 4 per medium sector, plus 64 MiB;
 // - extents handed out: 2 per medium sector, plus 65,536 (sound files do not
 //   share sectors, so each of their extents covers sectors of its own);
