@@ -317,3 +317,42 @@ TEST(TreeWalk, AnEarlierSessionDoesNotTakeTheLastSessionsUdf)
         EXPECT_EQ(contents(reader, root[0]), e.text);
     }
 }
+
+TEST(TreeWalk, SoundImagesOfOtherWritersWalkTheSameEitherWay)
+{
+    if (!haveProgram("genisoimage") || !haveProgram("xorriso"))
+        GTEST_SKIP() << "genisoimage and xorriso are needed";
+    pyrovane::test::TempDir dir;
+    SourceTree tree = makeSourceTree(dir / "src");
+    const std::vector<std::vector<std::string>> makers = {
+        {"genisoimage", "-quiet", "-J", "-R", "-udf", "-o"},
+        {"xorriso", "-as", "mkisofs", "-J", "-R", "-o"},
+    };
+    for (std::vector<std::string> args : makers) {
+        SCOPED_TRACE(args[0]);
+        std::string image = (dir / (args[0] + ".iso")).string();
+        args.push_back(image);
+        args.push_back(tree.root.string());
+        ASSERT_EQ(run(args), 0);
+        auto source = openImageFile(image);
+        VolumeReader reader(*source);
+        for (VolumeKind k : {VolumeKind::Udf, VolumeKind::RockRidge, VolumeKind::Joliet, VolumeKind::Iso9660}) {
+            if (!reader.has(k))
+                continue;
+            SCOPED_TRACE(int(k));
+            reader.use(k);
+            std::vector<TreeEntry> failing = reader.listTree(BadEntries::Fail);
+            std::vector<TreeEntry> reporting = reader.listTree(BadEntries::Report);
+            ASSERT_EQ(failing.size(), reporting.size());
+            size_t files = 0;
+            for (size_t i = 0; i < failing.size(); ++i) {
+                EXPECT_EQ(failing[i].discPath, reporting[i].discPath);
+                EXPECT_EQ(reporting[i].entry.error, "") << reporting[i].discPath;
+                files += !failing[i].entry.isDir;
+            }
+            // Plain ISO 9660 shows a folder Rock Ridge relocated as a file.
+            if (k != VolumeKind::Iso9660)
+                EXPECT_EQ(files, tree.files.size());
+        }
+    }
+}
