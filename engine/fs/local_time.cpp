@@ -18,16 +18,31 @@ LocalDateTime toLocal(const FileTime& time)
 {
     // Shifting by the recorded offset and breaking down in UTC gives the wall
     // clock of the zone the time was recorded in, whatever zone we run in.
-    time_t shifted = static_cast<time_t>(time.seconds + int64_t{time.utcOffsetMinutes} * 60);
-    tm fields{};
-    gmtime_r(&shifted, &fields);
+    // The breakdown is plain arithmetic on the proleptic Gregorian calendar:
+    // the C library's takes a lock on the zone data for every call, and an
+    // image records several times for each of its files.
+    const int64_t shifted = time.seconds + int64_t{time.utcOffsetMinutes} * 60;
+    int64_t days = shifted / 86400;
+    int64_t rest = shifted % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // Days since 1970-01-01 to year, month and day, counted in eras of 400
+    // years that start on 1 March.
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthIndex = (5 * dayOfYear + 2) / 153; // 0 is March
     LocalDateTime out;
-    out.year = fields.tm_year + 1900;
-    out.month = fields.tm_mon + 1;
-    out.day = fields.tm_mday;
-    out.hour = fields.tm_hour;
-    out.minute = fields.tm_min;
-    out.second = fields.tm_sec;
+    out.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    out.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    out.year = static_cast<int>(yearOfEra + era * 400 + (out.month <= 2 ? 1 : 0));
+    out.hour = static_cast<int>(rest / 3600);
+    out.minute = static_cast<int>(rest % 3600 / 60);
+    out.second = static_cast<int>(rest % 60);
     out.centiseconds = time.nanoseconds / 10'000'000;
     out.utcOffsetMinutes = time.utcOffsetMinutes;
     return out;

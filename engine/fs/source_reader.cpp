@@ -56,7 +56,10 @@ void SourceReader::open(const std::string& file, uint64_t expectedSize)
         close();
         changed(file);
     }
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead advice pays for itself on large files only; for the many
+    // small files of a big compilation it is one more call each.
+    if (expectedSize > (1u << 20))
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 void SourceReader::read(const std::string& file, uint64_t expectedSize, uint64_t offset, uint8_t* out,

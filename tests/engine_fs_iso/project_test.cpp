@@ -1,8 +1,11 @@
 #include "engine/fs/fs_error.h"
+#include "engine/fs/local_time.h"
 #include "engine/fs/project.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace fs = pyrovane::fs;
 using pyrovane::test::TempDir;
@@ -123,3 +126,33 @@ TEST_F(ProjectTest, ForEachWalksDepthFirstInTreeOrder)
 }
 
 } // namespace
+
+// The calendar breakdown of recorded times agrees with the C library's for
+// moments around every kind of calendar edge, in both directions of offset.
+TEST(LocalTime, BreakdownAgreesWithTheCLibrary)
+{
+    const int64_t moments[] = {0,           -1,          59,          86399,       86400,      951782400,
+                               951868799,   951868800,   4107542400,  4107628800, -2208988800, -2203891200,
+                               -62135596800, 253402300799, 1600000000,  1709208000, 1711846800, -86401};
+    for (int64_t seconds : moments) {
+        for (int16_t offset : {int16_t(0), int16_t(60), int16_t(-300), int16_t(345), int16_t(-720), int16_t(840)}) {
+            fs::FileTime t;
+            t.seconds = seconds;
+            t.nanoseconds = 987654321;
+            t.utcOffsetMinutes = offset;
+            fs::LocalDateTime got = fs::toLocal(t);
+            time_t shifted = static_cast<time_t>(seconds + int64_t{offset} * 60);
+            tm want{};
+            ASSERT_NE(gmtime_r(&shifted, &want), nullptr);
+            SCOPED_TRACE(std::to_string(seconds) + " at " + std::to_string(offset));
+            EXPECT_EQ(got.year, want.tm_year + 1900);
+            EXPECT_EQ(got.month, want.tm_mon + 1);
+            EXPECT_EQ(got.day, want.tm_mday);
+            EXPECT_EQ(got.hour, want.tm_hour);
+            EXPECT_EQ(got.minute, want.tm_min);
+            EXPECT_EQ(got.second, want.tm_sec);
+            EXPECT_EQ(got.centiseconds, 98);
+            EXPECT_EQ(got.utcOffsetMinutes, offset);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "engine/fs/local_time.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -88,12 +89,21 @@ std::string encodeCodePoints(const std::vector<char32_t>& cps)
 
 uint16_t crc16(const uint8_t* data, size_t length)
 {
+    // A byte at a time through a table: every file entry and identifier of
+    // an image carries a CRC, so this runs over most of the metadata.
+    static const std::array<uint16_t, 256> table = [] {
+        std::array<uint16_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            auto c = static_cast<uint16_t>(i << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 0x8000) != 0 ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
+            t[i] = c;
+        }
+        return t;
+    }();
     uint16_t crc = 0;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= static_cast<uint16_t>(data[i]) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) != 0 ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
-    }
+    for (size_t i = 0; i < length; ++i)
+        crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
     return crc;
 }
 
