@@ -157,8 +157,9 @@ TEST(FolderNames, ManyClashesGetTheNamesOfThePlainCount)
         SCOPED_TRACE(i);
         const QString source = QString("holiday_photo_from_the_beach_2024_%1.jpg").arg(i, 5, 10, QChar('0'));
         ASSERT_EQ(names.fileName(source), plain(".JPG"));
-        if (i % 9 == 0)
+        if (i % 9 == 0) {
             ASSERT_EQ(names.fileName(source.left(source.size() - 3) + "png"), plain(".PNG"));
+        }
         if (i % 50 == 0) {
             // A name the count is about to reach.
             const QString number = QString::number(i + 5);

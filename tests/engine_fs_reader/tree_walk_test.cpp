@@ -198,12 +198,14 @@ TEST(TreeWalk, ADamagedRecordFailsOnlyItsOwnEntry)
             if (!t.entry.error.empty())
                 errors.push_back(path);
         ASSERT_EQ(errors.size(), 1u);
-        if (!c.bad.empty())
+        if (!c.bad.empty()) {
             EXPECT_EQ(errors[0], c.bad);
+        }
         EXPECT_NE(got.at(errors[0]).entry.error.find("Corrupt file system"), std::string::npos);
         EXPECT_THROW(reader.readFile(got.at(errors[0]).entry, [](const uint8_t*, size_t) {}), FsError);
-        if (!c.goneBelowBad.empty())
+        if (!c.goneBelowBad.empty()) {
             EXPECT_EQ(got.count(c.goneBelowBad), 0u);
+        }
         // Everything else is there and reads.
         auto find = [&](const std::string& sound, const std::string& plain) -> const TreeEntry* {
             auto it = got.find(c.kind == VolumeKind::Iso9660 ? plain : sound);
@@ -351,8 +353,9 @@ TEST(TreeWalk, SoundImagesOfOtherWritersWalkTheSameEitherWay)
                 files += !failing[i].entry.isDir;
             }
             // Plain ISO 9660 shows a folder Rock Ridge relocated as a file.
-            if (k != VolumeKind::Iso9660)
+            if (k != VolumeKind::Iso9660) {
                 EXPECT_EQ(files, tree.files.size());
+            }
         }
     }
 }

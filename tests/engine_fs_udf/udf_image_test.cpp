@@ -148,12 +148,12 @@ TEST(UdfNames, NamesBeyondWhatUdfHoldsAreRefused)
         std::string written; // the name on the disc, when not the name itself
     };
     const std::vector<Case> cases = {
-        {std::string(254, 'a'), true},
-        {std::string(255, 'a'), false},
-        {repeat("\xC3\xA9", 254), true},        // é: narrow, 254 characters
-        {repeat("\xC3\xA9", 255), false},
-        {repeat("\xE6\x97\xA5", 127), true},    // wide: 1 + 2 * 127 = 255 bytes
-        {repeat("\xE6\x97\xA5", 128), false},
+        {std::string(254, 'a'), true, ""},
+        {std::string(255, 'a'), false, ""},
+        {repeat("\xC3\xA9", 254), true, ""},        // é: narrow, 254 characters
+        {repeat("\xC3\xA9", 255), false, ""},
+        {repeat("\xE6\x97\xA5", 127), true, ""},    // wide: 1 + 2 * 127 = 255 bytes
+        {repeat("\xE6\x97\xA5", 128), false, ""},
         {"bad \xFF\xFE name", true, "bad __ name"},
         {"cut \xE6\x97", true, "cut __"},
         {"caf\xE9.txt", true, "caf_.txt"},
