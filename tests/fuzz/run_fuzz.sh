@@ -71,7 +71,9 @@ seed_fuzz_nrg() { seed_images "$1" nrg; }
 seed_fuzz_clonecd() { seed_images "$1" clonecd; }
 seed_fuzz_udif() { seed_images "$1" udif; }
 
-status=0
+# The targets run side by side, so the whole run takes about SECONDS.
+pids=()
+names=()
 while read -r target; do
   [ -n "$target" ] || continue
   corpus="$scratch/corpus/$target"
@@ -84,10 +86,21 @@ while read -r target; do
   dict="$root/tests/fuzz/${target#fuzz_}.dict"
   [ -f "$dict" ] && options+=(-dict="$dict")
   echo "== $target: $seconds s"
-  if ! "$build/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 "${options[@]}" \
-      -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$corpus" "$seeds"; then
-    echo "$target found a fault; the input is in $build/findings"
-    status=1
-  fi
+  "$build/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 "${options[@]}" \
+    -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$corpus" "$seeds" \
+    >"$scratch/$target.log" 2>&1 &
+  pids+=($!)
+  names+=("$target")
 done <"$build/fuzz_targets.txt"
+
+status=0
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    echo "${names[$i]} found a fault; the input is in $build/findings"
+    tail -n 60 "$scratch/${names[$i]}.log"
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units|^Done' "$scratch/${names[$i]}.log" | sed "s/^/${names[$i]}: /"
+  fi
+done
 exit $status
