@@ -235,14 +235,25 @@ const TDeviceInfo& TBurnEngine::DeviceInfo() const { return d->deviceInfo; }
 
 QString TBurnEngine::GetDevicesEntry(int device)
 {
-    const TDeviceInfo i = GetDeviceInfoEntry(device);
+    // The list entry needs only the name: the drive is not asked.
+    TDeviceInfo i;
+    d->guarded([&] { i = deviceInfoOf(d->devices.at(device).info()); });
     return LastError() ? QString() : i.DriveLetter + QStringLiteral(": ") + i.VendorID + QLatin1Char(' ') + i.ProductID;
 }
 
 TDeviceInfo TBurnEngine::GetDeviceInfoEntry(int device)
 {
     TDeviceInfo i;
-    d->guarded([&] { i = deviceInfoOf(d->devices.at(device).info()); });
+    d->guarded([&] {
+        Device& dev = d->devices.at(device);
+        devices::DriveFeatures features;
+        try {
+            features = dev.features();
+        } catch (const EngineError&) {
+            // A drive that does not answer still has its name and identity.
+        }
+        i = deviceInfoOf(dev.info(), features);
+    });
     return i;
 }
 

@@ -109,7 +109,9 @@ enum TTrackFormat { tftDataMode1, tftDataMode2, tftAudio };
 enum TFileSystemFlag { fstISO9660, fstJoliet, fstUDF, fstBootable, fstRockRidge };
 using TFileSystems = TSet<TFileSystemFlag>;
 
-enum TFileAttribute { ftReadOnly, ftHidden, ftSystem, ftDirectory, ftArchive };
+// ftSymLink: a symbolic link (Rock Ridge, UDF or a mounted file system); it
+// is listed as what it is and never followed.
+enum TFileAttribute { ftReadOnly, ftHidden, ftSystem, ftDirectory, ftArchive, ftSymLink };
 using TFileAttributes = TSet<TFileAttribute>;
 
 enum TBurnSwitch {
@@ -133,6 +135,30 @@ enum TWriteMethod { wmDefault, wmTAO, wmSAO, wmRaw };
 // How AddFile names the item on the disc.
 enum TSavePath { spDontSavePath, spSavePath };
 
+// Which media a drive reads and writes, and two of its write features.
+// DVDDL is DVD-R DL and DVDMRDL DVD-RW DL; ReadDVD is DVD-ROM.
+struct TDeviceCapabilities {
+    bool WriteTest = false;          // can simulate a write
+    bool UnderrunProtection = false; // buffer under-run protection
+    bool ReadCDR = false, WriteCDR = false;
+    bool ReadCDRW = false, WriteCDRW = false;
+    bool ReadDVDR = false, WriteDVDR = false;
+    bool ReadDVDRW = false, WriteDVDRW = false;
+    bool ReadDVDRPlus = false, WriteDVDRPlus = false;
+    bool ReadDVDRWPlus = false, WriteDVDRWPlus = false;
+    bool ReadDVDDL = false, WriteDVDDL = false;
+    bool ReadDVDMRDL = false, WriteDVDMRDL = false;
+    bool ReadDVDRDLPlus = false, WriteDVDRDLPlus = false;
+    bool ReadDVDRWDLPlus = false, WriteDVDRWDLPlus = false;
+    bool ReadBlurayR = false, WriteBlurayR = false;
+    bool ReadBlurayRE = false, WriteBlurayRE = false;
+    bool ReadBlurayRXL = false, WriteBlurayRXL = false;
+    bool ReadBlurayREXL = false, WriteBlurayREXL = false;
+    bool ReadDVDRAM = false, WriteDVDRAM = false;
+    bool ReadDVD = false;
+    bool ReadBlurayROM = false;
+};
+
 struct TDeviceInfo {
     QString DriveLetter;   // the drive name: "sr0", a virtual recorder's name, "Image"
     QString VendorID;
@@ -145,6 +171,14 @@ struct TDeviceInfo {
     int MaxReadSpeed = 0;         // KB/s, 0 when unknown
     int MaxWriteSpeed = 0;        // KB/s, 0 when unknown
     QList<TMediumTypeCode> WritableTypes;
+    // Filled by GetDeviceInfo and GetDeviceInfoEntry (the drive is asked).
+    QString SerialNumber;
+    QString ConnectionInterface; // how it is attached: "USB", "ATA", "SCSI", "Virtual"
+    QString PhysicalInterface;   // the interface standard it reports: "ATAPI", "Serial ATAPI", ...
+    int BufferSize = 0;          // KB
+    int RegionCode = 0;          // 1..8, 0 when none is set or unknown
+    int RegionCodeChangesLeft = 0;
+    TDeviceCapabilities Capabilities;
 };
 
 struct TMediumInfo {

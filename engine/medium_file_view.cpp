@@ -2,10 +2,14 @@
 
 #include "engine/fs/fs_error.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace pyrovane::engine {
@@ -60,6 +64,11 @@ private:
     fs::VolumeReader reader_;
 };
 
+// Files below a mount point, read without ever following a link: each
+// level of a disc path is opened relative to its parent with O_NOFOLLOW, and
+// a link is listed as a link (ftSymLink), neither as the folder nor as the
+// file it points to. So a link on the disc (Rock Ridge keeps them) cannot
+// lead a walk off the medium or round a loop.
 class MountedFileView : public TMediumFileView {
 public:
     explicit MountedFileView(QString root) : root_(std::move(root)) {}
@@ -67,70 +76,110 @@ public:
     bool List(const QString& discPath, QList<TFileEntry>& contents) override
     {
         contents.clear();
-        QString local;
-        if (!localPath(discPath, local))
+        const int fd = openBelowRoot(discPath, true);
+        if (fd < 0)
             return false;
-        QDir dir(local);
-        if (!dir.exists())
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            ::close(fd);
             return false;
-        const QFileInfoList items =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QFileInfo& fi : items) {
+        }
+        bool ok = true;
+        for (;;) {
+            errno = 0;
+            const dirent* d = ::readdir(dir);
+            if (d == nullptr) {
+                ok = errno == 0;
+                break;
+            }
+            const std::string name = d->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since the listing
             TFileEntry e;
-            e.Name = fi.fileName();
+            e.Name = QString::fromStdString(name);
             e.FilePath = joined(discPath, e.Name);
-            e.FileSize = fi.isDir() ? 0 : fi.size();
-            e.DateTime = fi.lastModified();
-            if (fi.isDir())
+            e.DateTime = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+            if (S_ISLNK(st.st_mode))
+                e.Attrib.include(ftSymLink);
+            else if (S_ISDIR(st.st_mode))
                 e.Attrib.include(ftDirectory);
-            if (fi.isHidden())
+            else
+                e.FileSize = static_cast<int64_t>(st.st_size);
+            if (name.front() == '.')
                 e.Attrib.include(ftHidden);
             contents.push_back(e);
         }
-        return true;
+        ::closedir(dir);
+        return ok;
     }
 
     bool ReadFile(const QString& discPath, const std::function<void(const uint8_t*, size_t)>& consumer,
                   QString* error) override
     {
-        QString local;
-        if (!localPath(discPath, local)) {
+        const int fd = openBelowRoot(discPath, false);
+        if (fd < 0) {
             if (error)
-                *error = QStringLiteral("Invalid path on the disc");
+                *error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
-        QFile f(local);
-        if (!f.open(QIODevice::ReadOnly)) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
             if (error)
-                *error = f.errorString();
+                *error = QStringLiteral("The file is not on the disc");
             return false;
         }
-        std::vector<char> buf(size_t{1} << 20);
+        std::vector<uint8_t> buf(size_t{1} << 20);
         for (;;) {
-            qint64 n = f.read(buf.data(), static_cast<qint64>(buf.size()));
+            const ssize_t n = ::read(fd, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n < 0) {
+                const int saved = errno;
+                ::close(fd);
                 if (error)
-                    *error = f.errorString();
+                    *error = QString::fromLocal8Bit(std::strerror(saved));
                 return false;
             }
-            if (n == 0)
+            if (n == 0) {
+                ::close(fd);
                 return true;
-            consumer(reinterpret_cast<const uint8_t*>(buf.data()), static_cast<size_t>(n));
+            }
+            try {
+                consumer(buf.data(), static_cast<size_t>(n));
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
         }
     }
 
 private:
-    // Disc path to a path below the mount point; "." and ".." are refused so
-    // that a path cannot leave the medium.
-    bool localPath(const QString& discPath, QString& out) const
+    // Opens the item at a disc path: every level relative to its parent,
+    // none of them a link; "." and ".." and names holding "/" are refused so
+    // that a path cannot leave the medium. -1 (errno set) on failure.
+    int openBelowRoot(const QString& discPath, bool directory) const
     {
-        out = root_;
-        for (const QString& part : discPath.split('\\', Qt::SkipEmptyParts)) {
-            if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains('/'))
-                return false;
-            out += QLatin1Char('/') + part;
+        const QStringList parts = discPath.split('\\', Qt::SkipEmptyParts);
+        for (const QString& part : parts)
+            if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains('/')) {
+                errno = EINVAL;
+                return -1;
+            }
+        int fd = ::open(QFile::encodeName(root_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (qsizetype i = 0; fd >= 0 && i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (!last || directory ? O_DIRECTORY : 0);
+            const int next = ::openat(fd, QFile::encodeName(parts[i]).constData(), flags);
+            const int saved = errno;
+            ::close(fd);
+            fd = next;
+            errno = saved;
         }
-        return true;
+        return fd;
     }
 
     QString root_;
@@ -149,6 +198,10 @@ TFileEntry fileEntryOf(const fs::DirEntry& e, const QString& folder)
         out.Attrib.include(ftDirectory);
     if (e.hidden)
         out.Attrib.include(ftHidden);
+    if ((e.mode & S_IFMT) == S_IFLNK) {
+        out.Attrib.include(ftSymLink);
+        out.FileSize = 0;
+    }
     return out;
 }
 

@@ -63,6 +63,50 @@ TDeviceInfo deviceInfoOf(const devices::DriveInfo& drive)
     return i;
 }
 
+TDeviceInfo deviceInfoOf(const devices::DriveInfo& drive, const devices::DriveFeatures& f)
+{
+    TDeviceInfo i = deviceInfoOf(drive);
+    i.SerialNumber = text(f.serial);
+    i.ConnectionInterface = text(f.connection);
+    i.PhysicalInterface = text(f.physicalInterface);
+    i.BufferSize = f.bufferKb;
+    i.RegionCode = f.regionCode;
+    i.RegionCodeChangesLeft = f.regionChangesLeft;
+    TDeviceCapabilities& c = i.Capabilities;
+    c.WriteTest = f.testWrite;
+    c.UnderrunProtection = f.underrunProtection;
+    using enum devices::TableMedium;
+    const struct {
+        devices::TableMedium medium;
+        bool* read;
+        bool* write;
+    } table[] = {
+        {CdR, &c.ReadCDR, &c.WriteCDR},
+        {CdRw, &c.ReadCDRW, &c.WriteCDRW},
+        {DvdR, &c.ReadDVDR, &c.WriteDVDR},
+        {DvdRw, &c.ReadDVDRW, &c.WriteDVDRW},
+        {DvdPlusR, &c.ReadDVDRPlus, &c.WriteDVDRPlus},
+        {DvdPlusRw, &c.ReadDVDRWPlus, &c.WriteDVDRWPlus},
+        {DvdRDl, &c.ReadDVDDL, &c.WriteDVDDL},
+        {DvdRwDl, &c.ReadDVDMRDL, &c.WriteDVDMRDL},
+        {DvdPlusRDl, &c.ReadDVDRDLPlus, &c.WriteDVDRDLPlus},
+        {DvdPlusRwDl, &c.ReadDVDRWDLPlus, &c.WriteDVDRWDLPlus},
+        {BdR, &c.ReadBlurayR, &c.WriteBlurayR},
+        {BdRe, &c.ReadBlurayRE, &c.WriteBlurayRE},
+        {BdRXl, &c.ReadBlurayRXL, &c.WriteBlurayRXL},
+        {BdReXl, &c.ReadBlurayREXL, &c.WriteBlurayREXL},
+        {DvdRam, &c.ReadDVDRAM, &c.WriteDVDRAM},
+        {DvdRom, &c.ReadDVD, nullptr},
+        {BdRom, &c.ReadBlurayROM, nullptr},
+    };
+    for (const auto& row : table) {
+        *row.read = f.reads.has(row.medium);
+        if (row.write)
+            *row.write = f.writes.has(row.medium);
+    }
+    return i;
+}
+
 TMediumInfo mediumInfoOf(const devices::MediumState& m)
 {
     TMediumInfo i;

@@ -16,6 +16,7 @@ namespace pyrovane::engine {
 
 TMediumTypeCode typeCodeOf(devices::MediumType type);
 TDeviceInfo deviceInfoOf(const devices::DriveInfo& drive);
+TDeviceInfo deviceInfoOf(const devices::DriveInfo& drive, const devices::DriveFeatures& features);
 TMediumInfo mediumInfoOf(const devices::MediumState& medium);
 // Session `number` (from 1) of the medium; DeviceError(eeNoSession) when it has none.
 TSessionInfo sessionInfoOf(const devices::MediumState& medium, int number);

@@ -34,34 +34,8 @@ QString lookup(const char* section, const char* key, const char* def)
 // capacity texts do.
 qint64 roundedMegabytes(double bytes) { return static_cast<qint64>(std::llround(bytes / megabyte)); }
 
-bool hasFileSystem(const engine::TFileSystems& set)
-{
-    return set.contains(engine::fstISO9660) || set.contains(engine::fstJoliet)
-           || set.contains(engine::fstUDF);
-}
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
-QIcon detailsIcon(int image, const QStyle* style)
-{
-    switch (image) {
-    case imgSession:
-        return QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon));
-    case imgDataTrack:
-        return QIcon::fromTheme(QStringLiteral("text-x-generic"),
-                                style->standardIcon(QStyle::SP_FileIcon));
-    case imgAudioTrack:
-        return QIcon::fromTheme(QStringLiteral("audio-x-generic"),
-                                style->standardIcon(QStyle::SP_MediaVolume));
-    case imgAudioDisc:
-        return QIcon::fromTheme(QStringLiteral("media-optical-audio"),
-                                QIcon::fromTheme(QStringLiteral("media-optical"),
-                                                 style->standardIcon(QStyle::SP_DriveCDIcon)));
-    default:
-        return QIcon::fromTheme(QStringLiteral("media-optical"),
-                                style->standardIcon(QStyle::SP_DriveCDIcon));
-    }
-}
 
 QTreeWidgetItem* addNode(const DetailsNode& node, const QStyle* style)
 {
@@ -73,6 +47,26 @@ QTreeWidgetItem* addNode(const DetailsNode& node, const QStyle* style)
 }
 
 } // namespace
+
+QIcon detailsIcon(int image, const QStyle* style)
+{
+    auto themed = [](const char* name, const QIcon& fallback) {
+        return QIcon::fromTheme(QString::fromLatin1(name), fallback);
+    };
+    const QIcon disc = themed("media-optical", style->standardIcon(QStyle::SP_DriveCDIcon));
+    switch (image) {
+    case imgSession: return themed("folder", style->standardIcon(QStyle::SP_DirIcon));
+    case imgDataTrack: return themed("text-x-generic", style->standardIcon(QStyle::SP_FileIcon));
+    case imgAudioTrack: return themed("audio-x-generic", style->standardIcon(QStyle::SP_MediaVolume));
+    case imgAudioDisc: return themed("media-optical-audio", disc);
+    case imgBootable: return themed("system-run", style->standardIcon(QStyle::SP_ComputerIcon));
+    case imgUDF: return themed("drive-removable-media", style->standardIcon(QStyle::SP_DriveFDIcon));
+    case imgISO9660: return themed("media-optical-data", style->standardIcon(QStyle::SP_DriveDVDIcon));
+    case imgCDTextTitle:
+        return themed("format-text-bold", style->standardIcon(QStyle::SP_FileDialogInfoView));
+    default: return disc;
+    }
+}
 
 QString wholeMegabytes(double bytes) { return QString::number(roundedMegabytes(bytes)); }
 
@@ -86,6 +80,36 @@ QString groupedMegabytes(double bytes)
 std::int64_t trackBytes(std::int64_t sectors, bool audio)
 {
     return sectors * (audio ? audioSector : dataSector);
+}
+
+bool holdsFileSystem(const engine::TFileSystems& set)
+{
+    return set.contains(engine::fstISO9660) || set.contains(engine::fstJoliet)
+           || set.contains(engine::fstUDF);
+}
+
+std::int64_t sessionBytes(std::int64_t sectors, std::int64_t audioSectors)
+{
+    return sectors * dataSector + audioSectors * (audioSector - dataSector);
+}
+
+QString discStatusText(const engine::TMediumInfo& info, bool track1HasFileSystem)
+{
+    const bool blank = isBlankDisc({info.MediumTypeCode, info.MediumStatus == engine::mtEmptyDisk,
+                                    static_cast<std::uint64_t>(std::max(0.0, info.MediumUsedSize)),
+                                    track1HasFileSystem});
+    if (blank)
+        return lookup("v3.0", "EmptyDisc", "Empty disc");
+    switch (info.MediumStatus) {
+    case engine::mtIncompleteDisk: return lookup("v3.0", "IncompleteDisc", "Incomplete disc");
+    case engine::mtCompleteDisk: return lookup("v3.0", "CompleteDisc", "Complete disc");
+    case engine::mtOther: return lookup("Captions3", "Unknown", "Unknown");
+    case engine::mtEmptyDisk:
+        // Only an overwritable medium with a file system on track 1 is not
+        // blank while its status says empty.
+        return lookup("v3.0", "IncompleteDisc", "Incomplete disc");
+    }
+    return {};
 }
 
 MediumDetails collectMediumDetails(engine::TBurnEngine& sdk, bool noDisc, const QString& discType)
@@ -117,16 +141,16 @@ MediumDetails collectMediumDetails(engine::TBurnEngine& sdk, bool noDisc, const 
             sessionNode.image = imgSession;
             // The session's sectors count 2048 bytes, except those of its
             // audio tracks, which hold 2352.
-            std::int64_t audioExtra = 0;
+            std::int64_t audioSectors = 0;
             for (int t = session.FirstTrack; t <= session.LastTrack; ++t) {
                 sdk.GetTrackInformation(0, t);
                 const engine::TTrackInfo track = sdk.TrackInformation();
                 const bool audio = track.Format == engine::tftAudio;
                 if (audio)
-                    audioExtra += track.Size * (audioSector - dataSector);
+                    audioSectors += track.Size;
                 if (t == 1) {
                     sawTrack1 = true;
-                    track1HasFileSystem = hasFileSystem(track.FileSystem);
+                    track1HasFileSystem = holdsFileSystem(track.FileSystem);
                 }
                 QString fs;
                 if (track.FileSystem.contains(engine::fstUDF))
@@ -147,7 +171,7 @@ MediumDetails collectMediumDetails(engine::TBurnEngine& sdk, bool noDisc, const 
                     trackNode.text += QStringLiteral(", ") + fs;
                 sessionNode.children.append(trackNode);
             }
-            const double bytes = double(session.SessionSize * dataSector + audioExtra);
+            const double bytes = double(sessionBytes(session.SessionSize, audioSectors));
             used += bytes;
             sessionNode.text = lookup("v2.3.0", "Session", "Session") + QLatin1Char(' ') + twoDigits(s)
                                + QStringLiteral(" (") + wholeMegabytes(bytes) + QLatin1Char(' ') + mb
@@ -160,21 +184,10 @@ MediumDetails collectMediumDetails(engine::TBurnEngine& sdk, bool noDisc, const 
     if (isOverwritable(info.MediumTypeCode) && !sawTrack1 && info.LastTrack >= 1) {
         // Track 1 was not among the listed tracks; look at it on its own.
         if (sdk.GetTrackInformation(0, 1)) {
-            track1HasFileSystem = hasFileSystem(sdk.TrackInformation().FileSystem);
+            track1HasFileSystem = holdsFileSystem(sdk.TrackInformation().FileSystem);
         }
     }
-    const bool blank = isBlankDisc({info.MediumTypeCode, info.MediumStatus == engine::mtEmptyDisk,
-                                    static_cast<std::uint64_t>(std::max(0.0, info.MediumUsedSize)),
-                                    track1HasFileSystem});
-    QString status;
-    if (blank)
-        status = lookup("v3.0", "EmptyDisc", "Empty disc");
-    else if (info.MediumStatus == engine::mtIncompleteDisk)
-        status = lookup("v3.0", "IncompleteDisc", "Incomplete disc");
-    else if (info.MediumStatus == engine::mtCompleteDisk)
-        status = lookup("v3.0", "CompleteDisc", "Complete disc");
-    else if (info.MediumStatus == engine::mtOther)
-        status = lookup("Captions3", "Unknown", "Unknown");
+    const QString status = discStatusText(info, track1HasFileSystem);
 
     const QString space = QLatin1Char(' ') + mb;
     d.rows.append({lookup("v3.0", "DiscType", "Disc type"), discType});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/burn_engine_records.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -8,8 +10,10 @@
 #include <cstdint>
 #include <optional>
 
-class QTreeWidget;
+class QIcon;
 class QPushButton;
+class QStyle;
+class QTreeWidget;
 
 namespace pyrovane::engine {
 class TBurnEngine;
@@ -19,8 +23,21 @@ namespace pyrovane::shell {
 
 class ToolMainWindow;
 
-// Image indexes of the tree.
-enum DetailsImage { imgDisc = 0, imgSession = 1, imgDataTrack = 2, imgAudioTrack = 3, imgAudioDisc = 4 };
+// Image indexes of the disc trees (this dialog uses the first five).
+enum DetailsImage {
+    imgDisc = 0,
+    imgSession = 1,
+    imgDataTrack = 2,
+    imgAudioTrack = 3,
+    imgAudioDisc = 4,
+    imgBootable = 5,
+    imgUDF = 6,
+    imgISO9660 = 7,
+    imgCDTextTitle = 8,
+};
+
+// The picture of a tree image: the desktop theme's icon, else the style's.
+QIcon detailsIcon(int image, const QStyle* style);
 
 struct DetailsNode {
     QString text;
@@ -41,6 +58,18 @@ QString groupedMegabytes(double bytes);
 
 // Bytes of a track: audio sectors hold 2352 bytes, data sectors 2048.
 std::int64_t trackBytes(std::int64_t sectors, bool audio);
+// Bytes of a session of `sectors`, `audioSectors` of which belong to audio
+// tracks.
+std::int64_t sessionBytes(std::int64_t sectors, std::int64_t audioSectors);
+
+// Whether a track's file systems include ISO 9660, Joliet or UDF.
+bool holdsFileSystem(const engine::TFileSystems& fileSystems);
+
+// The Disc status text: "Empty disc" by the blank test, else by the medium
+// status. An overwritable medium whose track 1 holds a file system counts
+// as "Incomplete disc" while its status says empty: it holds data and takes
+// more.
+QString discStatusText(const engine::TMediumInfo& info, bool track1HasFileSystem);
 
 // Reads the sessions and tracks of the medium read last and builds the
 // details. discType is the main window's name of the medium.

@@ -183,6 +183,16 @@ WindowSettings readWindowSettings(const IniDocument& ini, const QString& section
 void writeWindowSettings(IniDocument& ini, const QString& section, const WindowSettings& w,
                          int columnCount, bool hasFileSystem)
 {
+    writeWindowGeometry(ini, section, w, columnCount);
+    ini.writeInteger(kMainSection, QStringLiteral("Device"), w.device);
+    if (hasFileSystem)
+        ini.writeInteger(kMainSection, QStringLiteral("FS"), w.fs);
+    ini.setValue(kMainSection, QStringLiteral("DiscColor"), colorText(w.discColor));
+}
+
+void writeWindowGeometry(IniDocument& ini, const QString& section, const WindowSettings& w,
+                         int columnCount)
+{
     ini.writeBool(section, QStringLiteral("Maximized"), w.maximized);
     if (!w.maximized) {
         if (w.height)
@@ -193,10 +203,6 @@ void writeWindowSettings(IniDocument& ini, const QString& section, const WindowS
     for (int i = 0; i < std::min(columnCount, 4); ++i)
         if (w.columns[size_t(i)])
             ini.writeInteger(section, QStringLiteral("Column%1").arg(i + 1), *w.columns[size_t(i)]);
-    ini.writeInteger(kMainSection, QStringLiteral("Device"), w.device);
-    if (hasFileSystem)
-        ini.writeInteger(kMainSection, QStringLiteral("FS"), w.fs);
-    ini.setValue(kMainSection, QStringLiteral("DiscColor"), colorText(w.discColor));
 }
 
 QString colorText(std::uint32_t color)

@@ -116,8 +116,13 @@ struct WindowSettings {
 };
 
 WindowSettings readWindowSettings(const IniDocument& ini, const QString& windowSection);
-// Writes the window keys; the normal size only when the window is not
-// maximized. fs is written only when the tool has a file-system choice.
+// Writes the keys of the window section alone: Maximized, the normal size
+// only when the window is not maximized, and the first columnCount columns.
+void writeWindowGeometry(IniDocument& ini, const QString& windowSection,
+                         const WindowSettings& settings, int columnCount);
+// Writes the window keys: those of writeWindowGeometry, then Device, FS and
+// DiscColor of [Pyrovane]. fs is written only when the tool has a
+// file-system choice.
 void writeWindowSettings(IniDocument& ini, const QString& windowSection,
                          const WindowSettings& settings, int columnCount, bool hasFileSystem);
 

@@ -350,6 +350,7 @@ bool ToolMainWindow::ApplyTheme(const QString& name)
         return false;
     bool_DarkStyle = info->dark;
     themeButtonText_ = info->buttonText;
+    themeWindow_ = info->window;
     return true;
 }
 

@@ -150,7 +150,14 @@ public:
     // Finds the language file of the program folder (once per window).
     void GetTranslation();
     void LoadOptions();
-    void LoadWindowSettings();
+    // The window keys, read when the window is created and written when it
+    // closes. The defaults read the window section and the shared [Pyrovane]
+    // Device (the drive selected after the scan), LowSpeed, FS, DiscColor,
+    // Theme and Icons, and write the window section with Device, FS and
+    // DiscColor. A tool with keys of its own overrides both; without the
+    // Device key read, int_RememberedDevice stays 0 and the start-up selects
+    // the first drive.
+    virtual void LoadWindowSettings();
     virtual void SaveSettings();
 
     // Menu services.
@@ -195,6 +202,8 @@ public:
     // Applies themes/<name>.qss of the program folder. Only a bare file name
     // present in "themes" is accepted; anything else leaves the plain look.
     bool ApplyTheme(const QString& name);
+    // The window colour the applied theme names; invalid while none is.
+    QColor themeWindowColor() const { return themeWindow_; }
 
     // This process's own folder under the shared temporary folder; deleted
     // when the window closes, other programs' folders are never touched.
@@ -273,6 +282,7 @@ private:
 
     std::unique_ptr<platform::ProcessTempFolder> tempFolder_;
     QColor themeButtonText_; // the applied theme's button text colour
+    QColor themeWindow_;     // the applied theme's window colour
     QWidget* kitHolder_ = nullptr; // hidden parent of kit controls no tool placed
     int logLines_ = 0;
     bool shownOnce_ = false;

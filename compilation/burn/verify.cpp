@@ -36,8 +36,11 @@ VerifyOutcome ReadBackVerifier::run()
 void ReadBackVerifier::verifyFiles(const QString& discPath, VerifyOutcome& outcome)
 {
     QList<TFileEntry> entries;
-    if (!view_.List(discPath, entries))
+    if (!view_.List(discPath, entries)) {
+        if (display_.folderUnreadable)
+            display_.folderUnreadable(discPath);
         return;
+    }
     for (const TFileEntry& entry : entries) {
         if (stopRequested_)
             return;
@@ -45,18 +48,23 @@ void ReadBackVerifier::verifyFiles(const QString& discPath, VerifyOutcome& outco
         if (stopRequested_)
             return;
         if (entry.Name.isEmpty() || entry.Name == QLatin1String(".")
-            || entry.Name == QLatin1String(".."))
+            || entry.Name == QLatin1String("..") || entry.Attrib.contains(ftSymLink))
             continue;
         const QString path = joinDiscPath(discPath, entry.Name);
         if (entry.Attrib.contains(ftDirectory)) {
             verifyFiles(path, outcome);
             continue;
         }
+        if (display_.fileMet)
+            display_.fileMet(path, entry.FileSize);
         if (display_.currentFile)
             display_.currentFile(entry.Name);
-        if (!checkFile(path, entry.FileSize)) {
+        if (const auto failure = checkFile(path, entry.FileSize)) {
             ++outcome.unreadable;
-            display_.log(textUnableRead + QLatin1Char(' ') + drivePrefix_ + path, shell::clLogRed);
+            if (display_.fileUnreadable)
+                display_.fileUnreadable(path, *failure);
+            else
+                display_.log(textUnableRead + QLatin1Char(' ') + drivePrefix_ + path, shell::clLogRed);
         }
         ++outcome.checked;
         if (display_.checkedCount)
@@ -72,8 +80,7 @@ struct StopReading {};
 
 } // namespace
 
-// True when the file was read from its first byte to its last.
-bool ReadBackVerifier::checkFile(const QString& discPath, int64_t size)
+std::optional<UnreadableKind> ReadBackVerifier::checkFile(const QString& discPath, int64_t size)
 {
     if (display_.filePercent)
         display_.filePercent(0);
@@ -90,11 +97,15 @@ bool ReadBackVerifier::checkFile(const QString& discPath, int64_t size)
                     throw StopReading{};
             },
             nullptr);
+        if (!complete)
+            return UnreadableKind::CannotRead;
         // A read that ends before the size the directory gives is a file
         // that cannot be read to its end, whatever the view answers.
-        return complete && total >= size;
+        if (total < size)
+            return UnreadableKind::EndedEarly;
+        return std::nullopt;
     } catch (const StopReading&) {
-        return false;
+        return UnreadableKind::Interrupted;
     }
 }
 

@@ -3,6 +3,7 @@
 // Read-back verification: reads every file of the written medium through the
 // engine's medium file view and reports each one that cannot be read to its
 // end. It checks readability only; nothing is compared with the sources.
+// Links are neither walked nor read: the walk stays on the medium.
 // Runs on the GUI thread and processes pending events between entries and
 // blocks, which is where a Cancel is noticed.
 
@@ -11,6 +12,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace pyrovane::compilation {
 
@@ -21,6 +23,10 @@ struct VerifyOutcome {
     bool listable = true; // the root of the medium could be listed
 };
 
+// Why a file could not be read to its end: opening or reading it failed, its
+// data stopped before the size its folder gives, or a Cancel interrupted it.
+enum class UnreadableKind { CannotRead, EndedEarly, Interrupted };
+
 // What the verification shows while it runs.
 struct VerifyDisplay {
     std::function<void()> processEvents;
@@ -28,6 +34,13 @@ struct VerifyDisplay {
     std::function<void(int checked)> checkedCount;          // lbl_Written, prg_Disc
     std::function<void(int percent)> filePercent;           // prg_Buffer, lbl_UsageValue
     std::function<void(const QString& line, shell::TColor colour)> log;
+    // Optional: each file met, before it is read (disc path, size).
+    std::function<void(const QString& discPath, int64_t size)> fileMet;
+    // Optional: given, it is called for every file that was not read to its
+    // end, in place of the log line.
+    std::function<void(const QString& discPath, UnreadableKind kind)> fileUnreadable;
+    // Optional: a folder below the root that could not be listed.
+    std::function<void(const QString& discPath)> folderUnreadable;
 };
 
 class ReadBackVerifier {
@@ -44,7 +57,8 @@ public:
 
 private:
     void verifyFiles(const QString& discPath, VerifyOutcome& outcome);
-    bool checkFile(const QString& discPath, int64_t size);
+    // Empty when the file was read from its first byte to its last.
+    std::optional<UnreadableKind> checkFile(const QString& discPath, int64_t size);
     void pump() const;
 
     engine::TMediumFileView& view_;

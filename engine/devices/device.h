@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,39 @@ struct DriveInfo {
     int maxWriteKbps = 0;
     std::vector<MediumType> writes; // empty when the drive does not list them
 };
+
+// The media of a drive's read and write table. DvdRwDl and the XL kinds
+// have no medium type of their own: a drive names them by its profiles and
+// features, a virtual recorder by the types it records.
+enum class TableMedium {
+    CdR, CdRw, DvdR, DvdRw, DvdPlusR, DvdPlusRw, DvdRDl, DvdRwDl, DvdPlusRDl, DvdPlusRwDl,
+    BdR, BdRe, BdRXl, BdReXl, DvdRam, DvdRom, BdRom,
+};
+
+struct TableMedia {
+    uint32_t bits = 0;
+    bool has(TableMedium m) const { return (bits >> static_cast<unsigned>(m)) & 1u; }
+    void add(TableMedium m) { bits |= 1u << static_cast<unsigned>(m); }
+};
+
+// What a drive tells of itself beyond its name: identity, connection,
+// buffer, region and which media it reads and writes.
+struct DriveFeatures {
+    std::string serial;
+    std::string connection;        // how it is attached: "USB", "ATA", "SCSI", ...
+    std::string physicalInterface; // the interface standard it reports: "ATAPI", "Serial ATAPI", "USB", ...
+    int bufferKb = 0;
+    int regionCode = 0;            // 1..8, 0 when none is set or it is not known
+    int regionChangesLeft = 0;
+    bool testWrite = false;
+    bool underrunProtection = false;
+    TableMedia reads;
+    TableMedia writes;
+};
+
+// The table medium a medium type counts as; none for the types outside the
+// table (CD-ROM, HD DVD).
+std::optional<TableMedium> tableMediumOf(MediumType type);
 
 // How a drive writes a session; Auto picks what the medium needs (SAO
 // where the drive offers it for a closed CD, TAO otherwise).
@@ -81,6 +115,9 @@ public:
     virtual ~Device() = default;
 
     virtual DriveInfo info() const = 0;
+    // Identity, connection and media table; may ask the drive (slow), so the
+    // scan never calls it. Throws DeviceError when the drive fails.
+    virtual DriveFeatures features() { return {}; }
     // Reads the medium anew. Throws DeviceError when the drive fails.
     virtual MediumState medium() = 0;
     // Write speeds for the medium; empty when unknown.

@@ -1,5 +1,6 @@
 #include "engine/devices/libburn_drive.h"
 
+#include "engine/devices/drive_features.h"
 #include "engine/devices/mounts.h"
 
 #include "engine/fs/fs_error.h"
@@ -267,6 +268,104 @@ DriveInfo LibburnDrive::info() const
     i.path = entry_.address;
     i.recorder = entry_.canWrite;
     return i;
+}
+
+namespace {
+
+// Byte 4 onwards of a feature descriptor as the drive reported it when it
+// was grabbed; empty when the drive does not have the feature.
+std::vector<uint8_t> featureData(burn_drive* d, unsigned int code)
+{
+    unsigned char flags = 0, length = 0;
+    unsigned char* data = nullptr;
+    std::vector<uint8_t> out;
+    if (burn_drive_get_feature(d, code, &flags, &length, &data, nullptr) > 0 && data != nullptr)
+        out.assign(data, data + length);
+    std::free(data);
+    return out;
+}
+
+} // namespace
+
+DriveFeatures LibburnDrive::features()
+{
+    if (features_)
+        return *features_;
+    DriveFeatures f;
+    Grab g(entry_.address, false);
+    burn_drive* d = g.drive();
+    const burn_drive_info& info = g.info();
+    if (entry_.address.rfind("/dev/", 0) == 0) {
+        f.connection = sysfsConnection(entry_.address.substr(5));
+        RegionState region;
+        if (readRegionState(entry_.address, region)) {
+            f.regionCode = region.regionCode;
+            f.regionChangesLeft = region.changesLeft;
+        }
+    }
+    char* serial = nullptr;
+    int serialLength = 0;
+    if (burn_drive_get_serial_no(d, &serial, &serialLength) == 1 && serial != nullptr)
+        f.serial = trimmed(serial, static_cast<size_t>(serialLength));
+    std::free(serial);
+    f.bufferKb = std::max(0, info.buffer_size);
+    f.testWrite = info.write_simulate;
+    if (const std::vector<uint8_t> core = featureData(d, 0x0001); core.size() >= 4)
+        f.physicalInterface = physicalInterfaceName(uint32_t{core[0]} << 24 | uint32_t{core[1]} << 16 |
+                                                    uint32_t{core[2]} << 8 | core[3]);
+    // BUF: the drive protects against buffer under-run (CD track at once,
+    // DVD-R/-RW write).
+    for (unsigned int code : {0x002Du, 0x002Fu})
+        if (const std::vector<uint8_t> data = featureData(d, code); !data.empty() && (data[0] & 0x40))
+            f.underrunProtection = true;
+
+    // The profiles the drive lists are the media it handles; libburn names
+    // the media beyond CD-R/RW, DVD-R and DVD-RAM written only by them.
+    int count = 0, profiles[64] = {};
+    char current[64] = {};
+    burn_drive_get_all_profiles(d, &count, profiles, current);
+    auto listed = [&](std::initializer_list<int> wanted) {
+        for (int k = 0; k < count; ++k)
+            for (int w : wanted)
+                if (profiles[k] == w)
+                    return true;
+        return false;
+    };
+    // The DVD+ features carry a Write bit of their own.
+    auto writesPlus = [&](unsigned int feature, int profile) {
+        const std::vector<uint8_t> data = featureData(d, feature);
+        return data.empty() ? listed({profile}) : (data[0] & 1) != 0;
+    };
+    using enum TableMedium;
+    const struct {
+        TableMedium medium;
+        bool reads;
+        bool writes;
+    } table[] = {
+        {CdR, info.read_cdr || listed({0x09}), bool(info.write_cdr)},
+        {CdRw, info.read_cdrw || listed({0x0a}), bool(info.write_cdrw)},
+        {DvdR, info.read_dvdr || listed({0x11}), bool(info.write_dvdr)},
+        {DvdRw, listed({0x13, 0x14}), listed({0x13, 0x14})},
+        {DvdPlusR, listed({0x1b}), listed({0x1b}) && writesPlus(0x002B, 0x1b)},
+        {DvdPlusRw, listed({0x1a}), listed({0x1a}) && writesPlus(0x002A, 0x1a)},
+        {DvdRDl, listed({0x15, 0x16}), listed({0x15, 0x16})},
+        {DvdRwDl, listed({0x17}), listed({0x17})},
+        {DvdPlusRDl, listed({0x2b}), listed({0x2b}) && writesPlus(0x003B, 0x2b)},
+        {DvdPlusRwDl, listed({0x2a}), listed({0x2a}) && writesPlus(0x003A, 0x2a)},
+        {BdR, listed({0x41, 0x42}), listed({0x41, 0x42})},
+        {BdRe, listed({0x43}), listed({0x43})},
+        {DvdRam, info.read_dvdram || listed({0x12}), bool(info.write_dvdram)},
+        {DvdRom, info.read_dvdrom || listed({0x10}), false},
+        {BdRom, listed({0x40}), false},
+    };
+    for (const auto& row : table) {
+        if (row.reads || row.writes)
+            f.reads.add(row.medium);
+        if (row.writes)
+            f.writes.add(row.medium);
+    }
+    features_ = f;
+    return f;
 }
 
 MediumState LibburnDrive::medium()

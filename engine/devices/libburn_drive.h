@@ -6,6 +6,7 @@
 
 #include "engine/devices/device.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     ~LibburnDrive() override;
 
     DriveInfo info() const override;
+    // Asks the drive once (profiles, features, serial number, buffer) and
+    // keeps the answer.
+    DriveFeatures features() override;
     MediumState medium() override;
     SpeedList writeSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
@@ -47,6 +51,7 @@ public:
 
 private:
     LibburnDriveEntry entry_;
+    std::optional<DriveFeatures> features_;
 };
 
 } // namespace pyrovane::engine::devices

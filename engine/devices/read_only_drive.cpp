@@ -1,5 +1,6 @@
 #include "engine/devices/read_only_drive.h"
 
+#include "engine/devices/drive_features.h"
 #include "engine/devices/mounts.h"
 
 #include <algorithm>
@@ -102,6 +103,31 @@ DriveInfo ReadOnlyDrive::info() const
     i.revision = revision_;
     i.path = device_;
     return i;
+}
+
+DriveFeatures ReadOnlyDrive::features()
+{
+    DriveFeatures f;
+    const std::string name = std::filesystem::path(device_).filename().string();
+    f.connection = sysfsConnection(name);
+    RegionState region;
+    if (readRegionState(device_, region)) {
+        f.regionCode = region.regionCode;
+        f.regionChangesLeft = region.changesLeft;
+    }
+    // The kernel's capability flags name what the drive writes; a drive we
+    // may only open for reading is shown reading its classes only.
+    f.reads.add(TableMedium::CdR);
+    f.reads.add(TableMedium::CdRw);
+    DriveFd d(device_);
+    const int caps = d.fd >= 0 ? ::ioctl(d.fd, CDROM_GET_CAPABILITY, 0) : -1;
+    if (caps > 0 && (caps & CDC_DVD)) {
+        f.reads.add(TableMedium::DvdRom);
+        f.reads.add(TableMedium::DvdR);
+    }
+    if (caps > 0 && (caps & CDC_DVD_RAM))
+        f.reads.add(TableMedium::DvdRam);
+    return f;
 }
 
 MediumState ReadOnlyDrive::medium()

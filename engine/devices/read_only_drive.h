@@ -21,6 +21,7 @@ public:
     explicit ReadOnlyDrive(std::string device);
 
     DriveInfo info() const override;
+    DriveFeatures features() override;
     MediumState medium() override;
     SpeedList writeSpeeds(const MediumState&) override { return {}; }
     std::unique_ptr<fs::SectorSource> openSectors() override;

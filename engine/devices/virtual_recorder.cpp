@@ -1,5 +1,7 @@
 #include "engine/devices/virtual_recorder.h"
 
+#include "engine/devices/drive_features.h"
+
 #include "engine/fs/fs_error.h"
 
 #include <algorithm>
@@ -157,6 +159,11 @@ DriveInfo VirtualRecorder::info() const
         i.maxWriteKbps = description_.bdSpeeds.front() * speedUnit(MediumType::BdR);
     i.maxReadKbps = i.maxWriteKbps;
     return i;
+}
+
+DriveFeatures VirtualRecorder::features()
+{
+    return virtualRecorderFeatures(description_.name, description_.writes);
 }
 
 MediumState VirtualRecorder::medium()

@@ -13,6 +13,7 @@ public:
     explicit VirtualRecorder(RecorderFolder folder);
 
     DriveInfo info() const override;
+    DriveFeatures features() override;
     MediumState medium() override;
     SpeedList writeSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
