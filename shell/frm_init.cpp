@@ -121,14 +121,10 @@ QString scanRecorders(engine::TBurnEngine& sdk, const ScanTexts& texts,
         if (sdk.DeviceCount() < 1)
             return noRecorderText;
     }
-    for (int i = 1; i <= sdk.DeviceCount(); ++i) {
-        sdk.GetDeviceInfo(i);
-        const engine::TDeviceInfo info = sdk.GetDeviceInfoEntry(i);
-        QString name = info.DriveLetter;
-        if (name.isEmpty())
-            name = sdk.GetDevicesEntry(i).section(QStringLiteral(": "), 0, 0);
-        addRow(name + QStringLiteral(": ") + info.VendorID + QLatin1Char(' ') + info.ProductID);
-    }
+    // The rows need only each drive's name and identity: the drives are
+    // not asked for their features here.
+    for (int i = 1; i <= sdk.DeviceCount(); ++i)
+        addRow(sdk.GetDevicesEntry(i));
     return {};
 }
 

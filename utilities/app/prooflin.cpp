@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "utilities/prooflin/prooflin_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Prooflin");
+    return pyrovane::shell::runToolProgram<pyrovane::prooflin::Tfrm_Main>(argc, argv, "Prooflin");
 }

@@ -1,0 +1,57 @@
+#include "utilities/common/utility_window.h"
+
+#include "engine/burn_engine.h"
+#include "shell/ini_file.h"
+#include "shell/settings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+
+#include <filesystem>
+
+namespace pyrovane::utilities {
+
+UtilityWindow::UtilityWindow(bool burningDevicesOnly, QWidget* parent) : ToolMainWindow(parent)
+{
+    sdk_Burner->SetBurningDevicesOnly(burningDevicesOnly);
+}
+
+void UtilityWindow::LoadWindowSettings()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(platform::settingsFolder(), ec);
+    const shell::IniDocument ini = shell::IniFile(shell::settingsFilePath()).read();
+    Theme = ini.readString(shell::kMainSection, QStringLiteral("Theme"), QString());
+    if (!Theme.isEmpty())
+        ApplyTheme(Theme);
+}
+
+int UtilityWindow::selectedDevice() const { return cb_Drive->currentIndex() + 1; }
+
+void UtilityWindow::btn_EjectClick()
+{
+    sdk_Burner->UnlockDevice(selectedDevice());
+    sdk_Burner->EjectDevice(selectedDevice());
+}
+
+QAction* UtilityWindow::addShortcut(const QKeySequence& keys, const QString& name,
+                                    std::function<void()> run)
+{
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    addAction(action);
+    return action;
+}
+
+void UtilityWindow::addCommonShortcuts()
+{
+    addShortcut(QKeySequence(Qt::Key_F1), QStringLiteral("Help2"), [this] { Help2Click(); });
+    addShortcut(QKeySequence(Qt::ALT | Qt::Key_Backspace), QStringLiteral("ReturntoWelcomeScreen1"),
+                [this] { ReturntoWelcomeScreen1Click(); });
+}
+
+} // namespace pyrovane::utilities

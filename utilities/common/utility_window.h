@@ -1,0 +1,44 @@
+#pragma once
+
+// The main-window base of the disc verifier, the details tool and the erase
+// tool. They keep the shell's start-up road (scan, failure report, the first
+// drive selected and its drive change run), help and the return to the
+// launcher, and differ from the compilation tools in their settings: none
+// of them writes a [Pyrovane] key, and none reads the remembered Device
+// (the drive lists of the tools differ, so its index means nothing here).
+
+#include "shell/tool_main_window.h"
+
+#include <QKeySequence>
+
+#include <functional>
+
+class QAction;
+
+namespace pyrovane::utilities {
+
+class UtilityWindow : public shell::ToolMainWindow {
+    Q_OBJECT
+public:
+    // burningDevicesOnly false lists the drives that only read too.
+    explicit UtilityWindow(bool burningDevicesOnly, QWidget* parent = nullptr);
+
+    // Reads [Pyrovane] Theme alone and applies it; the tools with window
+    // keys of their own add them.
+    void LoadWindowSettings() override;
+    // Writes nothing.
+    void SaveSettings() override {}
+
+    // The engine's device number of the selected drive.
+    int selectedDevice() const;
+    // Ctrl+E: unlocks and ejects the selected drive.
+    void btn_EjectClick();
+
+protected:
+    // A shortcut of the window's action list (the windows have no menu).
+    QAction* addShortcut(const QKeySequence& keys, const QString& name, std::function<void()> run);
+    // F1 help and Alt+Backspace back to the launcher.
+    void addCommonShortcuts();
+};
+
+} // namespace pyrovane::utilities
