@@ -99,16 +99,7 @@ void Tfrm_MainBurn::cb_DriveChange()
         return;
     sdk_Burner->SetBurnDevice(cb_Drive->currentIndex() + 1);
     road_->readDisc();
-    sdk_Burner->SetBurnSpeed(-1);
-    const int highest = sdk_Burner->GetBurnSpeed();
-    const WriteSpeedList list =
-        sdk_NoDisc ? fixedWriteSpeeds(discSizeIndex())
-                   : discWriteSpeeds(
-                         highest, [this](int kbps) { return sdk_Burner->SpeedToText(kbps); },
-                         [this](int kbps) {
-                             sdk_Burner->SetBurnSpeed(kbps);
-                             return sdk_Burner->GetBurnSpeed();
-                         });
+    const WriteSpeedList list = buildWriteSpeeds(sdk_NoDisc, discSizeIndex(), engineSpeedSource(*sdk_Burner));
     WriteSpeedUnit = list.unit;
     cb_WriteSpeed->clear();
     cb_WriteSpeed->addItems(list.items);

@@ -1,5 +1,7 @@
 #include "compilation/burn/write_speeds.h"
 
+#include "engine/burn_engine.h"
+
 namespace pyrovane::compilation {
 
 WriteSpeedList fixedWriteSpeeds(int discIndex)
@@ -30,6 +32,23 @@ WriteSpeedList discWriteSpeeds(int maxSpeed, const std::function<QString(int)>& 
             list.items << text;
     }
     return list;
+}
+
+SpeedSource engineSpeedSource(engine::TBurnEngine& sdk)
+{
+    return {[&sdk](int request) {
+                sdk.SetBurnSpeed(request);
+                return sdk.GetBurnSpeed();
+            },
+            [&sdk](int kbps) { return sdk.SpeedToText(kbps); }};
+}
+
+WriteSpeedList buildWriteSpeeds(bool noDisc, int discIndex, const SpeedSource& source)
+{
+    const int highest = source.grant(-1);
+    if (noDisc)
+        return fixedWriteSpeeds(discIndex);
+    return discWriteSpeeds(highest, source.text, source.grant);
 }
 
 int chosenWriteSpeed(const WriteSpeedList& list, bool lowSpeed, bool optimalSpeed)

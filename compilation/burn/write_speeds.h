@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace pyrovane::engine {
+class TBurnEngine;
+}
+
 namespace pyrovane::compilation {
 
 struct WriteSpeedList {
@@ -22,6 +26,20 @@ WriteSpeedList fixedWriteSpeeds(int discIndex);
 // engine for a speed and returns the speed it granted.
 WriteSpeedList discWriteSpeeds(int maxSpeed, const std::function<QString(int)>& speedText,
                                const std::function<int(int)>& grant);
+
+// Where a list's speeds come from: `grant` asks for a speed (KB/s, -1 the
+// highest) and returns the one granted; `text` names a speed ("16x").
+struct SpeedSource {
+    std::function<int(int request)> grant;
+    std::function<QString(int kbps)> text;
+};
+// The engine's speeds for the medium of its burn device.
+SpeedSource engineSpeedSource(engine::TBurnEngine& sdk);
+
+// The list after a medium read: the highest speed is asked for first; with
+// a disc the granted speeds from it down (discWriteSpeeds), without one the
+// fixed list of the disc size. The source is left at the last speed tried.
+WriteSpeedList buildWriteSpeeds(bool noDisc, int discIndex, const SpeedSource& source);
 
 // Which item is chosen: the last with the low-speed setting, else the
 // second with the optimal-speed setting (the first when there is one only).

@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "utilities/blankara/blankara_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Blankara");
+    return pyrovane::shell::runToolProgram<pyrovane::blankara::Tfrm_Main>(argc, argv, "Blankara");
 }

@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "utilities/surveon/surveon_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Surveon");
+    return pyrovane::shell::runToolProgram<pyrovane::surveon::Tfrm_Main>(argc, argv, "Surveon");
 }
