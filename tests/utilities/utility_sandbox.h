@@ -1,0 +1,121 @@
+#pragma once
+
+// What the tests of the disc utilities share: a temporary APPDATA and a
+// folder of virtual recorders made with pyrovane-vrec, independent programs
+// run without a shell, the settings file, and a window's start-up waited for.
+
+#include "tests/support/temp_dir.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QComboBox>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <filesystem>
+#include <map>
+
+namespace pyrovane::test {
+
+struct Ran {
+    int exitCode = -1;
+    QString out;
+};
+
+inline Ran runCommand(const QString& program, const QStringList& args, const QStringList& env = {})
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!env.isEmpty()) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString& pair : env)
+            e.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        p.setProcessEnvironment(e);
+    }
+    p.start(program, args);
+    Ran r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAll());
+    return r;
+}
+
+inline QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+class UtilitySandbox {
+public:
+    UtilitySandbox()
+    {
+        std::filesystem::create_directories(appData);
+        std::filesystem::create_directories(recorders);
+        qputenv("APPDATA", appData.string().c_str());
+        qputenv("PYROVANE_VIRTUAL_RECORDERS", recorders.string().c_str());
+    }
+    ~UtilitySandbox()
+    {
+        qunsetenv("APPDATA");
+        qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
+    }
+    UtilitySandbox(const UtilitySandbox&) = delete;
+    UtilitySandbox& operator=(const UtilitySandbox&) = delete;
+
+    std::filesystem::path settingsFile() const { return appData / "Pyrovane/Pyrovane/pyrovane.ini"; }
+    void writeSettings(const std::string& text) { writeFile(settingsFile(), text); }
+    std::string settings() const { return readFile(settingsFile()); }
+
+    // pyrovane-vrec with these arguments; false (and a warning with its
+    // output) when it fails.
+    bool vrec(const QStringList& args, QString* out = nullptr)
+    {
+        const Ran r = runCommand(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), args);
+        if (out != nullptr)
+            *out = r.out;
+        if (r.exitCode != 0)
+            qWarning().noquote() << "pyrovane-vrec" << args.join(' ') << "failed:" << r.out;
+        return r.exitCode == 0;
+    }
+    QString recorder(const QString& name) const { return qpath(recorders / name.toStdString()); }
+    bool create(const QString& name, const QStringList& options = {})
+    {
+        return vrec(QStringList{"create", qpath(recorders), name} + options);
+    }
+    bool insert(const QString& name, const QStringList& args) { return vrec(QStringList{"insert", recorder(name)} + args); }
+    QString show(const QString& name)
+    {
+        QString out;
+        vrec({"show", recorder(name)}, &out);
+        return out;
+    }
+    // The value of a "key value" line of `show`.
+    QString showValue(const QString& name, const QString& key)
+    {
+        for (const QString& line : show(name).split('\n'))
+            if (line.startsWith(key + QLatin1Char(' ')))
+                return line.mid(key.size() + 1).trimmed();
+        return {};
+    }
+
+    TempDir dir{"pyrovane-utilities"};
+    std::filesystem::path appData = dir / "appdata";
+    std::filesystem::path recorders = dir / "rec";
+};
+
+// Shows a tool window and waits until its start-up road (scan, first drive
+// change) has ended.
+template <class Window>
+bool startWindow(Window& w)
+{
+    w.FormCreate();
+    w.show();
+    return QTest::qWaitFor(
+        [&] { return w.cb_Drive->count() > 0 && QApplication::activeModalWidget() == nullptr && !w.tmr_Start->isActive(); },
+        20000);
+}
+
+} // namespace pyrovane::test
