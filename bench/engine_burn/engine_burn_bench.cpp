@@ -14,6 +14,7 @@
 #include "engine/burn_engine.h"
 #include "engine/fs/image_builder.h"
 #include "engine/fs/project.h"
+#include "bench/support/bench_tree.h"
 
 #include <QCoreApplication>
 
@@ -35,36 +36,6 @@ namespace {
 namespace fsys = std::filesystem;
 using namespace pyrovane;
 using namespace pyrovane::engine;
-
-void makeTree(const fsys::path& root, uint64_t megabytes, int files)
-{
-    fsys::path stamp = root / ".complete";
-    std::string want = std::to_string(megabytes) + " " + std::to_string(files);
-    {
-        std::ifstream in(stamp);
-        std::string have;
-        std::getline(in, have);
-        if (have == want)
-            return;
-    }
-    fsys::remove_all(root);
-    uint64_t each = megabytes * 1024 * 1024 / static_cast<uint64_t>(files);
-    std::vector<char> block(1 << 20);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>((i * 131) % 251);
-    for (int f = 0; f < files; ++f) {
-        fsys::path dir = root / ("d" + std::to_string(f % 16));
-        fsys::create_directories(dir);
-        std::ofstream out(dir / ("f" + std::to_string(f) + ".bin"), std::ios::binary);
-        for (uint64_t left = each; left > 0;) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
-            block[0] = static_cast<char>(f);
-            out.write(block.data(), static_cast<std::streamsize>(n));
-            left -= n;
-        }
-    }
-    std::ofstream(stamp) << want << "\n";
-}
 
 void addTree(fs::Project& project, const fsys::path& root)
 {
@@ -174,7 +145,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "engine_burn_bench: sizes must be positive\n");
         return 2;
     }
-    makeTree(folder / "tree", mb, files);
+    pyrovane::bench::makeTree(folder / "tree", mb, files);
     double bestImage = 1e18, bestBurn = 1e18;
     for (int r = 0; r < runs; ++r) {
         bestImage = std::min(bestImage, buildImage(folder / "tree", folder / "image.iso"));

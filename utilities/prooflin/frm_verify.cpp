@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,9 +128,21 @@ void Tfrm_Verify::tmr_VerifyTimer()
             unreadable(drive, QString(), true, true);
     } else if (!bool_StopVerify) {
         compilation::VerifyDisplay display;
-        display.processEvents = [] { QCoreApplication::processEvents(); };
+        // Events are processed at the first block of every file and then
+        // every few milliseconds: Cancel is noticed within a large file
+        // without the cost of a pass of the event loop for every block.
+        QElapsedTimer sincePump;
+        bool pumpNext = true;
+        display.processEvents = [&sincePump, &pumpNext] {
+            if (!pumpNext && sincePump.isValid() && sincePump.elapsed() < 5)
+                return;
+            pumpNext = false;
+            QCoreApplication::processEvents();
+            sincePump.start();
+        };
         display.log = [](const QString&, shell::TColor) {};
-        display.fileMet = [this, drive](const QString& path, int64_t size) {
+        display.fileMet = [this, drive, &pumpNext](const QString& path, int64_t size) {
+            pumpNext = true;
             ++int_FileCount;
             main_->int_Files = int_FileCount;
             lbl_FilesCount->setText(QString::number(int_FileCount));
