@@ -6,6 +6,7 @@
 #include "shell/translation.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLocale>
@@ -37,15 +38,6 @@ qint64 roundedMegabytes(double bytes) { return static_cast<qint64>(std::llround(
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-QTreeWidgetItem* addNode(const DetailsNode& node, const QStyle* style)
-{
-    auto* item = new QTreeWidgetItem(QStringList{node.text});
-    item->setIcon(0, detailsIcon(node.image, style));
-    for (const DetailsNode& child : node.children)
-        item->addChild(addNode(child, style));
-    return item;
-}
-
 } // namespace
 
 QIcon detailsIcon(int image, const QStyle* style)
@@ -66,6 +58,29 @@ QIcon detailsIcon(int image, const QStyle* style)
         return themed("format-text-bold", style->standardIcon(QStyle::SP_FileDialogInfoView));
     default: return disc;
     }
+}
+
+QTreeWidgetItem* detailsTreeItem(const DetailsNode& node, const QStyle* style)
+{
+    auto* item = new QTreeWidgetItem(QStringList{node.text});
+    item->setIcon(0, detailsIcon(node.image, style));
+    for (const DetailsNode& child : node.children)
+        item->addChild(detailsTreeItem(child, style));
+    return item;
+}
+
+QTreeWidget* makeDiscTree(QWidget* parent)
+{
+    auto* tree = new QTreeWidget(parent);
+    tree->setObjectName(QStringLiteral("tv_Disc"));
+    tree->setHeaderHidden(true);
+    tree->setIndentation(27);
+    tree->setRootIsDecorated(false);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const bool highDpi = screen != nullptr && screen->logicalDotsPerInch() > 150;
+    tree->setIconSize(highDpi ? QSize(32, 32) : QSize(16, 16));
+    return tree;
 }
 
 QString wholeMegabytes(double bytes) { return QString::number(roundedMegabytes(bytes)); }
@@ -219,14 +234,7 @@ Tfrm_Surveon::Tfrm_Surveon(ToolMainWindow* main) : QDialog(main), main_(main)
     lw_Info->header()->setStretchLastSection(true);
     lw_Info->setColumnWidth(0, 85);
 
-    tv_Disc = new QTreeWidget(this);
-    tv_Disc->setObjectName(QStringLiteral("tv_Disc"));
-    tv_Disc->setHeaderHidden(true);
-    tv_Disc->setIndentation(27);
-    tv_Disc->setRootIsDecorated(false);
-    tv_Disc->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const bool highDpi = screen() != nullptr && screen()->logicalDotsPerInch() > 150;
-    tv_Disc->setIconSize(highDpi ? QSize(32, 32) : QSize(16, 16));
+    tv_Disc = makeDiscTree(this);
 
     auto* buttons = new QDialogButtonBox(this);
     btn_Ok = buttons->addButton(lookup("Buttons", "OK", "OK"), QDialogButtonBox::AcceptRole);
@@ -247,7 +255,7 @@ Tfrm_Surveon::Tfrm_Surveon(ToolMainWindow* main) : QDialog(main), main_(main)
         lw_Info->addTopLevelItem(new QTreeWidgetItem(QStringList{name, value}));
     lw_Info->setFixedHeight(lw_Info->sizeHintForRow(0) * 6 + 2 * lw_Info->frameWidth() + 4);
     if (details.root) {
-        tv_Disc->addTopLevelItem(addNode(*details.root, style()));
+        tv_Disc->addTopLevelItem(detailsTreeItem(*details.root, style()));
         tv_Disc->expandAll();
     }
 }

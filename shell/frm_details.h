@@ -14,6 +14,8 @@ class QIcon;
 class QPushButton;
 class QStyle;
 class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
 
 namespace pyrovane::engine {
 class TBurnEngine;
@@ -70,6 +72,12 @@ bool holdsFileSystem(const engine::TFileSystems& fileSystems);
 // as "Incomplete disc" while its status says empty: it holds data and takes
 // more.
 QString discStatusText(const engine::TMediumInfo& info, bool track1HasFileSystem);
+
+// The disc tree of the details windows: read-only, no root lines, indent
+// 27, icons of 16 pixels (32 above 150 pixels per inch).
+QTreeWidget* makeDiscTree(QWidget* parent);
+// A node and its children as tree items with their pictures.
+QTreeWidgetItem* detailsTreeItem(const DetailsNode& node, const QStyle* style);
 
 // Reads the sessions and tracks of the medium read last and builds the
 // details. discType is the main window's name of the medium.

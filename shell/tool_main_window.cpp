@@ -284,16 +284,7 @@ void ToolMainWindow::LoadWindowSettings()
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     const WindowSettings w =
         readWindowSettings(IniFile(settingsFilePath()).read(), windowSection());
-    if (lw_Files != nullptr)
-        for (int i = 0; i < 4 && i < lw_Files->header()->count(); ++i)
-            if (w.columns[size_t(i)])
-                lw_Files->header()->resizeSection(i, *w.columns[size_t(i)]);
-    if (w.height)
-        resize(width(), *w.height);
-    if (w.width)
-        resize(*w.width, height());
-    if (w.maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    applyWindowGeometry(w, 4);
     int_RememberedDevice = w.device;
     bool_LowSpeed = w.lowSpeed;
     if (cb_FS != nullptr) {
@@ -308,6 +299,20 @@ void ToolMainWindow::LoadWindowSettings()
         ApplyTheme(Theme);
     Icons = w.icons;
     ApplyIconSet(Icons);
+}
+
+void ToolMainWindow::applyWindowGeometry(const WindowSettings& w, int columns)
+{
+    if (lw_Files != nullptr)
+        for (int i = 0; i < columns && i < 4 && i < lw_Files->header()->count(); ++i)
+            if (w.columns[size_t(i)])
+                lw_Files->header()->resizeSection(i, *w.columns[size_t(i)]);
+    if (w.height)
+        resize(width(), *w.height);
+    if (w.width)
+        resize(*w.width, height());
+    if (w.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void ToolMainWindow::SaveSettings()

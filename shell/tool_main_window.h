@@ -159,6 +159,10 @@ public:
     // the first drive.
     virtual void LoadWindowSettings();
     virtual void SaveSettings();
+    // Applies what a window section holds: the first `columns` column
+    // widths of lw_Files, the height, the width and the maximized state,
+    // each only when its key is present.
+    void applyWindowGeometry(const WindowSettings& settings, int columns);
 
     // Menu services.
     virtual void Options1Click();

@@ -130,21 +130,13 @@ int main(int argc, char** argv)
         return 2;
     }
     fsys::path folder = argv[1];
-    uint64_t mb = 256;
-    int files = 64, runs = 3;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::string k = argv[i];
-        if (k == "--mb")
-            mb = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (k == "--files")
-            files = std::atoi(argv[i + 1]);
-        else if (k == "--runs")
-            runs = std::atoi(argv[i + 1]);
-    }
-    if (mb == 0 || files < 1 || runs < 1) {
+    pyrovane::bench::TreeOptions options;
+    if (!pyrovane::bench::parseTreeOptions(argc, argv, options)) {
         std::fprintf(stderr, "engine_burn_bench: sizes must be positive\n");
         return 2;
     }
+    const uint64_t mb = options.megabytes;
+    const int files = options.files, runs = options.runs;
     pyrovane::bench::makeTree(folder / "tree", mb, files);
     double bestImage = 1e18, bestBurn = 1e18;
     for (int r = 0; r < runs; ++r) {

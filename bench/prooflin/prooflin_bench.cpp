@@ -123,21 +123,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const fsys::path folder = fsys::absolute(argv[1]);
-    uint64_t mb = 2048;
-    int files = 64, runs = 3;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string k = argv[i];
-        if (k == "--mb")
-            mb = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (k == "--files")
-            files = std::atoi(argv[i + 1]);
-        else if (k == "--runs")
-            runs = std::atoi(argv[i + 1]);
-    }
-    if (mb == 0 || files < 1 || runs < 1) {
+    pyrovane::bench::TreeOptions options;
+    options.megabytes = 2048;
+    if (!pyrovane::bench::parseTreeOptions(argc, argv, options)) {
         std::fprintf(stderr, "prooflin_bench: sizes must be positive\n");
         return 2;
     }
+    const uint64_t mb = options.megabytes;
+    const int files = options.files, runs = options.runs;
     const fsys::path tree = folder / "tree";
     pyrovane::bench::makeTree(tree, mb, files);
     int treeFiles = 0; // the tree's files and its stamp

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +44,28 @@ inline void makeTree(const fsys::path& root, uint64_t megabytes, int files)
         }
     }
     std::ofstream(stamp) << want << "\n";
+}
+
+// The size options of the tree benchmarks after their folder argument:
+// --mb MEGABYTES, --files N, --runs R. False when a size is not positive.
+struct TreeOptions {
+    uint64_t megabytes = 256;
+    int files = 64;
+    int runs = 3;
+};
+
+inline bool parseTreeOptions(int argc, char** argv, TreeOptions& o)
+{
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string k = argv[i];
+        if (k == "--mb")
+            o.megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (k == "--files")
+            o.files = std::atoi(argv[i + 1]);
+        else if (k == "--runs")
+            o.runs = std::atoi(argv[i + 1]);
+    }
+    return o.megabytes > 0 && o.files >= 1 && o.runs >= 1;
 }
 
 } // namespace pyrovane::bench

@@ -5,6 +5,7 @@
 // boxes answered through their buttons.
 
 #include "engine/burn_engine.h"
+#include "tests/support/iso_extents.h"
 #include "tests/support/modal_answerer.h"
 #include "tests/utilities/utility_sandbox.h"
 #include "utilities/prooflin/frm_verify.h"
@@ -61,20 +62,13 @@ void makeTree(const fsys::path& src)
     fsys::create_symlink("..", src / "docs/deep/up");
 }
 
-// File extents of an ISO image as xorriso reports them, by name.
+// File extents of an ISO image as xorriso reports them, by file name.
 std::map<QString, Extent> isoExtents(const QString& image)
 {
-    const auto r = runCommand("xorriso", {"-indev", image, "-find", "/", "-type", "f", "-exec", "report_lba", "--"});
     std::map<QString, Extent> out;
-    for (const QString& line : r.out.split('\n')) {
-        if (!line.startsWith("File data lba:"))
-            continue;
-        const QStringList f = line.mid(14).split(',');
-        if (f.size() < 5)
-            continue;
-        const QString path = f[4].trimmed().remove('\'');
-        out[path.section('/', -1)] = {f[1].trimmed().toLongLong(), f[2].trimmed().toLongLong()};
-    }
+    for (const auto& [path, extents] : pyrovane::test::reportLba(image.toStdString(), "/"))
+        if (!extents.empty())
+            out[QString::fromStdString(path).section('/', -1)] = {extents.front().lba, extents.front().blocks};
     return out;
 }
 

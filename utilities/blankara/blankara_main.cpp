@@ -174,13 +174,8 @@ void Tfrm_Main::TranslateMain()
 
 void Tfrm_Main::cb_DriveChange()
 {
-    if (cb_Drive->currentIndex() < 0)
+    if (!selectAndReadDrive())
         return;
-    sdk_Burner->SetBurnDevice(selectedDevice());
-    {
-        shell::Tfrm_ReadDisc read(this);
-        read.exec();
-    }
     utilities::BuildSpeedList(*this, speedSource(), bool_LowSpeed);
 }
 

@@ -1,6 +1,7 @@
 #include "utilities/common/utility_window.h"
 
 #include "engine/burn_engine.h"
+#include "shell/frm_readdisc.h"
 #include "shell/ini_file.h"
 #include "shell/settings.h"
 
@@ -33,6 +34,16 @@ void UtilityWindow::btn_EjectClick()
 {
     sdk_Burner->UnlockDevice(selectedDevice());
     sdk_Burner->EjectDevice(selectedDevice());
+}
+
+bool UtilityWindow::selectAndReadDrive()
+{
+    if (cb_Drive->currentIndex() < 0)
+        return false;
+    sdk_Burner->SetBurnDevice(selectedDevice());
+    shell::Tfrm_ReadDisc read(this);
+    read.exec();
+    return true;
 }
 
 QAction* UtilityWindow::addShortcut(const QKeySequence& keys, const QString& name,

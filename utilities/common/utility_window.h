@@ -33,6 +33,10 @@ public:
     int selectedDevice() const;
     // Ctrl+E: unlocks and ejects the selected drive.
     void btn_EjectClick();
+    // The first steps of every drive change: the selected drive becomes the
+    // engine's device and its medium is read (the disc-reading wait). False
+    // when no drive is selected.
+    bool selectAndReadDrive();
 
 protected:
     // A shortcut of the window's action list (the windows have no menu).

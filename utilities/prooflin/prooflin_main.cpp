@@ -127,15 +127,7 @@ void Tfrm_Main::LoadWindowSettings()
     UtilityWindow::LoadWindowSettings();
     const shell::WindowSettings w =
         shell::readWindowSettings(shell::IniFile(shell::settingsFilePath()).read(), kVerifySection);
-    for (int i = 0; i < 3; ++i)
-        if (w.columns[size_t(i)])
-            lw_Files->header()->resizeSection(i, *w.columns[size_t(i)]);
-    if (w.height)
-        resize(width(), *w.height);
-    if (w.width)
-        resize(*w.width, height());
-    if (w.maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    applyWindowGeometry(w, 3);
 }
 
 void Tfrm_Main::SaveSettings()
@@ -173,14 +165,7 @@ void Tfrm_Main::TranslateMain()
     lbl_Drive->setText(tr3("Menus", "Drive", "Drive") + QLatin1Char(':'));
 }
 
-void Tfrm_Main::cb_DriveChange()
-{
-    if (cb_Drive->currentIndex() < 0)
-        return;
-    sdk_Burner->SetBurnDevice(selectedDevice());
-    shell::Tfrm_ReadDisc read(this);
-    read.exec();
-}
+void Tfrm_Main::cb_DriveChange() { selectAndReadDrive(); }
 
 void Tfrm_Main::btn_VerifyClick()
 {

@@ -47,15 +47,6 @@ QTreeWidget* reportList(QWidget* parent, const char* name, int firstColumn)
     return list;
 }
 
-QTreeWidgetItem* treeItem(const shell::DetailsNode& node, const QStyle* style)
-{
-    auto* item = new QTreeWidgetItem(QStringList{node.text});
-    item->setIcon(0, shell::detailsIcon(node.image, style));
-    for (const shell::DetailsNode& child : node.children)
-        item->addChild(treeItem(child, style));
-    return item;
-}
-
 } // namespace
 
 Tfrm_Main::Tfrm_Main(QWidget* parent) : UtilityWindow(false, parent)
@@ -106,14 +97,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : UtilityWindow(false, parent)
     info->setContentsMargins(0, 0, 0, 0);
     info->addWidget(lw_Info, 1);
     info->addWidget(prg_Data);
-    tv_Disc = new QTreeWidget;
-    tv_Disc->setObjectName(QStringLiteral("tv_Disc"));
-    tv_Disc->setHeaderHidden(true);
-    tv_Disc->setIndentation(27);
-    tv_Disc->setRootIsDecorated(false);
-    tv_Disc->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const bool highDpi = screen() != nullptr && screen()->logicalDotsPerInch() > 150;
-    tv_Disc->setIconSize(highDpi ? QSize(32, 32) : QSize(16, 16));
+    tv_Disc = shell::makeDiscTree(this);
     auto* Splitter2 = new QSplitter(Qt::Vertical, tab_Disc);
     Splitter2->setHandleWidth(3);
     Splitter2->addWidget(Panel1);
@@ -215,16 +199,12 @@ void Tfrm_Main::cb_DriveChange()
 {
     if (cb_Drive->currentIndex() < 0)
         return;
-    sdk_Burner->SetBurnDevice(selectedDevice());
     lw_Info->clear();
     tv_Disc->clear();
     mem_Summary->clear();
     prg_Data->setPosition(0);
     QCoreApplication::processEvents();
-    {
-        shell::Tfrm_ReadDisc read(this);
-        read.exec();
-    }
+    selectAndReadDrive();
     QCoreApplication::processEvents();
     utilities::BuildSpeedList(*this, compilation::engineSpeedSource(*sdk_Burner), false);
     RefreshSurveon();
@@ -246,7 +226,7 @@ void Tfrm_Main::RefreshSurveon()
     for (const auto& [caption, value] : report.rows)
         lw_Info->addTopLevelItem(new QTreeWidgetItem(QStringList{caption, value}));
     if (report.root) {
-        tv_Disc->addTopLevelItem(treeItem(*report.root, style()));
+        tv_Disc->addTopLevelItem(shell::detailsTreeItem(*report.root, style()));
         tv_Disc->expandAll();
     }
     for (const QString& line : report.summary)
