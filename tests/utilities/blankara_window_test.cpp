@@ -96,7 +96,8 @@ class BlankaraWindowTest : public QObject {
         } else {
             w.btn_Erase->click();
         }
-        QTest::qWaitFor([&] { return answers.allAnswered(); }, 10000);
+        if (!QTest::qWaitFor([&] { return answers.allAnswered(); }, 10000))
+            run.box += " <no box>";
         run.closeFocused = w.focusWidget() == w.btn_Close;
         return run;
     }

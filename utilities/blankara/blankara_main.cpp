@@ -8,6 +8,7 @@
 #include "shell/settings.h"
 #include "shell/system_critical.h"
 #include "shell/translation.h"
+#include "utilities/common/utility_window.h"
 #include "utilities/common/speed_list.h"
 
 #include <QCheckBox>
@@ -24,14 +25,10 @@
 
 namespace pyrovane::blankara {
 
-using shell::Translate;
+using utilities::tr3;
 
 namespace {
 
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
-}
 
 QLabel* tipLabel(QWidget* parent, int width)
 {

@@ -4,6 +4,7 @@
 #include "shell/frm_readdisc.h"
 #include "shell/ini_file.h"
 #include "shell/settings.h"
+#include "shell/translation.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +13,11 @@
 #include <filesystem>
 
 namespace pyrovane::utilities {
+
+QString tr3(const char* section, const char* key, const char* def)
+{
+    return shell::Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
+}
 
 UtilityWindow::UtilityWindow(bool burningDevicesOnly, QWidget* parent) : ToolMainWindow(parent)
 {

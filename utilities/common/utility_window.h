@@ -17,6 +17,9 @@ class QAction;
 
 namespace pyrovane::utilities {
 
+// A text of the language file by section, key and English default.
+QString tr3(const char* section, const char* key, const char* def);
+
 class UtilityWindow : public shell::ToolMainWindow {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "engine/burn_engine.h"
 #include "shell/task_progress.h"
 #include "shell/translation.h"
+#include "utilities/common/utility_window.h"
 #include "utilities/prooflin/prooflin_main.h"
 
 #include <QApplication>
@@ -20,14 +21,10 @@
 
 namespace pyrovane::prooflin {
 
-using shell::Translate;
+using utilities::tr3;
 
 namespace {
 
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
-}
 
 // "\a\b" -> ("b", "\a"); "\b" -> ("b", "").
 std::pair<QString, QString> splitDiscPath(const QString& discPath)

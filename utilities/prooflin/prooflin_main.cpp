@@ -5,6 +5,7 @@
 #include "shell/ini_file.h"
 #include "shell/settings.h"
 #include "shell/translation.h"
+#include "utilities/common/utility_window.h"
 #include "utilities/prooflin/frm_verify.h"
 
 #include <QApplication>
@@ -24,14 +25,10 @@
 
 namespace pyrovane::prooflin {
 
-using shell::Translate;
+using utilities::tr3;
 
 namespace {
 
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
-}
 
 const QString kVerifySection = QStringLiteral("Verify");
 

@@ -5,6 +5,7 @@
 #include "shell/frm_readdisc.h"
 #include "shell/progress_wheel.h"
 #include "shell/translation.h"
+#include "utilities/common/utility_window.h"
 #include "utilities/common/speed_list.h"
 #include "utilities/surveon/surveon_report.h"
 
@@ -24,14 +25,10 @@
 
 namespace pyrovane::surveon {
 
-using shell::Translate;
+using utilities::tr3;
 
 namespace {
 
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
-}
 
 QTreeWidget* reportList(QWidget* parent, const char* name, int firstColumn)
 {

@@ -3,6 +3,7 @@
 #include "engine/burn_engine.h"
 #include "shell/medium_class.h"
 #include "shell/translation.h"
+#include "utilities/common/utility_window.h"
 
 #include <QLocale>
 
@@ -10,16 +11,12 @@
 
 namespace pyrovane::surveon {
 
-using shell::Translate;
+using utilities::tr3;
 
 namespace {
 
 constexpr double megabyte = 1048576.0;
 
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(def));
-}
 
 QString grouped(double value)
 {
