@@ -4,6 +4,7 @@
 // mounted medium file view's refusal to follow links.
 
 #include "compilation/burn/verify.h"
+#include "engine/burn_engine.h"
 #include "engine/devices/drive_features.h"
 #include "engine/medium_file_view.h"
 #include "shell/frm_details.h"
@@ -288,6 +289,41 @@ private slots:
         QVERIFY(!f.writes.has(TableMedium::BdR) && !f.writes.has(TableMedium::BdRom));
         QVERIFY(f.reads.has(TableMedium::BdRom) && f.reads.has(TableMedium::CdR) && !f.reads.has(TableMedium::DvdRom));
         QVERIFY(f.testWrite && f.underrunProtection);
+    }
+
+    // A drive of libburn (here a "stdio:" file) is asked for its features
+    // through the same calls as a real one: its identity stays, nothing of
+    // the media table is claimed for a file, and asking twice answers alike.
+    void libburnDriveFeatures()
+    {
+        test::TempDir dir;
+        test::writeFile(dir / "disc.img", std::string(4 << 20, '\0'));
+        const QByteArray address = QByteArray("stdio:") + (dir / "disc.img").c_str();
+        qputenv("PYROVANE_LIBBURN_DRIVES", address);
+        qputenv("PYROVANE_VIRTUAL_RECORDERS", (dir / "none").c_str());
+        engine::TBurnEngine sdk;
+        sdk.SetBurningDevicesOnly(false);
+        sdk.SetActive(true);
+        QVERIFY(sdk.GetDevices());
+        int device = 0;
+        for (int i = 1; i <= sdk.DeviceCount(); ++i)
+            if (sdk.GetDevicesEntry(i).startsWith(QString::fromUtf8(address)))
+                device = i;
+        QVERIFY(device > 0);
+        QVERIFY(sdk.GetDeviceInfo(device));
+        const engine::TDeviceInfo first = sdk.GetDeviceInfoEntry(device);
+        QCOMPARE(sdk.LastError(), 0);
+        QCOMPARE(first.DriveLetter, QString::fromUtf8(address));
+        QCOMPARE(sdk.DeviceInfo().DriveLetter, first.DriveLetter);
+        const engine::TDeviceCapabilities& c = first.Capabilities;
+        QVERIFY(!c.WriteCDR && !c.WriteDVDRPlus && !c.WriteBlurayR && !c.ReadDVD && !c.ReadBlurayROM);
+        QVERIFY(first.ConnectionInterface.isEmpty());
+        const engine::TDeviceInfo again = sdk.GetDeviceInfoEntry(device);
+        QCOMPARE(again.SerialNumber, first.SerialNumber);
+        QCOMPARE(again.BufferSize, first.BufferSize);
+        sdk.SetActive(false);
+        qunsetenv("PYROVANE_LIBBURN_DRIVES");
+        qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
     }
 
     // The mounted view lists a link as a link and follows none: a link out

@@ -26,6 +26,9 @@ public:
     // burningDevicesOnly false lists the drives that only read too.
     explicit UtilityWindow(bool burningDevicesOnly, QWidget* parent = nullptr);
 
+    // These programs read no command line.
+    void ReadCommandLine(const QStringList& arguments) override { (void)arguments; }
+
     // Reads [Pyrovane] Theme alone and applies it; the tools with window
     // keys of their own add them.
     void LoadWindowSettings() override;
