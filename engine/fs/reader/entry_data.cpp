@@ -22,7 +22,7 @@ void readEntryData(Medium& medium, const DirEntry& entry, const DataConsumer& co
     if (covered < entry.size)
         corrupt("the extents of a file do not cover its size");
 
-    constexpr uint32_t chunkSectors = 32;
+    constexpr uint32_t chunkSectors = 512;
     std::vector<uint8_t> buffer(size_t(chunkSectors) * 2048);
     uint64_t remaining = entry.size;
     for (const Extent& e : entry.extents) {
