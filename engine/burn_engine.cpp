@@ -1,12 +1,20 @@
 #include "engine/burn_engine.h"
 
+#include "engine/cd_text_tags.h"
 #include "engine/data_project.h"
 #include "engine/device_list.h"
+#include "engine/fs/fs_error.h"
 #include "engine/job_runner.h"
 #include "engine/jobs/close_session_job.h"
 #include "engine/jobs/data_burn_job.h"
+#include "engine/jobs/disc_copy_job.h"
+#include "engine/jobs/disc_image_job.h"
 #include "engine/jobs/erase_job.h"
+#include "engine/jobs/extract_job.h"
 #include "engine/jobs/session_import_job.h"
+#include "engine/jobs/verify_files_job.h"
+#include "engine/jobs/volume_folders.h"
+#include "engine/jobs/wave_track_job.h"
 #include "engine/medium_file_view.h"
 #include "engine/record_mapping.h"
 
@@ -16,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 namespace pyrovane::engine {
 
@@ -55,6 +64,8 @@ struct TBurnEngine::Impl {
     TUDFVolumeInfo udfVolume;
     devices::MediumType speedMedium = devices::MediumType::Unknown; // the medium the speeds were read for
     int burnSpeed = 0; // granted, KB/s; 0 = the device's choice
+    int readSpeed = 0; // granted, KB/s; 0 = the device's choice
+    std::map<int, TCDTextTags> cdText;
 
     TProjectType projectType = ptNone;
     DataProject project;
@@ -63,6 +74,24 @@ struct TBurnEngine::Impl {
     int diskSession = 0;
 
     JobRunner runner;
+    // Counts the jobs started on the engine thread, so that the outcome of
+    // one is not reported after the next has begun.
+    std::atomic<unsigned> jobNumber{0};
+
+    // The session LoadDirectory reads, kept open while the medium stays as
+    // it was, and the folder loaded last.
+    struct OpenVolume {
+        Device* device = nullptr;
+        int session = 0;
+        std::string medium; // what the medium looked like when it was opened
+        std::unique_ptr<jobs::SessionImportJob> job;
+        std::unique_ptr<jobs::VolumeFolders> folders;
+    };
+    std::unique_ptr<OpenVolume> volume;
+    QList<TFileEntry> loadedFolder;
+    void dropVolume() { volume.reset(); }
+    jobs::VolumeFolders& folders();
+    bool listFolder(const QString& name, QList<TFileEntry>& contents);
 
     bool report(const jobs::Outcome& o)
     {
@@ -92,20 +121,30 @@ struct TBurnEngine::Impl {
         prepared.reset();
         return guarded(std::forward<F>(f));
     }
-    bool idle() { return !runner.busy() || fail(eeBusy, "A burn or erase is running"); }
+    bool idle() { return !runner.busy() || fail(eeBusy, runner.busyText()); }
     bool activeOrFail() { return active || fail(eeNotActive, "The engine is not active"); }
 
     // Device `index`, the burn device for 0.
     Device& device(int index) { return devices.at(index == 0 ? devices.burnDevice() : index); }
     devices::MediumState medium(int index) { return devices::presentMedium(device(index)); }
     // Session `session` of the burn device's medium (0: the continued one, else the last).
+    int sessionNumber(int session) const { return session > 0 ? session : std::max(sessionToContinue, 0); }
     std::unique_ptr<jobs::SessionImportJob> session(int session)
     {
-        const int wanted = session > 0 ? session : std::max(sessionToContinue, 0);
-        return std::make_unique<jobs::SessionImportJob>(device(0), wanted);
+        return std::make_unique<jobs::SessionImportJob>(device(0), sessionNumber(session));
     }
+    devices::ReadPolicy readPolicy() const { return readPolicyOf(q->ReadErrorCorrectionParams); }
 
     QString burn();
+    // Runs a blocking job (a copy, an image) on this thread and raises its
+    // one OnBurnDone once it has let go of its devices.
+    void blockingJob(const std::function<jobs::Outcome(const jobs::JobEvents&)>& run);
+    // Starts a job on the engine thread; false (with LastError and one
+    // OnJobDone) when it cannot start.
+    using BackgroundWork = std::function<jobs::Outcome(const jobs::JobEvents&)>;
+    bool startJob(const std::function<BackgroundWork()>& prepare);
+    void jobDone(unsigned number, const jobs::Outcome& outcome, bool reportOutcome);
+    jobs::JobEvents postedEvents();
     void erase(Device& dev, jobs::EraseOptions options);
     void eraseDone(const QString& error);
 };
@@ -158,6 +197,148 @@ void TBurnEngine::Impl::eraseDone(const QString& error)
     });
 }
 
+namespace {
+
+// What identifies a medium's content for the open session: its kind and
+// where its sessions lie.
+std::string mediumSignature(const devices::MediumState& m)
+{
+    std::string s = std::to_string(static_cast<int>(m.type)) + (m.closed ? "c" : "o");
+    for (const devices::SessionRecord& r : m.sessions)
+        s += " " + std::to_string(r.start) + "+" + std::to_string(r.count);
+    return s;
+}
+
+} // namespace
+
+jobs::VolumeFolders& TBurnEngine::Impl::folders()
+{
+    Device& dev = device(0);
+    const int number = sessionNumber(diskSession);
+    const std::string medium = mediumSignature(devices::presentMedium(dev));
+    if (!volume || volume->device != &dev || volume->session != number || volume->medium != medium) {
+        volume.reset();
+        auto v = std::make_unique<OpenVolume>();
+        v->device = &dev;
+        v->session = number;
+        v->medium = medium;
+        v->job = std::make_unique<jobs::SessionImportJob>(dev, number);
+        v->folders = std::make_unique<jobs::VolumeFolders>(v->job->reader());
+        volume = std::move(v);
+    }
+    return *volume->folders;
+}
+
+bool TBurnEngine::Impl::listFolder(const QString& name, QList<TFileEntry>& contents)
+{
+    contents.clear();
+    QList<TFileEntry> out;
+    const bool good = guarded([&] {
+        jobs::VolumeFolders& f = folders();
+        const jobs::VolumeFolders::Found found = f.resolve(jobs::splitDiscPath(disc(name), false));
+        if (!found.entry.isDir)
+            throw fs::FsError(fs::errPathNotFound, "Not a folder: " + found.path.text());
+        const QString folder = folderPathOf(QString::fromStdString(found.path.text()));
+        for (const jobs::FolderItem& item : f.list(found.entry)) {
+            TFileEntry e = fileEntryOf(item.entry, folder);
+            e.FileName = QString::fromStdString(item.name);
+            out.push_back(e);
+        }
+    });
+    if (good)
+        contents = out;
+    return good;
+}
+
+void TBurnEngine::Impl::blockingJob(const std::function<jobs::Outcome(const jobs::JobEvents&)>& run)
+{
+    QString error;
+    if (!active) {
+        fail(eeNotActive, "The engine is not active");
+        error = text();
+    } else if (!runner.claim(JobRunner::Kind::Copy)) {
+        fail(eeBusy, runner.busyText());
+        error = text();
+    } else {
+        runner.stopRequested = false;
+        prepared.reset();
+        dropVolume();
+        jobs::JobEvents events;
+        events.progress = [this](const jobs::Progress& p) {
+            runner.raise([this, p] {
+                if (q->OnProcess)
+                    q->OnProcess(q, static_cast<float>(p.percent), p.deviceBuffer, p.cache, p.bytesDone, p.bytesTotal);
+            });
+        };
+        events.finalizing = [this] {
+            runner.raise([this] {
+                if (q->OnFinalize)
+                    q->OnFinalize(q);
+            });
+        };
+        // The job and everything it opened are gone when `run` returns.
+        const jobs::Outcome outcome = run(events);
+        report(outcome);
+        if (!outcome.ok())
+            error = outcome.text.empty() ? QStringLiteral("The copy failed") : QString::fromStdString(outcome.text);
+        runner.release();
+    }
+    runner.raise([this, error] {
+        if (q->OnBurnDone)
+            q->OnBurnDone(q, error);
+    });
+}
+
+jobs::JobEvents TBurnEngine::Impl::postedEvents()
+{
+    jobs::JobEvents events;
+    events.progress = [this](const jobs::Progress& p) {
+        runner.post([this, p] {
+            if (q->OnProcess)
+                q->OnProcess(q, static_cast<float>(p.percent), p.deviceBuffer, p.cache, p.bytesDone, p.bytesTotal);
+        });
+    };
+    return events;
+}
+
+void TBurnEngine::Impl::jobDone(unsigned number, const jobs::Outcome& outcome, bool reportOutcome)
+{
+    runner.post([this, number, outcome, reportOutcome] {
+        if (reportOutcome && number == jobNumber.load())
+            report(outcome);
+        if (q->OnJobDone)
+            q->OnJobDone(q);
+    });
+}
+
+bool TBurnEngine::Impl::startJob(const std::function<BackgroundWork()>& prepare)
+{
+    const unsigned number = ++jobNumber;
+    BackgroundWork work;
+    bool started = false;
+    if (!active)
+        fail(eeNotActive, "The engine is not active");
+    else if (!runner.claim(JobRunner::Kind::Job))
+        fail(eeBusy, runner.busyText());
+    else if (!guarded([&] { work = prepare(); }))
+        runner.release();
+    else
+        started = true;
+    if (!started) {
+        // The call's own failure stands in LastError; the event only follows.
+        jobDone(number, {}, false);
+        return false;
+    }
+    runner.stopRequested = false;
+    ok();
+    runner.runInBackground([this, number, work = std::move(work)] {
+        jobs::Outcome outcome = work(postedEvents());
+        runner.release();
+        jobDone(number, outcome, true);
+    });
+    return true;
+}
+
 TBurnEngine::TBurnEngine(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {}
 
 TBurnEngine::~TBurnEngine()
@@ -178,6 +359,9 @@ void TBurnEngine::SetActive(bool on)
         g_activeComponent.compare_exchange_strong(self, nullptr);
         d->active = false;
         d->prepared.reset();
+        d->dropVolume();
+        d->loadedFolder.clear();
+        d->cdText.clear();
         d->devices.clear();
         d->ok();
         return;
@@ -204,6 +388,7 @@ QString TBurnEngine::GetLastErrorText() const { return d->text(); }
 
 bool TBurnEngine::GetDevices()
 {
+    d->dropVolume();
     return d->activeOrFail() && d->idle() &&
            d->edit([&] { d->devices.scan({d->burningDevicesOnly, d->aspi == atWinASPI}); });
 }
@@ -214,8 +399,12 @@ bool TBurnEngine::BurningDevicesOnly() const { return d->burningDevicesOnly; }
 
 void TBurnEngine::SetEnableImageDevice(bool on)
 {
-    if (on != d->enableImageDevice && d->active)
+    if (on != d->enableImageDevice && d->active) {
+        if (!d->idle())
+            return;
+        d->dropVolume();
         d->devices.setImageDevice(on);
+    }
     d->enableImageDevice = on;
     d->ok();
 }
@@ -262,16 +451,32 @@ bool TBurnEngine::SetBurnDevice(int device)
     return d->guarded([&] {
         const int before = d->devices.burnDevice();
         d->devices.setBurnDevice(device);
-        if (device != before)
+        if (device != before) {
             d->prepared.reset();
+            d->dropVolume();
+        }
     });
 }
 int TBurnEngine::BurnDevice() const { return d->devices.burnDevice(); }
 
+bool TBurnEngine::SetReadDevice(int device)
+{
+    return d->guarded([&] { d->devices.setReadDevice(device); });
+}
+int TBurnEngine::ReadDevice() const { return d->devices.readDevice(); }
+
 bool TBurnEngine::LockDevice(int device) { return d->guarded([&] { d->device(device).lockDoor(true); }); }
 bool TBurnEngine::UnlockDevice(int device) { return d->guarded([&] { d->device(device).lockDoor(false); }); }
-bool TBurnEngine::EjectDevice(int device) { return d->idle() && d->guarded([&] { d->device(device).eject(); }); }
-bool TBurnEngine::LoadDevice(int device) { return d->guarded([&] { d->device(device).load(); }); }
+bool TBurnEngine::EjectDevice(int device)
+{
+    d->dropVolume();
+    return d->idle() && d->guarded([&] { d->device(device).eject(); });
+}
+bool TBurnEngine::LoadDevice(int device)
+{
+    d->dropVolume();
+    return d->guarded([&] { d->device(device).load(); });
+}
 
 void TBurnEngine::SetTempPath(const QString& path) { d->tempPath = path; d->ok(); }
 QString TBurnEngine::TempPath() const { return d->tempPath; }
@@ -318,6 +523,30 @@ bool TBurnEngine::SetBurnSpeed(int kbps)
 }
 
 int TBurnEngine::GetBurnSpeed() const { return d->burnSpeed; }
+
+int TBurnEngine::MaxReadSpeed()
+{
+    int best = 0;
+    d->guarded([&] {
+        Device& dev = d->devices.at(d->devices.readDevice());
+        const devices::MediumState m = devices::presentMedium(dev);
+        best = dev.readSpeeds(m).grant(-1);
+        if (best <= 0)
+            best = dev.info().maxReadKbps;
+    });
+    return best;
+}
+
+bool TBurnEngine::SetReadSpeed(int kbps)
+{
+    return d->guarded([&] {
+        Device& dev = d->devices.at(d->devices.readDevice());
+        const devices::MediumState m = dev.medium();
+        d->readSpeed = (m.present ? dev.readSpeeds(m) : devices::SpeedList{}).grant(kbps);
+    });
+}
+
+int TBurnEngine::ReadSpeed() const { return d->readSpeed; }
 
 QString TBurnEngine::SpeedToText(int kbps) const
 {
@@ -444,9 +673,9 @@ void TBurnEngine::Burn()
         d->runner.release();
     } else {
         // A refused Burn still ends with its own event.
-        error = d->runner.running() == JobRunner::Kind::Burn ? QStringLiteral("A burn is already running")
-                                                           : QStringLiteral("An erase is running");
+        error = QString::fromLatin1(d->runner.busyText());
     }
+    d->dropVolume();
     d->runner.raise([this, error] {
         if (OnBurnDone)
             OnBurnDone(this, error);
@@ -472,6 +701,7 @@ void TBurnEngine::Erase(bool Fast, bool EjectAfterErase)
     if (!dev)
         return d->eraseDone(d->text());
     d->prepared.reset();
+    d->dropVolume();
     d->ok();
     d->runner.runInBackground([this, dev, Fast, EjectAfterErase] { d->erase(*dev, {Fast, EjectAfterErase}); });
 }
@@ -479,6 +709,7 @@ void TBurnEngine::Erase(bool Fast, bool EjectAfterErase)
 bool TBurnEngine::CloseSession(int device)
 {
     Device* dev = nullptr;
+    d->dropVolume();
     return d->idle() && d->guarded([&] { dev = &d->device(device); }) &&
            d->report(jobs::CloseSessionJob(*dev).run());
 }
@@ -487,8 +718,9 @@ bool TBurnEngine::SetImageFilePath(const QString& path)
 {
     if (!d->devices.imageDevice())
         return d->fail(eeInvalidDevice, "The image device is not enabled");
-    if (path.isEmpty())
-        return d->fail(eeNoImagePath, "No image file was given");
+    if (!d->idle())
+        return false;
+    d->dropVolume();
     d->devices.imageDevice()->setTarget(disc(path));
     return d->ok();
 }
@@ -513,14 +745,27 @@ void TBurnEngine::SetSessionToContinue(int session)
 }
 int TBurnEngine::SessionToContinue() const { return d->sessionToContinue; }
 
-void TBurnEngine::SetDiskSession(int session) { d->diskSession = session; d->ok(); }
+bool TBurnEngine::SetDiskSession(int session)
+{
+    if (session < 0)
+        return d->fail(eeInvalidArgument, "No session has a negative number");
+    if (session == 0) {
+        d->diskSession = 0;
+        return d->ok();
+    }
+    return d->guarded([&] {
+        if (!devices::presentMedium(d->device(0)).session(session))
+            throw DeviceError(eeNoSession, "The disc has no session " + std::to_string(session));
+        d->diskSession = session;
+    });
+}
 int TBurnEngine::DiskSession() const { return d->diskSession; }
 
 bool TBurnEngine::GetISOVolumeInformation()
 {
     d->isoVolume = {};
     return d->guarded([&] {
-        if (!isoVolumeInfoOf(d->session(d->diskSession)->volume(), d->isoVolume))
+        if (!isoVolumeInfoOf(d->folders().reader().info(), d->isoVolume))
             throw DeviceError(eeNoFileSystem, "The session holds no ISO 9660 file system");
     });
 }
@@ -530,19 +775,166 @@ bool TBurnEngine::GetUDFVolumeInformation()
 {
     d->udfVolume = {};
     return d->guarded([&] {
-        if (!udfVolumeInfoOf(d->session(d->diskSession)->volume(), d->udfVolume))
+        if (!udfVolumeInfoOf(d->folders().reader().info(), d->udfVolume))
             throw DeviceError(eeNoFileSystem, "The session holds no UDF file system");
     });
 }
 const TUDFVolumeInfo& TBurnEngine::UDFVolumeInformation() const { return d->udfVolume; }
 
+bool TBurnEngine::LoadDirectory(const QString& DirectoryName)
+{
+    return d->listFolder(DirectoryName, d->loadedFolder);
+}
+
 bool TBurnEngine::LoadDirectory(const QString& DirectoryName, QList<TFileEntry>& Contents)
 {
-    Contents.clear();
+    return d->listFolder(DirectoryName, Contents);
+}
+
+int TBurnEngine::DirectoryCount() const { return static_cast<int>(d->loadedFolder.size()); }
+
+TFileEntry TBurnEngine::GetDirectoryContents(int k)
+{
+    if (k < 1 || k > d->loadedFolder.size()) {
+        d->fail(eeInvalidArgument, "No entry with that number in the folder loaded last");
+        return {};
+    }
+    d->ok();
+    return d->loadedFolder[k - 1];
+}
+
+// --- Extraction and verification ---------------------------------------------
+
+bool TBurnEngine::ImportFile(const QString& SourcePath, const QString& DestFolderPath)
+{
+    return d->startJob([&]() -> Impl::BackgroundWork {
+        const jobs::Outcome path = jobs::ExtractJob::checkSource(disc(SourcePath));
+        if (!path.ok())
+            throw EngineError(path.code, path.text);
+        if (!QFileInfo(DestFolderPath).isDir())
+            throw EngineError(eeInvalidArgument, "There is no folder " + disc(DestFolderPath));
+        std::shared_ptr<jobs::SessionImportJob> session = d->session(d->diskSession);
+        jobs::ExtractOptions options{disc(SourcePath), disc(DestFolderPath), {}};
+        return [this, session, options](const jobs::JobEvents& events) {
+            return jobs::ExtractJob(session->reader(), options).run(d->runner.stopRequested, events);
+        };
+    });
+}
+
+bool TBurnEngine::VerifyFile(const QString& SourcePath)
+{
+    return d->startJob([&]() -> Impl::BackgroundWork {
+        std::shared_ptr<jobs::SessionImportJob> session = d->session(d->diskSession);
+        const std::string source = disc(SourcePath);
+        return [this, session, source](const jobs::JobEvents& events) {
+            d->runner.post([this] {
+                if (OnStartVerify)
+                    OnStartVerify(this);
+            });
+            jobs::VerifyEvents verify;
+            verify.fileRead = [this](const std::string& path) {
+                d->runner.post([this, path] {
+                    if (OnVerifyFile)
+                        OnVerifyFile(this, QString::fromStdString(path));
+                });
+            };
+            verify.failed = [this](const std::string& path, const std::string& error) {
+                d->runner.post([this, path, error] {
+                    if (OnVerifyError)
+                        OnVerifyError(this, QString::fromStdString(path), QString::fromStdString(error));
+                });
+            };
+            return jobs::VerifyFilesJob(session->reader(), source).run(d->runner.stopRequested, events, verify);
+        };
+    });
+}
+
+bool TBurnEngine::SaveTrackToFile(int Device, int TrackNumber, const QString& FileName, TFileFormat FileFormat)
+{
+    return d->startJob([&]() -> Impl::BackgroundWork {
+        if (FileFormat != ffWave)
+            throw EngineError(eeInvalidArgument, "Tracks are saved as WAVE files only");
+        if (FileName.isEmpty() || !QFileInfo(QFileInfo(FileName).absolutePath()).isDir())
+            throw EngineError(eeInvalidArgument, "There is no folder for " + disc(FileName));
+        devices::Device* dev = &d->device(Device);
+        jobs::WaveTrackOptions options{TrackNumber, disc(FileName), d->readPolicy()};
+        return [this, dev, options](const jobs::JobEvents& events) {
+            return jobs::WaveTrackJob(*dev, options).run(d->runner.stopRequested, events);
+        };
+    });
+}
+
+// --- CD-Text ------------------------------------------------------------------
+
+bool TBurnEngine::GetCDTextTags(int device)
+{
+    d->cdText.clear();
     return d->guarded([&] {
-        const QString folder = DirectoryName.isEmpty() ? QStringLiteral("\\") : DirectoryName;
-        for (const fs::DirEntry& e : d->session(d->diskSession)->list(disc(folder)))
-            Contents.push_back(fileEntryOf(e, folder));
+        const std::vector<uint8_t> packs = d->device(device).cdTextPacks();
+        if (packs.empty())
+            throw DeviceError(eeNoCDText, "The disc holds no CD-Text");
+        std::optional<std::map<int, TCDTextTags>> tags = decodeCdTextTags(packs);
+        if (!tags)
+            throw DeviceError(eeNotSupported, "The CD-Text of the disc cannot be read");
+        d->cdText = std::move(*tags);
+    });
+}
+
+TCDTextTags TBurnEngine::GetCDTextTagsContents(int index)
+{
+    auto it = d->cdText.find(index);
+    if (it == d->cdText.end()) {
+        d->fail(eeNoCDText, index == 0 ? "The disc has no CD-Text" : "The track has no CD-Text");
+        return {};
+    }
+    d->ok();
+    return it->second;
+}
+
+// --- Disc copy and disc image ---------------------------------------------------
+
+void TBurnEngine::CopyDisk(TWriteMethod WriteMethod, TReadMode ReadMode, bool VerifyAfterBurn, bool EjectAfterBurn,
+                           int VerifySectorBuffer, bool FullCapacity)
+{
+    d->blockingJob([&](const jobs::JobEvents& events) {
+        Device* from = nullptr;
+        Device* to = nullptr;
+        jobs::Outcome found = jobs::attempt(
+            [&] {
+                from = &d->devices.at(d->devices.readDevice());
+                to = &d->devices.at(d->devices.burnDevice());
+            },
+            eeInvalidDevice);
+        if (!found.ok())
+            return found;
+        jobs::DiscCopyOptions options =
+            discCopyOptionsOf({WriteMethod, ReadMode, VerifyAfterBurn, EjectAfterBurn, VerifySectorBuffer, FullCapacity,
+                               Options, ReadErrorCorrectionParams, d->burnSpeed});
+        from->setReadSpeed(d->readSpeed);
+        return jobs::DiscCopyJob(*from, *to, options).run(d->runner.stopRequested, events);
+    });
+}
+
+void TBurnEngine::CreateImage(const QString& ImagePath, const QString& SecondPath, TFileFormat FileFormat,
+                              TCreateImageOptions ImageOptions, int SectorBuffer, bool FullCapacity)
+{
+    (void)SecondPath;   // the subchannel file of a raw image
+    (void)ImageOptions; // the subchannel and the CUE sheet belong to raw images
+    d->blockingJob([&](const jobs::JobEvents& events) {
+        if (FileFormat != ffISO && FileFormat != ffBin)
+            return jobs::Outcome{eeInvalidArgument, "Discs are read into ISO or BIN images"};
+        Device* from = nullptr;
+        jobs::Outcome found = jobs::attempt([&] { from = &d->device(0); }, eeInvalidDevice);
+        if (!found.ok())
+            return found;
+        jobs::DiscImageOptions options;
+        options.image = disc(ImagePath);
+        options.format = FileFormat == ffBin ? jobs::ImageFormat::Bin : jobs::ImageFormat::Iso;
+        options.fullCapacity = FullCapacity;
+        options.sectorBuffer = static_cast<uint32_t>(std::max(1, SectorBuffer));
+        options.policy = d->readPolicy();
+        from->setReadSpeed(d->readSpeed);
+        return jobs::DiscImageJob(*from, options).run(d->runner.stopRequested, events);
     });
 }
 

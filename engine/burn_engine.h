@@ -25,18 +25,33 @@
 //   text for success and a non-empty one for every failure, including an
 //   abort and a failure before anything was written.
 // - `Erase` returns at once; exactly one `OnEraseDone` follows, also when the
-//   erase could not start.
+//   erase could not start, and never an `OnBurnDone`.
+// - `CopyDisk` and `CreateImage` block like `Burn` and end the same way:
+//   exactly one `OnBurnDone`; a call that fails at once sets `LastError` as
+//   well. `OnBurnDone` comes once the job has let go of its devices, so its
+//   handler may call the component.
+// - `ImportFile`, `VerifyFile` and `SaveTrackToFile` return at once (their
+//   `LastError` says whether the job started); the job runs on an engine
+//   thread and exactly one `OnJobDone` follows every call, also one that
+//   failed at once or was aborted. When it arrives, `LastError` holds the
+//   job's outcome. One job runs at a time: another call meanwhile is
+//   refused with eeBusy.
 // - `OnProcess`, `OnFinalize`, `OnBurnDone` and `OnEraseDone` run on the
 //   thread the component lives on (the GUI thread). Raised from a worker, the
-//   worker waits until the handler has returned. The component never waits
+//   worker waits until the handler has returned. The events of the jobs on
+//   the engine thread (`OnProcess`, `OnStartVerify`, `OnVerifyFile`,
+//   `OnVerifyError`, `OnJobDone`) are handed to that thread in order without
+//   waiting for it. The component never waits
 //   for the GUI thread from the GUI thread, so a handler may call back into
 //   the component (for example `LastError`) and `Abort` never deadlocks.
 // - `OnCompareFilesForArrangement` is called directly on the thread that
 //   runs `Prepare`; its handler must only compare the two entries.
 // - Sizes in the medium, session and track records: bytes where the name
-//   says Size of a medium (`MediumSize`, `MediumUsedSize`, `MediumFreeSize`),
-//   2048-byte sectors for sessions and tracks (`SessionSize`, `Size`) and for
-//   every LBA.
+//   says Size of a medium (`MediumSize`, `MediumUsedSize`, `MediumFreeSize`,
+//   at 2048 bytes a sector), sector counts for sessions and tracks
+//   (`SessionSize`, `Size`; an audio sector holds 2352 bytes) and for every
+//   LBA. A track's `Size` runs from its INDEX 01 to the next track's, or to
+//   its session's end.
 // - Disc paths begin with "\" and join names with "\"; items are found
 //   ignoring letter case.
 
@@ -93,6 +108,10 @@ public:
     bool SetBurnDevice(int device);
     int BurnDevice() const;
     int GetBurnDevice() const { return BurnDevice(); }
+    // The device disc copies read (CopyDisk writes the burn device); kept
+    // like the burn device across a new scan.
+    bool SetReadDevice(int device);
+    int ReadDevice() const;
     bool LockDevice(int device);
     bool UnlockDevice(int device);
     bool EjectDevice(int device);
@@ -120,6 +139,15 @@ public:
     int BurnSpeed() const { return GetBurnSpeed(); }
     // A whole factor of the medium's 1x unit and one trailing "x": "16x".
     QString SpeedToText(int kbps) const;
+    // The read device's highest read speed for its medium (KB/s; 0 when
+    // the drive does not say).
+    int MaxReadSpeed();
+    // The speed copies and images read at: -1 the highest, otherwise the
+    // nearest the medium offers at or below the request (1: the lowest).
+    bool SetReadSpeed(int kbps);
+    int ReadSpeed() const;
+    // How copies, images and saved tracks treat sectors that cannot be read.
+    TReadErrorCorrectionParams ReadErrorCorrectionParams;
 
     // --- Project ----------------------------------------------------------
     // With a session to continue, fails (eeIncompatibleSession) when that
@@ -176,8 +204,12 @@ public:
     void Erase(bool Fast, bool EjectAfterErase);
     // Closes the last session of the medium in `device` (0 the burn device).
     bool CloseSession(int device);
-    // The image device's target file; a burn writes a temporary file beside
-    // it and renames it into place only when the image is complete.
+    // The image device's file: a burn writes a temporary file beside it and
+    // renames it into place only when the image is complete; while a file is
+    // there the image device reads it as a closed read-only medium (ISO,
+    // UDF and ISO+UDF images of 2048-byte sectors; a DVD-ROM, a CD-ROM up to
+    // 360,000 sectors, a BD-ROM beyond 4,173,824). The image stays open until
+    // another path, an empty one (which clears it) or deactivation.
     bool SetImageFilePath(const QString& path);
     QString ImageFilePath() const;
 
@@ -185,24 +217,87 @@ public:
     // -1: none; 0: the last session; n: session n.
     void SetSessionToContinue(int session);
     int SessionToContinue() const;
-    // The session GetISOVolumeInformation, GetUDFVolumeInformation and
-    // LoadDirectory read: 0 the continued (or else the last) session.
-    void SetDiskSession(int session);
+    // The session GetISOVolumeInformation, GetUDFVolumeInformation,
+    // LoadDirectory, ImportFile and VerifyFile read on the burn device's
+    // medium: 0 the continued (or else the last) session. Setting a session
+    // the medium does not have fails (eeNoSession) and keeps the one before.
+    bool SetDiskSession(int session);
     int DiskSession() const;
     bool GetISOVolumeInformation();
     const TISOVolumeInfo& ISOVolumeInformation() const;
     bool GetUDFVolumeInformation();
     const TUDFVolumeInfo& UDFVolumeInformation() const;
-    // The entries of a folder of that session ("\" the root).
+    // The entries of a folder of that session: "\"-joined from "\" (the
+    // root), a trailing "\" allowed. In each folder a name of the same
+    // letter case is found before one that differs only in case; items of
+    // one folder whose names read alike get " (2)", " (3)" before their
+    // extension. A path through one folder twice, or deeper than 1000
+    // folders, fails. The session stays open between calls.
+    // The first form loads the folder that DirectoryCount and
+    // GetDirectoryContents(1..DirectoryCount) give; the second leaves that
+    // folder as it was.
+    bool LoadDirectory(const QString& DirectoryName);
     bool LoadDirectory(const QString& DirectoryName, QList<TFileEntry>& Contents);
+    int DirectoryCount() const;
+    // An empty entry (and LastError) for k outside 1..DirectoryCount.
+    TFileEntry GetDirectoryContents(int k);
+
+    // --- Extraction and verification (engine thread) ----------------------
+    // Copies the file or folder SourcePath of that session into the local
+    // folder DestFolderPath: a folder is merged with one of its name there,
+    // a file replaces one. Every name stays one component below the folder
+    // and nothing is written through a link; each file goes to a temporary
+    // name and is renamed when complete. Links on the medium are not
+    // extracted. A source path with an empty, "." or ".." part is refused.
+    bool ImportFile(const QString& SourcePath, const QString& DestFolderPath);
+    // Reads every file at or below SourcePath to its end: OnStartVerify,
+    // then OnVerifyFile or OnVerifyError for each file (its disc path with
+    // the leading "\"), then OnJobDone.
+    bool VerifyFile(const QString& SourcePath);
+    // Saves audio track TrackNumber of device `Device` (0 the burn device)
+    // as a WAVE file (FileFormat ffWave).
+    bool SaveTrackToFile(int Device, int TrackNumber, const QString& FileName, TFileFormat FileFormat);
+
+    // --- CD-Text ------------------------------------------------------------
+    // Reads the CD-Text of the medium in `device` (0 the burn device); false
+    // with LastError when it has none.
+    bool GetCDTextTags(int device);
+    // The texts read last, 0 the disc, else a track; empty texts (and
+    // LastError) for an index without any.
+    TCDTextTags GetCDTextTagsContents(int index);
+
+    // --- Disc copy and disc image -----------------------------------------
+    // Copies the medium of the read device onto the blank medium of the burn
+    // device, reading and writing at once. Blocks; the outcome comes through
+    // OnBurnDone. Each session goes to the address it has on the source;
+    // refused before writing: one drive as both, a destination not blank, a
+    // source that does not fit (145), a session that cannot start where the
+    // source's does, audio or raw sectors onto a medium that is not a CD.
+    // Speed, underrun protection and power calibration come from Options,
+    // the ring between reading and writing is Options.CacheSize bytes.
+    // FullCapacity: every recorded sector (all of an overwritable medium),
+    // not only what the file systems span. VerifyAfterBurn compares the copy
+    // with the source in reads of VerifySectorBuffer sectors.
+    void CopyDisk(TWriteMethod WriteMethod, TReadMode ReadMode, bool VerifyAfterBurn, bool EjectAfterBurn,
+                  int VerifySectorBuffer, bool FullCapacity);
+    // Reads the medium of the burn device into ImagePath. Blocks; the
+    // outcome comes through OnBurnDone; OnProcess counts sectors. ffISO
+    // holds the 2048-byte user data of the data sessions from sector 0, gaps
+    // as zeros; of several sessions it opens at the newest. SectorBuffer:
+    // the sectors a read asks for before error handling narrows to single
+    // sectors. The image is written under a temporary name: a failed or
+    // aborted call leaves nothing under ImagePath and a file there as it was.
+    void CreateImage(const QString& ImagePath, const QString& SecondPath, TFileFormat FileFormat,
+                     TCreateImageOptions Options, int SectorBuffer, bool FullCapacity);
 
     // The medium file view of device `index` (0 the burn device); nullptr
     // with LastError set when no written medium can be read.
     std::unique_ptr<TMediumFileView> OpenFileView(int index);
 
     // --- Events -----------------------------------------------------------
-    // Percent 0..100 of the write, DeviceBuffer and Cache fill 0..100;
-    // BytesWritten and ImageSize in bytes, ImageSize known from the first event.
+    // Percent 0..100 of the job, DeviceBuffer and Cache fill 0..100;
+    // BytesWritten and ImageSize in bytes (in sectors for CreateImage),
+    // ImageSize known from the first event.
     std::function<void(TBurnEngine* Sender, float Percent, float DeviceBuffer, float Cache,
                        double BytesWritten, double ImageSize)>
         OnProcess;
@@ -210,6 +305,11 @@ public:
     std::function<void(TBurnEngine* Sender)> OnFinalize;
     std::function<void(TBurnEngine* Sender, const QString& Error)> OnBurnDone;
     std::function<void(TBurnEngine* Sender, const QString& Error)> OnEraseDone;
+    // The end of an ImportFile, VerifyFile or SaveTrackToFile call.
+    std::function<void(TBurnEngine* Sender)> OnJobDone;
+    std::function<void(TBurnEngine* Sender)> OnStartVerify;
+    std::function<void(TBurnEngine* Sender, const QString& FileName)> OnVerifyFile;
+    std::function<void(TBurnEngine* Sender, const QString& FileName, const QString& Error)> OnVerifyError;
     std::function<void(TBurnEngine* Sender, const TFileEntry& File1, const TFileEntry& File2,
                        bool& ShouldFirstFileGoBeforeSecond)>
         OnCompareFilesForArrangement;

@@ -88,8 +88,10 @@ enum TMediumTypeCode {
 
 enum TMediumStatus { mtEmptyDisk, mtIncompleteDisk, mtCompleteDisk, mtOther };
 
-// What kind of content a written medium holds.
-enum TExtendedMediumType { emtUnknown, emtBlank, emtData, emtCD_Audio, emtCD_Mixed };
+// What kind of content a medium holds: nothing; data in one session;
+// audio tracks only; a data track and audio tracks in one session; audio
+// sessions followed by a data session; data in several sessions.
+enum TExtendedMediumType { emtBlank, emtData, emtCD_Audio, emtCD_Mixed, emtCD_Extra, emtMultisession };
 
 // State of the last session on the medium.
 enum TSessionStatus { ssEmptySession, ssIncompleteSession, ssDamagedSession, ssCompleteSession };
@@ -129,8 +131,22 @@ enum TBurnSwitch {
 using TBurnSwitches = TSet<TBurnSwitch>;
 
 // How the drive writes a data session. wmDefault picks what the medium
-// needs (SAO where the drive offers it for a closed CD, TAO otherwise).
-enum TWriteMethod { wmDefault, wmTAO, wmSAO, wmRaw };
+// needs (SAO where the drive offers it for a closed CD, TAO otherwise);
+// wmDAO is the disc-at-once name of SAO that disc copies ask for.
+enum TWriteMethod { wmDefault, wmTAO, wmSAO, wmRaw, wmDAO };
+
+// What a disc copy reads of each sector: the 2048 bytes of user data (2352
+// of an audio sector), all 2352 bytes, or those and the 96 subchannel bytes.
+enum TReadMode { rmUserData, rmRaw, rmRawSubchannel };
+
+// Files a disc is read into: an ISO image of 2048-byte sectors, a BIN image
+// of raw sectors with its CUE sheet, or one audio track as a WAVE file.
+enum TFileFormat { ffNone, ffISO, ffBin, ffWave };
+
+// What CreateImage writes besides the image: the subchannel (96 bytes a
+// sector, to the second path or beside the image as ".sub"), the CUE sheet.
+enum TCreateImageOption { cioSubchannel, cioCueSheet };
+using TCreateImageOptions = TSet<TCreateImageOption>;
 
 // How AddFile names the item on the disc.
 enum TSavePath { spDontSavePath, spSavePath };
@@ -185,7 +201,7 @@ struct TMediumInfo {
     QString MediumType;   // display name: "DVD+R", "CD-RW", "BD-RE"; empty without a medium
     TMediumTypeCode MediumTypeCode = mtcUnknown;
     TMediumStatus MediumStatus = mtOther;
-    TExtendedMediumType ExtendedMediumType = emtUnknown;
+    TExtendedMediumType ExtendedMediumType = emtBlank;
     double MediumSize = 0;      // bytes: the whole capacity
     double MediumUsedSize = 0;  // bytes recorded
     double MediumFreeSize = 0;  // bytes still writable (0 on a closed medium)
@@ -199,7 +215,7 @@ struct TMediumInfo {
 
 struct TSessionInfo {
     int Number = 0;
-    int64_t SessionSize = 0;  // sectors
+    int64_t SessionSize = 0;  // sectors (2352 bytes in an audio sector)
     int64_t StartLBA = 0;
     int FirstTrack = 0;
     int LastTrack = 0;
@@ -208,19 +224,44 @@ struct TSessionInfo {
 struct TTrackInfo {
     int Number = 0;
     int Session = 0;
-    int64_t StartLBA = 0;
-    int64_t Size = 0;         // sectors
+    int64_t StartLBA = 0;     // INDEX 01
+    int64_t Size = 0;         // sectors from INDEX 01 to the next track's, or to the session's end
     TTrackFormat Format = tftDataMode1;
     TFileSystems FileSystem;  // found by reading the track
 };
 
+// An item of a folder: of the project (the arrangement event) or of a
+// medium (LoadDirectory, the medium file view).
 struct TFileEntry {
-    QString Name;
-    QString FilePath;         // disc path of the item ("\a\b.txt")
+    QString FileName;
+    QString FilePath;         // the folder holding it, without a trailing "\": "\a" for "\a\b.txt", "" in the root
+    QString FileOrigin;       // the source file of a project item; empty on a medium
     int64_t FileSize = 0;
     QDateTime DateTime;       // modification time
     TFileAttributes Attrib;
     intptr_t UserParam = 0;
+};
+
+// The CD-Text of the disc (index 0) or of one track.
+struct TCDTextTags {
+    QString Title;
+    QString Performer;
+    QString Songwriter;
+    QString Composer;
+    QString Arranger;
+    QString Message;
+};
+
+// How disc copies and images treat a sector that cannot be read: with
+// ErrorCorrection it is read again SoftwareRetryCount times (the drive's own
+// retries are set to HardwareRetryCount where it has such a setting); then,
+// with BlankBadSectors, it becomes a sector of zeros and the job goes on,
+// otherwise the job fails naming the sector.
+struct TReadErrorCorrectionParams {
+    bool ErrorCorrection = false;
+    bool BlankBadSectors = false;
+    int HardwareRetryCount = 1;
+    int SoftwareRetryCount = 1;
 };
 
 struct TISOVolumeInfo {

@@ -2,8 +2,9 @@
 
 // The devices the component lists, numbered from 1: the image device first
 // while it is enabled, then the drives in the order the scan found them.
-// The burn device is a number into this list; it follows its device when
-// the image device comes or goes and, by name, across a new scan.
+// The burn device and the read device are numbers into this list; each
+// follows its device when the image device comes or goes and, by name,
+// across a new scan.
 
 #include "engine/devices/device.h"
 #include "engine/devices/device_scan.h"
@@ -32,10 +33,16 @@ public:
     void setBurnDevice(int number);
     devices::Device* burner() const { return find(burn_); }
 
+    int readDevice() const { return read_; }
+    // Throws DeviceError(eeInvalidDevice) for a number outside 1..count().
+    void setReadDevice(int number);
+    devices::Device* reader() const { return find(read_); }
+
 private:
     std::vector<std::unique_ptr<devices::Device>> devices_;
     devices::ImageDevice* image_ = nullptr;
     int burn_ = 0;
+    int read_ = 0;
 };
 
 } // namespace pyrovane::engine

@@ -31,6 +31,11 @@ enum TEngineError : int {
     eeInvalidArgument,            // an argument the call cannot use
     eeNoFileSystem,               // no readable file system in the session
     eeNotSupported,               // the device cannot do that
+    eeReadError,                  // a sector of the medium cannot be read
+    eeNoCDText,                   // the medium holds no CD-Text
+    eeNotBlank,                   // a copy's destination already holds data
+    eeSessionAddress,             // a copied session cannot start where the source's does
+    eeVerifyFailed,               // a copy differs from its source
 };
 
 // A failed engine operation: `code` is one of the numbers above, the text

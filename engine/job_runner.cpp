@@ -23,6 +23,18 @@ void JobRunner::release()
     running_ = Kind::None;
 }
 
+const char* JobRunner::busyText() const
+{
+    switch (running_.load()) {
+    case Kind::Burn: return "A burn is already running";
+    case Kind::Erase: return "An erase is running";
+    case Kind::Copy: return "A disc copy is running";
+    case Kind::Job: return "An extraction or verification is running";
+    case Kind::None: break;
+    }
+    return "";
+}
+
 void JobRunner::raise(const std::function<void()>& f)
 {
     if (QThread::currentThread() == home_.thread())

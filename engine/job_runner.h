@@ -1,7 +1,8 @@
 #pragma once
 
-// How the component runs its jobs: one at a time, a burn on the thread that
-// asked for it, an erase on an engine thread of its own. What a job
+// How the component runs its jobs: one at a time; a burn, a disc copy and a
+// disc image on the thread that asked for it; an erase, an extraction, a
+// verification and a saved track on an engine thread of its own. What a job
 // reports reaches the thread the component lives on (the GUI thread): from
 // another thread the job waits until the handler has returned, so handlers
 // may call back into the component; from the GUI thread it is a direct call,
@@ -18,7 +19,7 @@ namespace pyrovane::engine {
 
 class JobRunner {
 public:
-    enum class Kind { None, Burn, Erase };
+    enum class Kind { None, Burn, Erase, Copy, Job };
 
     explicit JobRunner(QObject& home) : home_(home) {}
     ~JobRunner() { wait(); }
@@ -31,6 +32,8 @@ public:
     bool claim(Kind kind);
     // The job has ended; a stop request for it is forgotten.
     void release();
+    // Why a job of another kind cannot start now.
+    const char* busyText() const;
 
     // Runs `f` on the home thread and returns once it has run.
     void raise(const std::function<void()>& f);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -14,12 +15,15 @@
 
 namespace pyrovane::engine {
 
-namespace {
-
-QString joined(const QString& folder, const QString& name)
+QString folderPathOf(const QString& folder)
 {
-    return (folder.endsWith('\\') ? folder : folder + QLatin1Char('\\')) + name;
+    QString out = folder;
+    while (out.endsWith(QLatin1Char('\\')))
+        out.chop(1);
+    return out;
 }
+
+namespace {
 
 class ReaderFileView : public TMediumFileView {
 public:
@@ -64,6 +68,68 @@ private:
     fs::VolumeReader reader_;
 };
 
+// A disc of audio tracks shows each track as "TrackNN.cda", as large as its
+// sectors at 2352 bytes; reading it reads the track's raw sectors.
+class AudioTrackFileView : public TMediumFileView {
+public:
+    AudioTrackFileView(std::unique_ptr<devices::RawSectorSource> raw, devices::MediumState medium)
+        : raw_(std::move(raw)), medium_(std::move(medium))
+    {
+    }
+
+    bool List(const QString& discPath, QList<TFileEntry>& contents) override
+    {
+        contents.clear();
+        if (!folderPathOf(discPath).isEmpty())
+            return false;
+        for (const devices::SessionRecord& s : medium_.sessions)
+            for (const devices::TrackRecord& t : s.tracks) {
+                TFileEntry e;
+                e.FileName = trackFileName(t.number);
+                e.FileSize = int64_t{medium_.trackLength(t)} * devices::RawSectorSource::kRawSectorBytes;
+                contents.push_back(e);
+            }
+        return true;
+    }
+
+    bool ReadFile(const QString& discPath, const std::function<void(const uint8_t*, size_t)>& consumer,
+                  QString* error) override
+    {
+        const devices::TrackRecord* track = nullptr;
+        for (const devices::SessionRecord& s : medium_.sessions)
+            for (const devices::TrackRecord& t : s.tracks)
+                if (discPath.compare(QLatin1Char('\\') + trackFileName(t.number), Qt::CaseInsensitive) == 0)
+                    track = &t;
+        auto failed = [&](const QString& text) {
+            if (error)
+                *error = text;
+            return false;
+        };
+        if (!track)
+            return failed(QStringLiteral("The file is not on the disc"));
+        constexpr uint32_t step = 27;
+        std::vector<uint8_t> buffer(size_t{step} * devices::RawSectorSource::kRawSectorBytes);
+        const uint32_t sectors = medium_.trackLength(*track);
+        for (uint32_t done = 0; done < sectors;) {
+            const uint32_t n = std::min(step, sectors - done);
+            if (!raw_->read(uint64_t{track->start} + done, n, false, buffer.data()))
+                return failed(QStringLiteral("Sector %1 cannot be read").arg(track->start + done));
+            consumer(buffer.data(), size_t{n} * devices::RawSectorSource::kRawSectorBytes);
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    static QString trackFileName(int number)
+    {
+        return QStringLiteral("Track%1.cda").arg(number, 2, 10, QLatin1Char('0'));
+    }
+
+    std::unique_ptr<devices::RawSectorSource> raw_;
+    devices::MediumState medium_;
+};
+
 // Files below a mount point, read without ever following a link: each
 // level of a disc path is opened relative to its parent with O_NOFOLLOW, and
 // a link is listed as a link (ftSymLink), neither as the folder nor as the
@@ -99,8 +165,8 @@ public:
             if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue; // gone since the listing
             TFileEntry e;
-            e.Name = QString::fromStdString(name);
-            e.FilePath = joined(discPath, e.Name);
+            e.FileName = QString::fromStdString(name);
+            e.FilePath = folderPathOf(discPath);
             e.DateTime = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
             if (S_ISLNK(st.st_mode))
                 e.Attrib.include(ftSymLink);
@@ -190,8 +256,8 @@ private:
 TFileEntry fileEntryOf(const fs::DirEntry& e, const QString& folder)
 {
     TFileEntry out;
-    out.Name = QString::fromStdString(e.name);
-    out.FilePath = joined(folder.isEmpty() ? QStringLiteral("\\") : folder, out.Name);
+    out.FileName = QString::fromStdString(e.name);
+    out.FilePath = folderPathOf(folder);
     out.FileSize = static_cast<int64_t>(e.size);
     out.DateTime = QDateTime::fromSecsSinceEpoch(e.modified.seconds, Qt::OffsetFromUTC, e.modified.utcOffsetMinutes * 60);
     if (e.isDir)
@@ -222,6 +288,16 @@ std::unique_ptr<TMediumFileView> openFileView(devices::Device& device)
     const devices::MediumState m = devices::presentMedium(device);
     if (m.sessions.empty())
         throw devices::DeviceError(eeNoFileSystem, "The disc holds no session");
+    bool allAudio = true;
+    for (const devices::SessionRecord& s : m.sessions)
+        for (const devices::TrackRecord& t : s.tracks)
+            allAudio = allAudio && t.format == devices::TrackFormat::Audio;
+    if (allAudio) {
+        std::unique_ptr<devices::RawSectorSource> raw = device.openRawSectors();
+        if (!raw)
+            throw devices::DeviceError(eeNotSupported, "The drive cannot read audio sectors");
+        return std::make_unique<AudioTrackFileView>(std::move(raw), m);
+    }
     std::unique_ptr<fs::SectorSource> source = device.openSectors();
     if (!source)
         throw devices::DeviceError(eeNoMedium, "The disc cannot be read");

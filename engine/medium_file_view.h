@@ -13,7 +13,10 @@
 
 namespace pyrovane::engine {
 
-// A reader entry as the component's record; FilePath is folder + "\" + name.
+// A disc path of a folder as TFileEntry.FilePath gives it: without a
+// trailing "\", "" for the root.
+QString folderPathOf(const QString& folder);
+// A reader entry of `folder` as the component's record.
 TFileEntry fileEntryOf(const fs::DirEntry& entry, const QString& folder);
 
 // Reads the session starting at `sessionStart`. Throws fs::FsError when no
@@ -24,7 +27,8 @@ std::unique_ptr<TMediumFileView> openReaderFileView(std::unique_ptr<fs::SectorSo
 std::unique_ptr<TMediumFileView> openMountedFileView(const std::string& mountPoint);
 
 // The files of the medium in `device`: through its mount point when the
-// system has mounted it, else the reader over its last session. Throws
+// system has mounted it; for a disc of audio tracks one "TrackNN.cda" file
+// per track (the track's raw sectors); else the reader over its last session. Throws
 // DeviceError without a medium or a session, FsError without a file system.
 std::unique_ptr<TMediumFileView> openFileView(devices::Device& device);
 

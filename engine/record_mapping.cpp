@@ -3,6 +3,8 @@
 #include "engine/devices/track_probe.h"
 #include "engine/fs/fs_error.h"
 
+#include <algorithm>
+
 namespace pyrovane::engine {
 
 namespace {
@@ -33,6 +35,7 @@ devices::WriteMode writeModeOf(TWriteMethod method)
     case wmTAO: return devices::WriteMode::Tao;
     case wmSAO: return devices::WriteMode::Sao;
     case wmRaw: return devices::WriteMode::Raw;
+    case wmDAO: return devices::WriteMode::Sao;
     }
     return devices::WriteMode::Auto;
 }
@@ -123,15 +126,25 @@ TMediumInfo mediumInfoOf(const devices::MediumState& m)
     }
     i.FirstSession = m.sessions.front().number;
     i.LastSession = m.sessions.back().number;
-    bool audio = false, data = false;
-    for (const auto& s : m.sessions)
+    bool audio = false, data = false, mixedSession = false;
+    for (const auto& s : m.sessions) {
+        bool sessionAudio = false, sessionData = false;
         for (const auto& t : s.tracks) {
             if (i.FirstTrack == 0)
                 i.FirstTrack = t.number;
             i.LastTrack = t.number;
-            (t.format == devices::TrackFormat::Audio ? audio : data) = true;
+            (t.format == devices::TrackFormat::Audio ? sessionAudio : sessionData) = true;
         }
-    i.ExtendedMediumType = audio && data ? emtCD_Mixed : audio ? emtCD_Audio : emtData;
+        mixedSession = mixedSession || (sessionAudio && sessionData);
+        audio = audio || sessionAudio;
+        data = data || sessionData;
+    }
+    if (audio && data)
+        i.ExtendedMediumType = mixedSession ? emtCD_Mixed : emtCD_Extra;
+    else if (audio)
+        i.ExtendedMediumType = emtCD_Audio;
+    else
+        i.ExtendedMediumType = m.sessions.size() > 1 ? emtMultisession : emtData;
     i.LastSessionStatus = m.sessions.back().damaged ? ssDamagedSession
                         : complete                  ? ssCompleteSession
                                                     : ssIncompleteSession;
@@ -164,7 +177,7 @@ TTrackInfo trackInfoOf(devices::Device& device, int number)
     i.Number = t->number;
     i.Session = t->session;
     i.StartLBA = t->start;
-    i.Size = t->count;
+    i.Size = m.trackLength(*t);
     i.Format = trackFormatOf(t->format);
     if (t->format != devices::TrackFormat::Audio)
         if (auto source = device.openSectors())
@@ -208,8 +221,11 @@ bool udfVolumeInfoOf(const fs::VolumeInfo& v, TUDFVolumeInfo& out)
 TFileEntry fileEntryOf(const fs::Node& n)
 {
     TFileEntry e;
-    e.Name = text(n.name);
-    e.FilePath = text(n.discPath());
+    e.FileName = text(n.name);
+    e.FilePath = n.parent ? text(n.parent->discPath()) : QString();
+    if (e.FilePath == QLatin1String("\\"))
+        e.FilePath.clear();
+    e.FileOrigin = text(n.source);
     e.FileSize = static_cast<int64_t>(n.size);
     e.DateTime = QDateTime::fromSecsSinceEpoch(n.modified.seconds, Qt::OffsetFromUTC, n.modified.utcOffsetMinutes * 60)
                      .addMSecs(n.modified.nanoseconds / 1000000);
@@ -286,6 +302,39 @@ jobs::DataBurnOptions dataBurnOptionsOf(const DataBurnSettings& s)
     w.cacheBytes = s.burning.CacheSize > 0 ? static_cast<uint64_t>(s.burning.CacheSize) : 4194304;
     out.ejectAfter = sw.contains(osEjectAfterBurn);
     return out;
+}
+
+} // namespace pyrovane::engine
+
+namespace pyrovane::engine {
+
+devices::ReadPolicy readPolicyOf(const TReadErrorCorrectionParams& p)
+{
+    devices::ReadPolicy r;
+    r.retry = p.ErrorCorrection;
+    r.blankBadSectors = p.BlankBadSectors;
+    r.hardwareRetries = std::max(0, p.HardwareRetryCount);
+    r.softwareRetries = std::max(0, p.SoftwareRetryCount);
+    return r;
+}
+
+jobs::DiscCopyOptions discCopyOptionsOf(const DiscCopySettings& s)
+{
+    jobs::DiscCopyOptions o;
+    o.mode = s.readMode == rmRaw            ? jobs::CopyReadMode::Raw
+             : s.readMode == rmRawSubchannel ? jobs::CopyReadMode::RawWithSubchannel
+                                             : jobs::CopyReadMode::UserData;
+    o.fullCapacity = s.fullCapacity;
+    o.verify = s.verify;
+    o.verifySectors = static_cast<uint32_t>(std::max(1, s.verifySectors));
+    o.ejectAfter = s.eject;
+    o.cacheBytes = s.burning.CacheSize > 0 ? static_cast<uint64_t>(s.burning.CacheSize) : 4194304;
+    o.policy = readPolicyOf(s.reading);
+    o.write.performOpc = s.burning.Switches.contains(osPerformOPC);
+    o.write.underrunProtection = s.burning.Switches.contains(osUnderrunProtection);
+    o.write.speed = s.speed;
+    o.write.mode = writeModeOf(s.writeMethod);
+    return o;
 }
 
 } // namespace pyrovane::engine

@@ -8,7 +8,9 @@
 #include "engine/fs/image_builder.h"
 #include "engine/fs/project.h"
 #include "engine/fs/volume_reader.h"
+#include "engine/devices/sector_reading.h"
 #include "engine/jobs/data_burn_job.h"
+#include "engine/jobs/disc_copy_job.h"
 
 #include <optional>
 
@@ -49,6 +51,22 @@ struct DataBurnSettings {
     int speed = 0; // KB/s, 0 the drive's choice
 };
 jobs::DataBurnOptions dataBurnOptionsOf(const DataBurnSettings& settings);
+
+devices::ReadPolicy readPolicyOf(const TReadErrorCorrectionParams& params);
+
+// What CopyDisk's arguments and the component's options ask of a copy.
+struct DiscCopySettings {
+    TWriteMethod writeMethod = wmDefault;
+    TReadMode readMode = rmUserData;
+    bool verify = false;
+    bool eject = false;
+    int verifySectors = 8;
+    bool fullCapacity = true;
+    const TBurningOptions& burning;
+    const TReadErrorCorrectionParams& reading;
+    int speed = 0; // KB/s, 0 the drive's choice
+};
+jobs::DiscCopyOptions discCopyOptionsOf(const DiscCopySettings& settings);
 fs::FileSystemKind fileSystemKindOf(TProjectType type);
 
 } // namespace pyrovane::engine

@@ -43,13 +43,13 @@ void loadFolder(SessionSource& source, const QString& discPath, pugi::xml_node e
                 SessionTreeTotals& totals, int depth)
 {
     for (const engine::TFileEntry& entry : source.LoadDirectory(discPath)) {
-        const QString path = joinDiscPath(discPath, entry.Name);
+        const QString path = joinDiscPath(discPath, entry.FileName);
         const bool directory = entry.Attrib.contains(engine::ftDirectory);
-        if (!isStorableName(entry.Name) || (directory && depth >= maximumDepth)) {
+        if (!isStorableName(entry.FileName) || (directory && depth >= maximumDepth)) {
             totals.refused << path;
             continue;
         }
-        const QByteArray name = entry.Name.toUtf8();
+        const QByteArray name = entry.FileName.toUtf8();
         // The engine keeps times with their zone: the time shown is the one
         // the source had, with no correction for the local zone.
         const QByteArray date = formatItemDate(entry.DateTime.toLocalTime()).toUtf8();

@@ -47,10 +47,10 @@ void ReadBackVerifier::verifyFiles(const QString& discPath, VerifyOutcome& outco
         pump();
         if (stopRequested_)
             return;
-        if (entry.Name.isEmpty() || entry.Name == QLatin1String(".")
-            || entry.Name == QLatin1String("..") || entry.Attrib.contains(ftSymLink))
+        if (entry.FileName.isEmpty() || entry.FileName == QLatin1String(".")
+            || entry.FileName == QLatin1String("..") || entry.Attrib.contains(ftSymLink))
             continue;
-        const QString path = joinDiscPath(discPath, entry.Name);
+        const QString path = joinDiscPath(discPath, entry.FileName);
         if (entry.Attrib.contains(ftDirectory)) {
             verifyFiles(path, outcome);
             continue;
@@ -58,7 +58,7 @@ void ReadBackVerifier::verifyFiles(const QString& discPath, VerifyOutcome& outco
         if (display_.fileMet)
             display_.fileMet(path, entry.FileSize);
         if (display_.currentFile)
-            display_.currentFile(entry.Name);
+            display_.currentFile(entry.FileName);
         if (const auto failure = checkFile(path, entry.FileSize)) {
             ++outcome.unreadable;
             if (display_.fileUnreadable)

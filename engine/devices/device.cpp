@@ -10,6 +10,15 @@ MediumState presentMedium(Device& device)
     return m;
 }
 
+uint32_t Device::nextSessionStart(MediumType type, uint32_t end, int sessions)
+{
+    // Lead-out (90 s after the first session, 30 s after a later one),
+    // lead-in (60 s) and the next track's 2 s pregap, 75 sectors a second.
+    if (mediumClass(type) == MediumClass::Cd)
+        return end + (sessions <= 1 ? 11400 : 6900);
+    return end;
+}
+
 std::string mediumTypeText(MediumType type)
 {
     std::string name = mediumTypeName(type);

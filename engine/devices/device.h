@@ -110,6 +110,20 @@ public:
     virtual float cache() const { return 0; }
 };
 
+// Raw CD sectors as a drive's READ CD returns them: 2352 bytes each (data
+// sectors with sync, header and error codes; audio as 16-bit little-endian
+// stereo samples), each followed by its 96 subchannel bytes when asked.
+class RawSectorSource {
+public:
+    static constexpr uint32_t kRawSectorBytes = 2352;
+    static constexpr uint32_t kSubchannelBytes = 96;
+
+    virtual ~RawSectorSource() = default;
+    // Reads `count` sectors at `lba`; false when one is unreadable or lies
+    // outside the medium's tracks.
+    virtual bool read(uint64_t lba, uint32_t count, bool subchannel, uint8_t* out) = 0;
+};
+
 class Device {
 public:
     virtual ~Device() = default;
@@ -124,7 +138,22 @@ public:
     virtual SpeedList writeSpeeds(const MediumState& medium) = 0;
     // 2048-byte sectors of the medium; nullptr without a readable medium.
     virtual std::unique_ptr<fs::SectorSource> openSectors() = 0;
+    // Raw sectors of a CD; nullptr when the device cannot read them (no CD,
+    // or a device without raw reads).
+    virtual std::unique_ptr<RawSectorSource> openRawSectors() { return nullptr; }
+    // The CD-Text packs of the medium (18 bytes each, as the lead-in holds
+    // them); empty when it has none.
+    virtual std::vector<uint8_t> cdTextPacks() { return {}; }
+    // Read speeds for the medium; empty when unknown.
+    virtual SpeedList readSpeeds(const MediumState&) { return {}; }
+    // The speed reads opened from now on ask for, KB/s; 0 the drive's choice.
+    virtual void setReadSpeed(int kbps) { readSpeed_ = kbps; }
+    int readSpeed() const { return readSpeed_; }
     virtual std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) = 0;
+    // Where the next session can start once one ending before `end` is
+    // written to a medium of `type` that then holds `sessions` sessions: a
+    // CD leaves its lead-out, the next lead-in and pregap between them.
+    virtual uint32_t nextSessionStart(MediumType type, uint32_t end, int sessions);
     // Blanks or formats a rewritable medium. Throws DeviceError.
     virtual void erase(bool fast) = 0;
     virtual void closeSession() = 0;
@@ -135,6 +164,9 @@ public:
     virtual void load() = 0;
     // Where the system mounts the medium; empty when it is not mounted.
     virtual std::string mountPoint() { return {}; }
+
+private:
+    int readSpeed_ = 0;
 };
 
 // The medium in the device; DeviceError(eeNoMedium) when there is none.

@@ -119,14 +119,42 @@ DriveInfo ImageDevice::info() const
     i.vendor = "Pyrovane";
     i.product = "Image Writer";
     i.revision = "1.00";
-    i.path = target_.string();
+    {
+        std::lock_guard lock(lock_);
+        i.path = target_.string();
+    }
     i.recorder = true;
     i.imageDevice = true;
     return i;
 }
 
+ImageDevice::~ImageDevice() = default;
+
+void ImageDevice::setTarget(fsys::path target)
+{
+    std::lock_guard lock(lock_);
+    if (target != target_)
+        image_.reset();
+    target_ = std::move(target);
+}
+
+// Called with lock_ held.
+ReadableImage* ImageDevice::image()
+{
+    if (!image_) {
+        std::error_code ec;
+        if (target_.empty() || !fsys::exists(target_, ec))
+            return nullptr;
+        image_ = openReadableImage(target_);
+    }
+    return image_.get();
+}
+
 MediumState ImageDevice::medium()
 {
+    std::lock_guard lock(lock_);
+    if (ReadableImage* read = image())
+        return read->medium();
     // A blank medium as large as the free space of the target's folder.
     MediumState m;
     m.present = true;
@@ -142,10 +170,23 @@ MediumState ImageDevice::medium()
 
 std::unique_ptr<fs::SectorSource> ImageDevice::openSectors()
 {
-    std::error_code ec;
-    if (target_.empty() || !fsys::is_regular_file(target_, ec))
-        return nullptr;
-    return fs::openImageFile(target_);
+    std::lock_guard lock(lock_);
+    ReadableImage* read = image();
+    return read ? read->openSectors() : nullptr;
+}
+
+std::unique_ptr<RawSectorSource> ImageDevice::openRawSectors()
+{
+    std::lock_guard lock(lock_);
+    ReadableImage* read = image();
+    return read ? read->openRawSectors() : nullptr;
+}
+
+std::vector<uint8_t> ImageDevice::cdTextPacks()
+{
+    std::lock_guard lock(lock_);
+    ReadableImage* read = image();
+    return read ? read->cdTextPacks() : std::vector<uint8_t>{};
 }
 
 std::unique_ptr<SessionWriter> ImageDevice::beginWrite(const WriteRequest& request)
@@ -154,6 +195,11 @@ std::unique_ptr<SessionWriter> ImageDevice::beginWrite(const WriteRequest& reque
         throw DeviceError(eeNoImagePath, "no image file was given");
     if (request.start != 0)
         throw DeviceError(eeInvalidArgument, "an image file holds one session");
+    // The new image replaces the one read so far.
+    {
+        std::lock_guard lock(lock_);
+        image_.reset();
+    }
     return std::make_unique<ImageWriter>(target_, request.sectors);
 }
 

@@ -1,27 +1,38 @@
 #pragma once
 
-// The image device: "writes" a session into an image file. The image is
-// made in a temporary file beside the target and renamed over it only when
-// complete, so a failed or aborted make leaves no partial image under the
-// target's name.
+// The image device: "writes" a session into an image file, and reads the
+// image file its path names as the medium in it. The image is made in a
+// temporary file beside the target and renamed over it only when complete,
+// so a failed or aborted make leaves no partial image under the target's
+// name. An image being read stays open until another path is given, the
+// path is cleared or a new image is written there.
 
 #include "engine/devices/device.h"
+#include "engine/devices/readable_image.h"
 
 #include <filesystem>
+#include <mutex>
 
 namespace pyrovane::engine::devices {
 
 class ImageDevice : public Device {
 public:
     ImageDevice() = default;
+    ~ImageDevice() override;
 
-    void setTarget(std::filesystem::path target) { target_ = std::move(target); }
+    // An empty path closes the image and leaves no target.
+    void setTarget(std::filesystem::path target);
     const std::filesystem::path& target() const { return target_; }
 
     DriveInfo info() const override;
+    // The medium of the image at the target when a file is there (a closed
+    // read-only medium); otherwise a blank medium as large as the free space
+    // of the target's folder, for writing a new image.
     MediumState medium() override;
     SpeedList writeSpeeds(const MediumState&) override { return {}; }
     std::unique_ptr<fs::SectorSource> openSectors() override;
+    std::unique_ptr<RawSectorSource> openRawSectors() override;
+    std::vector<uint8_t> cdTextPacks() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
     void erase(bool) override;
     void closeSession() override;
@@ -30,7 +41,14 @@ public:
     void load() override {}
 
 private:
+    // The image at the target, opened on first use; nullptr when no file is there.
+    ReadableImage* image();
+
+    // Reads may come from an engine thread while the component asks for the
+    // medium: the image is opened and dropped under this lock.
+    mutable std::mutex lock_;
     std::filesystem::path target_;
+    std::unique_ptr<ReadableImage> image_;
 };
 
 } // namespace pyrovane::engine::devices

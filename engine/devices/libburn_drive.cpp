@@ -237,6 +237,10 @@ std::vector<LibburnDriveEntry> scanLibburnDrives()
         burn_drive_info_forget(&infos[i], 0);
     if (infos)
         burn_drive_info_free(infos);
+    // By address, so that a new scan lists the drives in the same order
+    // whatever order libburn found them in.
+    std::sort(out.begin(), out.end(),
+              [](const LibburnDriveEntry& a, const LibburnDriveEntry& b) { return a.address < b.address; });
     return out;
 }
 
@@ -449,22 +453,23 @@ MediumState LibburnDrive::medium()
     return m;
 }
 
-SpeedList LibburnDrive::writeSpeeds(const MediumState& m)
+namespace {
+
+// The drive's speeds for the loaded medium, write or read ones, in whole
+// factors of 1x and the component's KB/s units, highest first.
+SpeedList speedsOf(burn_drive* d, MediumType type, bool write)
 {
     std::vector<int> out;
-    if (!m.present)
-        return {};
-    Grab g(entry_.address);
     burn_speed_descriptor* list = nullptr;
-    if (burn_drive_get_speedlist(g.drive(), &list) == 1 && list) {
+    if (burn_drive_get_speedlist(d, &list) == 1 && list) {
         for (burn_speed_descriptor* s = list; s; s = s->next) {
-            if (s->write_speed <= 0)
+            const int speed = write ? s->write_speed : s->read_speed;
+            if (speed <= 0)
                 continue;
-            // Whole factors of 1x, in the component's KB/s units.
-            int factor = static_cast<int>(s->write_speed / libburnSpeedUnit(m.type) + 0.5);
+            int factor = static_cast<int>(speed / libburnSpeedUnit(type) + 0.5);
             if (factor < 1)
                 factor = 1;
-            int kbps = factor * speedUnit(m.type);
+            int kbps = factor * speedUnit(type);
             if (std::find(out.begin(), out.end(), kbps) == out.end())
                 out.push_back(kbps);
         }
@@ -474,12 +479,54 @@ SpeedList LibburnDrive::writeSpeeds(const MediumState& m)
     return {out};
 }
 
+// A speed in the component's KB/s as libburn counts it (1000 bytes a
+// second); 0 asks for the drive's highest.
+int libburnSpeed(int kbps, MediumType type)
+{
+    if (kbps <= 0)
+        return 0;
+    const int factor = std::max(1, kbps / speedUnit(type));
+    return static_cast<int>(factor * libburnSpeedUnit(type) + 0.999);
+}
+
+} // namespace
+
+SpeedList LibburnDrive::writeSpeeds(const MediumState& m)
+{
+    if (!m.present)
+        return {};
+    Grab g(entry_.address);
+    return speedsOf(g.drive(), m.type, true);
+}
+
+SpeedList LibburnDrive::readSpeeds(const MediumState& m)
+{
+    if (!m.present)
+        return {};
+    Grab g(entry_.address);
+    return speedsOf(g.drive(), m.type, false);
+}
+
+std::vector<uint8_t> LibburnDrive::cdTextPacks()
+{
+    Grab g(entry_.address);
+    unsigned char* packs = nullptr;
+    int count = 0;
+    std::vector<uint8_t> out;
+    if (burn_disc_get_leadin_text(g.drive(), &packs, &count, 0) == 1 && packs && count > 0)
+        out.assign(packs, packs + static_cast<size_t>(count) * 18);
+    std::free(packs);
+    return out;
+}
+
 namespace {
 
 class LibburnSectorSource : public fs::SectorSource {
 public:
-    explicit LibburnSectorSource(const std::string& address) : grab_(address)
+    LibburnSectorSource(const std::string& address, int readKbps) : grab_(address)
     {
+        if (readKbps > 0)
+            burn_drive_set_speed(grab_.drive(), libburnSpeed(readKbps, mediumTypeForProfile(profileOf(grab_.drive()))), 0);
         int cap = 0;
         if (burn_get_read_capacity(grab_.drive(), &cap, 0) == 1 && cap > 0)
             count_ = static_cast<uint64_t>(cap);
@@ -498,6 +545,30 @@ public:
 private:
     Grab grab_;
     uint64_t count_ = 0;
+};
+
+class LibburnAudioSource : public RawSectorSource {
+public:
+    LibburnAudioSource(const std::string& address, int readKbps) : grab_(address)
+    {
+        if (readKbps > 0)
+            burn_drive_set_speed(grab_.drive(), libburnSpeed(readKbps, MediumType::CdRom), 0);
+    }
+    bool read(uint64_t lba, uint32_t count, bool subchannel, uint8_t* out) override
+    {
+        if (subchannel || lba > 0x7fffffff)
+            return false;
+        const off_t want = static_cast<off_t>(count) * kRawSectorBytes;
+        off_t got = 0;
+        // Bit 1: no message for a read error, bit 2: no second try sector by
+        // sector (the caller's read policy narrows a failed run itself).
+        return burn_read_audio(grab_.drive(), static_cast<int>(lba), reinterpret_cast<char*>(out), want, &got, 2 | 4) ==
+                   1 &&
+               got == want;
+    }
+
+private:
+    Grab grab_;
 };
 
 // Bytes between our builder (producer, the burn thread) and libburn's
@@ -804,7 +875,17 @@ void zeroHead(burn_drive* d)
 
 std::unique_ptr<fs::SectorSource> LibburnDrive::openSectors()
 {
-    return std::make_unique<LibburnSectorSource>(entry_.address);
+    return std::make_unique<LibburnSectorSource>(entry_.address, readSpeed());
+}
+
+std::unique_ptr<RawSectorSource> LibburnDrive::openRawSectors()
+{
+    if (isStdio(entry_.address))
+        return nullptr;
+    const MediumState m = medium();
+    if (!m.present || mediumClass(m.type) != MediumClass::Cd)
+        return nullptr;
+    return std::make_unique<LibburnAudioSource>(entry_.address, readSpeed());
 }
 
 std::unique_ptr<SessionWriter> LibburnDrive::beginWrite(const WriteRequest& request)

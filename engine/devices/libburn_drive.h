@@ -40,7 +40,13 @@ public:
     DriveFeatures features() override;
     MediumState medium() override;
     SpeedList writeSpeeds(const MediumState& medium) override;
+    SpeedList readSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
+    // Audio sectors of a CD through libburn's audio read; raw data sectors
+    // and subchannel are not read.
+    std::unique_ptr<RawSectorSource> openRawSectors() override;
+    // The CD-Text packs of the lead-in.
+    std::vector<uint8_t> cdTextPacks() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
     void erase(bool fast) override;
     void closeSession() override;

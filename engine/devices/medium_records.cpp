@@ -107,6 +107,18 @@ const TrackRecord* MediumState::track(int number) const
     return nullptr;
 }
 
+uint32_t MediumState::trackLength(const TrackRecord& t) const
+{
+    const SessionRecord* s = session(t.session);
+    if (!s)
+        return t.count;
+    uint64_t end = uint64_t{s->start} + s->count;
+    for (const TrackRecord& other : s->tracks)
+        if (other.start > t.start && other.start < end)
+            end = other.start;
+    return end > t.start ? static_cast<uint32_t>(end - t.start) : 0;
+}
+
 int SpeedList::grant(int request) const
 {
     if (kbps.empty())

@@ -106,6 +106,9 @@ struct MediumState {
     // Session `number`, the last one for 0 or less; nullptr when absent.
     const SessionRecord* session(int number) const;
     const TrackRecord* track(int number) const;
+    // Sectors of a track from its start (INDEX 01) to the next track of its
+    // session, or to the session's end.
+    uint32_t trackLength(const TrackRecord& track) const;
 };
 
 // The speeds a drive offers for a medium, in KB/s, highest first.

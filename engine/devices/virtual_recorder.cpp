@@ -175,7 +175,14 @@ MediumState VirtualRecorder::medium()
 
 SpeedList VirtualRecorder::writeSpeeds(const MediumState& m)
 {
-    if (!m.present || m.isReadOnly())
+    if (m.isReadOnly())
+        return {};
+    return readSpeeds(m);
+}
+
+SpeedList VirtualRecorder::readSpeeds(const MediumState& m)
+{
+    if (!m.present)
         return {};
     const MediumClass group = mediumClass(m.type);
     const std::vector<int>& factors = group == MediumClass::Cd       ? description_.cdSpeeds

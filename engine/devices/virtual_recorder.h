@@ -16,8 +16,12 @@ public:
     DriveFeatures features() override;
     MediumState medium() override;
     SpeedList writeSpeeds(const MediumState& medium) override;
+    // The recorder's speeds of the medium's class, read-only media included.
+    SpeedList readSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
+    // Sessions of a virtual medium follow one another without a gap.
+    uint32_t nextSessionStart(MediumType, uint32_t end, int) override { return end; }
     void erase(bool fast) override;
     void closeSession() override;
     void lockDoor(bool locked) override;

@@ -28,6 +28,7 @@ public:
     ~SessionImportJob();
 
     const fs::VolumeInfo& volume() const { return reader_->info(); }
+    fs::VolumeReader& reader() const { return *reader_; }
     uint32_t sessionStart() const { return start_; }
 
     // Whether a project of these name spaces may continue the session: it

@@ -14,7 +14,7 @@ namespace {
 TFileEntry entry(const char* name, bool directory, bool hidden, int64_t size, const QDateTime& t)
 {
     TFileEntry e;
-    e.Name = QString::fromUtf8(name);
+    e.FileName = QString::fromUtf8(name);
     e.FileSize = size;
     e.DateTime = t;
     if (directory)

@@ -35,7 +35,7 @@ public:
         contents.clear();
         for (const auto& [name, item] : folders[path]) {
             TFileEntry e;
-            e.Name = name;
+            e.FileName = name;
             e.FileSize = item.size;
             if (item.directory)
                 e.Attrib.include(ftDirectory);

@@ -483,10 +483,15 @@ TEST(BurnTest, ArrangementEventOrdersFilesOnTheCallingThread)
     }
     int calls = 0;
     bool sameThread = true;
+    bool namedAsTheProject = true;
     std::thread::id worker;
     sdk.OnCompareFilesForArrangement = [&](TBurnEngine*, const TFileEntry& a, const TFileEntry& b, bool& first) {
         ++calls;
         sameThread = sameThread && std::this_thread::get_id() == worker;
+        // Root items: no folder path, their names, and the file each comes from.
+        for (const TFileEntry* e : {&a, &b})
+            namedAsTheProject = namedAsTheProject && e->FilePath.isEmpty() &&
+                                e->FileOrigin == QString::fromStdString(box.path("src/" + e->FileName.toStdString()).string());
         first = a.UserParam > b.UserParam;
     };
     bool prepared = false;
@@ -498,6 +503,7 @@ TEST(BurnTest, ArrangementEventOrdersFilesOnTheCallingThread)
     ASSERT_TRUE(prepared) << sdk.GetLastErrorText().toStdString();
     EXPECT_GT(calls, 0);
     EXPECT_TRUE(sameThread);
+    EXPECT_TRUE(namedAsTheProject);
     runOnWorker([&] { sdk.Burn(); });
     // Data order on the image: high, then mid, then low.
     ToolResult r = runTool({"xorriso", "-indev", box.path("o.iso").string(), "-find", "/", "-type", "f", "-exec",

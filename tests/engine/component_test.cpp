@@ -253,17 +253,20 @@ TEST(ComponentTest, ReadsVolumesAndFoldersOfAnImageMadeElsewhere)
     QList<TFileEntry> root;
     ASSERT_TRUE(sdk.LoadDirectory("\\", root));
     ASSERT_EQ(root.size(), 2);
-    std::sort(root.begin(), root.end(), [](const TFileEntry& a, const TFileEntry& b) { return a.Name < b.Name; });
-    EXPECT_EQ(root[0].Name, "Docs");
+    std::sort(root.begin(), root.end(),
+              [](const TFileEntry& a, const TFileEntry& b) { return a.FileName < b.FileName; });
+    EXPECT_EQ(root[0].FileName, "Docs");
     EXPECT_TRUE(root[0].Attrib.contains(ftDirectory));
-    EXPECT_EQ(root[1].Name, "Readme.txt");
-    EXPECT_EQ(root[1].FilePath, "\\Readme.txt");
+    EXPECT_EQ(root[1].FileName, "Readme.txt");
+    EXPECT_EQ(root[1].FilePath, ""); // the root's entries
+    EXPECT_TRUE(root[1].FileOrigin.isEmpty());
     EXPECT_EQ(root[1].FileSize, 7);
     EXPECT_TRUE(root[1].DateTime.isValid());
     QList<TFileEntry> docs;
     ASSERT_TRUE(sdk.LoadDirectory("\\docs", docs)); // letter case ignored
     ASSERT_EQ(docs.size(), 1);
-    EXPECT_EQ(docs[0].FilePath, "\\docs\\Notes.txt");
+    EXPECT_EQ(docs[0].FileName, "Notes.txt");
+    EXPECT_EQ(docs[0].FilePath, "\\Docs"); // the folder as the medium names it
     EXPECT_FALSE(sdk.LoadDirectory("\\missing", docs));
     EXPECT_TRUE(docs.isEmpty());
 

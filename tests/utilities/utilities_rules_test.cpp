@@ -345,7 +345,7 @@ private slots:
         QVERIFY(view->List("\\", root));
         std::map<QString, engine::TFileEntry> byName;
         for (const auto& e : root)
-            byName[e.Name] = e;
+            byName[e.FileName] = e;
         QCOMPARE(byName.size(), size_t(4));
         for (const char* link : {"loop", "alias.txt"}) {
             QVERIFY2(byName[link].Attrib.contains(engine::ftSymLink), link);

@@ -168,6 +168,14 @@ std::vector<DirEntry> VolumeReader::list(std::string_view discPath)
     return d.names().list(*dir);
 }
 
+std::vector<DirEntry> VolumeReader::list(const DirEntry& folder)
+{
+    if (!folder.isDir)
+        throw FsError(errPathNotFound, "Not a folder: " + folder.name);
+    impl_->medium.resetBudget();
+    return impl_->names().list(folder);
+}
+
 std::optional<DirEntry> VolumeReader::stat(std::string_view discPath)
 {
     impl_->medium.resetBudget();

@@ -1,0 +1,147 @@
+#include "engine/jobs/extract_job.h"
+
+#include "engine/engine_error.h"
+#include "engine/fs/fs_error.h"
+#include "engine/jobs/target_folder.h"
+
+namespace pyrovane::engine::jobs {
+
+namespace {
+
+const char* const kAbortedText = "The extraction was aborted by the user";
+
+// Writes the tree's nodes into target folders, reporting bytes as they go.
+class Writer {
+public:
+    Writer(fs::VolumeReader& reader, const FolderTree& tree, const ExtractOptions& options,
+           const std::atomic<bool>& stop, const JobEvents& events)
+        : reader_(reader), tree_(tree), options_(options), stop_(stop), events_(events)
+    {
+    }
+
+    void run()
+    {
+        report(true);
+        TargetFolder root(options_.targetFolder);
+        const FolderTree::Node& top = tree_.nodes[0];
+        if (top.item.name.empty()) // the root folder: its items go into the target
+            writeChildren(root, top);
+        else
+            writeNode(root, top, fitName(top.item.name));
+        done_ = total();
+        report(true);
+    }
+
+private:
+    uint64_t total() const { return tree_.fileBytes; }
+
+    void report(bool always)
+    {
+        if (!events_.progress)
+            return;
+        const uint64_t all = total();
+        const int percent = all ? static_cast<int>(done_ * 100 / all) : (done_ > 0 || always ? 100 : 0);
+        if (!always && !pacer_.due(percent))
+            return;
+        if (always)
+            pacer_.due(percent);
+        events_.progress({percent, static_cast<double>(done_), static_cast<double>(all), 0, 0});
+    }
+
+    void checkStop() const
+    {
+        if (stop_)
+            throw fs::FsError(fs::errCancelled, kAbortedText);
+    }
+
+    void writeChildren(const TargetFolder& folder, const FolderTree::Node& node)
+    {
+        std::vector<const FolderTree::Node*> items;
+        std::vector<std::string> names;
+        for (size_t i : node.children) {
+            const FolderTree::Node& child = tree_.nodes[i];
+            if (child.item.entry.isDir || isRegularFile(child.item.entry)) {
+                items.push_back(&child);
+                names.push_back(child.item.name);
+            }
+        }
+        const bool ignoresCase =
+            options_.targetIgnoresCase.has_value() ? *options_.targetIgnoresCase : folder.ignoresCase();
+        names = distinctNames(names, ignoresCase, kMaxNameBytes);
+        for (size_t i = 0; i < items.size(); ++i)
+            writeNode(folder, *items[i], names[i]);
+    }
+
+    void writeNode(const TargetFolder& folder, const FolderTree::Node& node, const std::string& name)
+    {
+        checkStop();
+        const fs::DirEntry& e = node.item.entry;
+        if (e.isDir) {
+            bool created = false;
+            TargetFolder sub = folder.child(name, &created);
+            writeChildren(sub, node);
+            if (created)
+                folder.setFolderTime(name, e.modified);
+            return;
+        }
+        if (!isRegularFile(e))
+            return;
+        folder.writeFile(name, e.modified, [&](const TargetFolder::Writer& write) {
+            reader_.readFile(e, [&](const uint8_t* data, size_t size) {
+                checkStop();
+                write(data, size);
+                done_ += size;
+                report(false);
+            });
+        });
+    }
+
+    fs::VolumeReader& reader_;
+    const FolderTree& tree_;
+    const ExtractOptions& options_;
+    const std::atomic<bool>& stop_;
+    const JobEvents& events_;
+    ProgressPacer pacer_;
+    uint64_t done_ = 0;
+};
+
+} // namespace
+
+ExtractJob::ExtractJob(fs::VolumeReader& reader, ExtractOptions options)
+    : folders_(reader), options_(std::move(options))
+{
+}
+
+Outcome ExtractJob::checkSource(const std::string& source)
+{
+    return attempt([&] { splitDiscPath(source, true); }, eeInvalidArgument).code == 0
+               ? Outcome{}
+               : Outcome{eeInvalidArgument, "Not a path on the disc: " + source};
+}
+
+Outcome ExtractJob::run(const std::atomic<bool>& stop, const JobEvents& events)
+{
+    Outcome outcome = checkSource(options_.source);
+    if (!outcome.ok())
+        return outcome;
+    outcome = attempt([&] { extract(stop, events); }, eeWriteFailed);
+    if (outcome.code == fs::errCancelled)
+        outcome = {eeAborted, kAbortedText};
+    return outcome;
+}
+
+void ExtractJob::extract(const std::atomic<bool>& stop, const JobEvents& events)
+{
+    const VolumeFolders::Found found = folders_.resolve(splitDiscPath(options_.source, true));
+    if (!found.entry.isDir && !isRegularFile(found.entry))
+        return; // a link or a special file: nothing to write
+    // The whole tree is read first, so an image whose folders loop or go
+    // too deep is refused before anything is written.
+    const FolderTree tree = folders_.tree(found);
+    for (const FolderTree::Node& n : tree.nodes)
+        if (!n.error.empty())
+            throw fs::FsError(fs::errCorruptImage, n.path + ": " + n.error);
+    Writer(folders_.reader(), tree, options_, stop, events).run();
+}
+
+} // namespace pyrovane::engine::jobs

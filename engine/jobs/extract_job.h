@@ -1,0 +1,48 @@
+#pragma once
+
+// Extraction: a file or a folder of a read session copied into a folder of
+// the local file system (see target_folder.h for what keeps the writing
+// inside it). A folder is merged into a folder of its name that is there
+// already; a file replaces one of its name. Links and special files on the
+// medium are not extracted. Names that the target's file system would take
+// for one (differing only in letter case, on a folder that ignores case)
+// get " (2)" before the extension.
+
+#include "engine/jobs/job.h"
+#include "engine/jobs/volume_folders.h"
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pyrovane::engine::jobs {
+
+struct ExtractOptions {
+    std::string source;                  // disc path of the file or folder
+    std::filesystem::path targetFolder;  // an existing folder
+    // Tests only: take the target as ignoring letter case (or not) instead
+    // of probing it.
+    std::optional<bool> targetIgnoresCase;
+};
+
+class ExtractJob {
+public:
+    ExtractJob(fs::VolumeReader& reader, ExtractOptions options);
+
+    // Checks the source path: an empty, "." or ".." part is refused
+    // (eeInvalidArgument) before anything is read.
+    static Outcome checkSource(const std::string& source);
+
+    // Progress counts the bytes of the files written. Setting `stop` ends
+    // the job as aborted; the file being written then is not left behind.
+    Outcome run(const std::atomic<bool>& stop, const JobEvents& events);
+
+private:
+    void extract(const std::atomic<bool>& stop, const JobEvents& events);
+
+    VolumeFolders folders_;
+    ExtractOptions options_;
+};
+
+} // namespace pyrovane::engine::jobs

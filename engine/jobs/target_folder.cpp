@@ -1,0 +1,158 @@
+#include "engine/jobs/target_folder.h"
+
+#include "engine/engine_error.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pyrovane::engine::jobs {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& doing, int error)
+{
+    throw EngineError(eeWriteFailed, "Cannot " + doing + ": " + std::strerror(error));
+}
+
+timespec timeOf(const fs::FileTime& t)
+{
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(t.seconds);
+    ts.tv_nsec = t.nanoseconds;
+    return ts;
+}
+
+// A time worth setting: a medium without one gives the zero time.
+bool known(const fs::FileTime& t) { return t.seconds != 0 || t.nanoseconds != 0; }
+
+std::string temporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937 random{std::random_device{}()};
+    return ".pyrovane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(random() % 1000000) + ".part";
+}
+
+} // namespace
+
+TargetFolder::TargetFolder(const std::filesystem::path& folder) : path_(folder)
+{
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        fail("open the folder " + folder.string(), errno);
+}
+
+TargetFolder::~TargetFolder()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+TargetFolder::TargetFolder(TargetFolder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_))
+{
+    other.fd_ = -1;
+}
+
+void TargetFolder::checkName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos || name.size() > kMaxNameBytes)
+        throw EngineError(eeInvalidArgument, "Not a name of one item: '" + name + "'");
+}
+
+TargetFolder TargetFolder::child(const std::string& name, bool* created) const
+{
+    checkName(name);
+    bool made = ::mkdirat(fd_, name.c_str(), 0755) == 0;
+    if (!made && errno != EEXIST)
+        fail("create the folder " + (path_ / name).string(), errno);
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP || error == ENOTDIR)
+            throw EngineError(eeWriteFailed, "Cannot write into " + (path_ / name).string() +
+                                                 ": something that is not a folder has that name");
+        fail("open the folder " + (path_ / name).string(), error);
+    }
+    if (created)
+        *created = made;
+    return TargetFolder(fd, path_ / name);
+}
+
+void TargetFolder::writeFile(const std::string& name, const fs::FileTime& modified,
+                             const std::function<void(const Writer&)>& fill) const
+{
+    checkName(name);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = temporaryName();
+        fd = ::openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno != EEXIST || attempt > 100))
+            fail("write into " + path_.string(), errno);
+    }
+    auto discard = [&] {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        ::unlinkat(fd_, temp.c_str(), 0);
+    };
+    try {
+        fill([&](const uint8_t* data, size_t size) {
+            while (size > 0) {
+                const ssize_t n = ::write(fd, data, size);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    fail("write " + (path_ / name).string(), n < 0 ? errno : ENOSPC);
+                data += n;
+                size -= static_cast<size_t>(n);
+            }
+        });
+        if (known(modified)) {
+            const timespec times[2] = {timeOf(modified), timeOf(modified)};
+            ::futimens(fd, times);
+        }
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0)
+            fail("write " + (path_ / name).string(), errno);
+        if (::renameat(fd_, temp.c_str(), fd_, name.c_str()) != 0)
+            fail("write " + (path_ / name).string(), errno);
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+void TargetFolder::setFolderTime(const std::string& name, const fs::FileTime& modified) const
+{
+    if (!known(modified))
+        return;
+    const timespec times[2] = {timeOf(modified), timeOf(modified)};
+    ::utimensat(fd_, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool TargetFolder::ignoresCase() const
+{
+    const std::string lower = temporaryName() + "-case";
+    std::string upper = lower;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const int fd = ::openat(fd_, lower.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false; // a folder we cannot probe is written as if it kept case
+    ::close(fd);
+    struct stat st {};
+    const bool same = ::fstatat(fd_, upper.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::unlinkat(fd_, lower.c_str(), 0);
+    return same;
+}
+
+} // namespace pyrovane::engine::jobs
