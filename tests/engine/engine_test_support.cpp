@@ -125,6 +125,62 @@ uint32_t sessionStart(const std::string& show, int session)
     return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(show.substr(at + key.size())));
 }
 
+std::string md5(const std::filesystem::path& file)
+{
+    const ToolResult r = runTool({"md5sum", file.string()});
+    return r.exitCode == 0 ? r.output.substr(0, r.output.find(' ')) : std::string();
+}
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
+{
+    namespace fsys = std::filesystem;
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fsys::recursive_directory_iterator(folder, fsys::directory_options::none, ec);
+         it != fsys::recursive_directory_iterator(); it.increment(ec)) {
+        const fsys::path rel = fsys::relative(it->path(), folder);
+        const auto status = it->symlink_status();
+        std::string what;
+        if (fsys::is_symlink(status))
+            what = "l " + fsys::read_symlink(it->path()).string();
+        else if (fsys::is_directory(status))
+            what = "d";
+        else
+            what = "f" + readFile(it->path());
+        const auto time = fsys::last_write_time(it->path(), ec);
+        if (!fsys::is_symlink(status))
+            what += " @" + std::to_string(time.time_since_epoch().count());
+        out[rel.string()] = what;
+    }
+    return out;
+}
+
+void JobEventLog::attach(engine::TBurnEngine& sdk)
+{
+    sdk.OnStartVerify = [this](engine::TBurnEngine*) { events.push_back("start"); };
+    sdk.OnVerifyFile = [this](engine::TBurnEngine*, const QString& f) { events.push_back("file " + f.toStdString()); };
+    sdk.OnVerifyError = [this](engine::TBurnEngine*, const QString& f, const QString& e) {
+        events.push_back("error " + f.toStdString() + ": " + e.toStdString());
+    };
+    sdk.OnJobDone = [this](engine::TBurnEngine*) {
+        events.push_back("done");
+        ++done;
+    };
+    sdk.OnProcess = [this](engine::TBurnEngine*, float percent, float, float, double, double) {
+        percents.push_back(percent);
+    };
+    sdk.OnBurnDone = [this](engine::TBurnEngine*, const QString& error) {
+        ++burnDone;
+        burnErrors.push_back(error);
+    };
+    sdk.OnEraseDone = [this](engine::TBurnEngine*, const QString&) { ++eraseDone; };
+}
+
+bool JobEventLog::waitForDone(int count)
+{
+    return waitFor([&] { return done >= count; });
+}
+
 int deviceNumber(engine::TBurnEngine& sdk, const std::string& name)
 {
     for (int i = 1; i <= sdk.DeviceCount(); ++i)

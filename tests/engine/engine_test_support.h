@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,25 @@ uint32_t sessionStart(const std::string& show, int session);
 
 // The device number of the recorder named `name` after GetDevices, 0 when absent.
 int deviceNumber(engine::TBurnEngine& sdk, const std::string& name);
+
+// The md5sum of a file as md5sum prints it; empty when it cannot be read.
+std::string md5(const std::filesystem::path& file);
+
+// Every item below a folder, links not followed: relative path -> "d", "l
+// TARGET" or "f" + the bytes, and each item's modification time.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
+
+// The events of the component's engine-thread jobs, in the order they came.
+struct JobEventLog {
+    std::vector<std::string> events; // "start", "file \a", "error \a: text", "done"
+    std::vector<float> percents;
+    int done = 0;
+    int burnDone = 0;
+    int eraseDone = 0;
+    std::vector<QString> burnErrors;
+    void attach(engine::TBurnEngine& sdk);
+    // Processes events until `count` OnJobDone events have come.
+    bool waitForDone(int count = 1);
+};
 
 } // namespace pyrovane::test
