@@ -313,7 +313,6 @@ void TBurnEngine::Impl::jobDone(unsigned number, const jobs::Outcome& outcome, b
 
 bool TBurnEngine::Impl::startJob(const std::function<BackgroundWork()>& prepare)
 {
-    const unsigned number = ++jobNumber;
     BackgroundWork work;
     bool started = false;
     if (!active)
@@ -326,9 +325,10 @@ bool TBurnEngine::Impl::startJob(const std::function<BackgroundWork()>& prepare)
         started = true;
     if (!started) {
         // The call's own failure stands in LastError; the event only follows.
-        jobDone(number, {}, false);
+        jobDone(0, {}, false);
         return false;
     }
+    const unsigned number = ++jobNumber;
     runner.stopRequested = false;
     ok();
     runner.runInBackground([this, number, work = std::move(work)] {
@@ -824,6 +824,9 @@ bool TBurnEngine::ImportFile(const QString& SourcePath, const QString& DestFolde
 bool TBurnEngine::VerifyFile(const QString& SourcePath)
 {
     return d->startJob([&]() -> Impl::BackgroundWork {
+        const jobs::Outcome path = jobs::ExtractJob::checkSource(disc(SourcePath));
+        if (!path.ok())
+            throw EngineError(path.code, path.text);
         std::shared_ptr<jobs::SessionImportJob> session = d->session(d->diskSession);
         const std::string source = disc(SourcePath);
         return [this, session, source](const jobs::JobEvents& events) {
