@@ -306,6 +306,8 @@ TEST(ComponentTest, EraseReturnsAtOnceAndEndsWithOneEvent)
     ASSERT_TRUE(sdk.GetDevices());
     std::vector<QString> errors;
     bool onOwnThread = true;
+    int burnDone = 0; // an erase never ends with the burn's event
+    sdk.OnBurnDone = [&](TBurnEngine*, const QString&) { ++burnDone; };
     sdk.OnEraseDone = [&](TBurnEngine* sender, const QString& error) {
         EXPECT_EQ(sender, &sdk);
         onOwnThread = onOwnThread && QThread::currentThread() == sdk.thread();
@@ -336,6 +338,7 @@ TEST(ComponentTest, EraseReturnsAtOnceAndEndsWithOneEvent)
     EXPECT_FALSE(errors[2].isEmpty());
     waitFor([] { return false; }, 100);
     EXPECT_EQ(errors.size(), 3u);
+    EXPECT_EQ(burnDone, 0);
     EXPECT_TRUE(onOwnThread);
 }
 
