@@ -878,7 +878,9 @@ bool TBurnEngine::GetCDTextTags(int device)
             throw DeviceError(eeNoCDText, "The disc holds no CD-Text");
         std::optional<std::map<int, TCDTextTags>> tags = decodeCdTextTags(packs);
         if (!tags)
-            throw DeviceError(eeNotSupported, "The CD-Text of the disc cannot be read");
+            throw DeviceError(eeNoCDText, "The CD-Text of the disc cannot be read");
+        if (tags->empty())
+            throw DeviceError(eeNoCDText, "The disc holds no CD-Text");
         d->cdText = std::move(*tags);
     });
 }

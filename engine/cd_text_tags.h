@@ -13,9 +13,8 @@
 
 namespace pyrovane::engine {
 
-// The texts by track number (0 the disc); nothing when the packs cannot be
-// decoded. Decoding is the image library's pack codec, which the engine
-// does not link yet: until it does, no packs are decoded.
+// The texts by track number (0 the disc), decoded by the image library's
+// pack codec; nothing when the packs cannot be decoded.
 std::optional<std::map<int, TCDTextTags>> decodeCdTextTags(const std::vector<uint8_t>& packs);
 
 } // namespace pyrovane::engine

@@ -113,9 +113,11 @@ uint32_t MediumState::trackLength(const TrackRecord& t) const
     if (!s)
         return t.count;
     uint64_t end = uint64_t{s->start} + s->count;
-    for (const TrackRecord& other : s->tracks)
-        if (other.start > t.start && other.start < end)
-            end = other.start;
+    for (const TrackRecord& other : s->tracks) {
+        const uint64_t begins = other.start - std::min(other.pregap, other.start);
+        if (other.start > t.start && begins < end)
+            end = std::max<uint64_t>(begins, t.start);
+    }
     return end > t.start ? static_cast<uint32_t>(end - t.start) : 0;
 }
 

@@ -68,9 +68,10 @@ enum class TrackFormat { Mode1, Mode2, Audio };
 struct TrackRecord {
     int number = 0;   // on the medium, from 1
     int session = 0;  // from 1
-    uint32_t start = 0;
+    uint32_t start = 0; // INDEX 01
     uint32_t count = 0; // sectors
     TrackFormat format = TrackFormat::Mode1;
+    uint32_t pregap = 0; // sectors of INDEX 00 before `start`
 };
 
 struct SessionRecord {
@@ -107,7 +108,7 @@ struct MediumState {
     const SessionRecord* session(int number) const;
     const TrackRecord* track(int number) const;
     // Sectors of a track from its start (INDEX 01) to the next track of its
-    // session, or to the session's end.
+    // session (where that one's pregap begins), or to the session's end.
     uint32_t trackLength(const TrackRecord& track) const;
 };
 

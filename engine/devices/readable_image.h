@@ -25,12 +25,15 @@ public:
     virtual std::vector<uint8_t> cdTextPacks() const { return {}; }
 };
 
-// Opens the image at `path` and keeps it open for the object's lifetime.
-// Images of 2048-byte sectors (ISO 9660, UDF, the bridge of both) are read
-// as one session with one data track. The readers of CD images (BIN with or
-// without its CUE sheet, NRG, CloneCD) and of DMG files come before the plain
-// reader in openReadableImage once the image library provides them. Throws
-// DeviceError(eeNoMedium) for a file that cannot be read as an image.
+// Opens the image at `path` and keeps it open for the object's lifetime,
+// through the image library's readers: CD images (BIN with or without its
+// CUE sheet, NRG, CloneCD) read as a CD-ROM with their sessions, tracks,
+// raw sectors and CD-Text; DMG files and images of 2048-byte sectors (ISO
+// 9660, UDF, the bridge of both) as one data track on a medium of their
+// size. An image of 2048-byte sectors whose length is no whole number of
+// sectors reads without its cut-off tail. Sheets that name WAVE, MP3 or AIFF
+// files are refused. Throws DeviceError(eeNoMedium) for a file that cannot
+// be read as an image.
 std::unique_ptr<ReadableImage> openReadableImage(const std::filesystem::path& path);
 
 // How an image of `sectors` 2048-byte sectors is shown: a CD-ROM up to an
