@@ -90,6 +90,22 @@ struct WriteRequest {
     uint64_t cacheBytes = 4194304; // buffer between the builder and a drive that pulls data
 };
 
+// Sectors kept as they are in a file (a virtual recorder's sector file):
+// a copy may hand them from file to file inside the kernel instead of
+// through a buffer, as cat does.
+struct StoredSectors {
+    int fd = -1;
+    uint64_t offset = 0; // of the first sector in the file
+};
+
+class StoredSectorSource : public fs::SectorSource {
+public:
+    // Where `count` sectors from `lba` are stored; nothing when one of them
+    // cannot be read as it is stored (a damaged sector, one outside the
+    // medium), so that the caller reads them the ordinary way.
+    virtual std::optional<StoredSectors> stored(uint64_t lba, uint32_t count) = 0;
+};
+
 // One session being written. Sectors arrive in order through write(); the
 // head copy of overwritable media comes afterwards through writeAt().
 class SessionWriter : public fs::SectorSink {
@@ -98,6 +114,15 @@ public:
     void write(const uint8_t* data, uint32_t count) override = 0;
     // Overwrites sectors below the session start (overwritable media only).
     virtual void writeAt(uint32_t lba, const uint8_t* data, uint32_t count) = 0;
+    // Writes the next `count` sectors from where a file stores them; false,
+    // with nothing written, when this writer takes sectors from memory only.
+    // A file that ends before them gives zeros. Throws as write() does.
+    virtual bool writeStored(const StoredSectors& from, uint32_t count)
+    {
+        (void)from;
+        (void)count;
+        return false;
+    }
     // All sectors are in: closes the track (and the medium when asked).
     // Throws DeviceError; the write then counts as failed.
     virtual void finish() = 0;
@@ -150,6 +175,8 @@ public:
     virtual void setReadSpeed(int kbps) { readSpeed_ = kbps; }
     int readSpeed() const { return readSpeed_; }
     virtual std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) = 0;
+    // Whether its writers take stored sectors (SessionWriter::writeStored).
+    virtual bool takesStoredSectors() const { return false; }
     // Where the next session can start once one ending before `end` is
     // written to a medium of `type` that then holds `sessions` sessions: a
     // CD leaves its lead-out, the next lead-in and pregap between them.

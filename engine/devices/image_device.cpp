@@ -1,5 +1,6 @@
 #include "engine/devices/image_device.h"
 
+#include "engine/devices/stored_copy.h"
 #include "engine/fs/fs_error.h"
 
 #include <cerrno>
@@ -45,6 +46,16 @@ public:
         }
         written_ += count;
         startWriteback(false);
+    }
+    bool writeStored(const StoredSectors& from, uint32_t count) override
+    {
+        if (fd_ < 0 || uint64_t{written_} + count > sectors_)
+            throw fs::FsError(fs::errWriteFailed, "more sectors than the image was opened for");
+        if (!copyStored(from, fd_, -1, uint64_t{count} * fs::kSectorSize))
+            return false;
+        written_ += count;
+        startWriteback(false);
+        return true;
     }
     void writeAt(uint32_t, const uint8_t*, uint32_t) override
     {

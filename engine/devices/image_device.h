@@ -34,6 +34,7 @@ public:
     std::unique_ptr<RawSectorSource> openRawSectors() override;
     std::vector<uint8_t> cdTextPacks() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
+    bool takesStoredSectors() const override { return true; }
     void erase(bool) override;
     void closeSession() override;
     void lockDoor(bool) override {}

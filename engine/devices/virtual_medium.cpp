@@ -1,5 +1,6 @@
 #include "engine/devices/virtual_medium.h"
 
+#include "engine/devices/stored_copy.h"
 #include "engine/fs/fs_error.h"
 
 #include <algorithm>
@@ -399,7 +400,7 @@ void RecorderFolder::removeMedium() const
 
 namespace {
 
-class VirtualSectorSource : public fs::SectorSource {
+class VirtualSectorSource : public StoredSectorSource {
 public:
     VirtualSectorSource(VirtualMedium medium, const fsys::path& file) : medium_(std::move(medium))
     {
@@ -413,6 +414,15 @@ public:
             ::close(fd_);
     }
     uint64_t sectorCount() const override { return medium_.state.end(); }
+    std::optional<StoredSectors> stored(uint64_t lba, uint32_t count) override
+    {
+        if (lba + count > sectorCount())
+            return std::nullopt;
+        for (uint32_t i = 0; i < count; ++i)
+            if (medium_.isDamaged(lba + i))
+                return std::nullopt;
+        return StoredSectors{fd_, lba * fs::kSectorSize};
+    }
     bool read(uint64_t lba, uint32_t count, uint8_t* out) override
     {
         if (lba + count > sectorCount())
@@ -420,6 +430,30 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             if (medium_.isDamaged(lba + i))
                 return false;
+        // Like a drive, the recorder reads ahead: a run of small reads in
+        // order costs one read of the file, not one for every few sectors.
+        if (count < kDirectRead) {
+            if (lba < cacheStart_ || lba + count > cacheStart_ + cacheCount_) {
+                const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kReadAhead, sectorCount() - lba));
+                cache_.resize(size_t{kReadAhead} * fs::kSectorSize);
+                cacheCount_ = 0;
+                if (!readFile(lba, n, cache_.data()))
+                    return false;
+                cacheStart_ = lba;
+                cacheCount_ = n;
+            }
+            std::memcpy(out, cache_.data() + (lba - cacheStart_) * fs::kSectorSize, size_t{count} * fs::kSectorSize);
+            return true;
+        }
+        return readFile(lba, count, out);
+    }
+
+private:
+    static constexpr uint32_t kReadAhead = 256;
+    static constexpr uint32_t kDirectRead = 32; // reads this large go to the file as they are
+
+    bool readFile(uint64_t lba, uint32_t count, uint8_t* out)
+    {
         size_t want = size_t{count} * fs::kSectorSize;
         size_t done = 0;
         while (done < want) {
@@ -436,6 +470,10 @@ public:
         }
         return true;
     }
+
+    std::vector<uint8_t> cache_;
+    uint64_t cacheStart_ = 0;
+    uint32_t cacheCount_ = 0;
 
 private:
     VirtualMedium medium_;
@@ -475,6 +513,11 @@ void SectorFile::write(uint64_t lba, const uint8_t* data, uint32_t count)
                               "cannot write the medium: " + std::string(std::strerror(n < 0 ? errno : ENOSPC)));
         done += static_cast<size_t>(n);
     }
+}
+
+bool SectorFile::writeStored(uint64_t lba, const StoredSectors& from, uint32_t count)
+{
+    return copyStored(from, fd_, static_cast<int64_t>(lba * fs::kSectorSize), uint64_t{count} * fs::kSectorSize);
 }
 
 void SectorFile::flush()

@@ -115,6 +115,8 @@ public:
     SectorFile(const SectorFile&) = delete;
     SectorFile& operator=(const SectorFile&) = delete;
     void write(uint64_t lba, const uint8_t* data, uint32_t count); // throws FsError(errWriteFailed)
+    // Copies stored sectors in; false when the files cannot be copied between.
+    bool writeStored(uint64_t lba, const StoredSectors& from, uint32_t count);
     void flush();                                                  // throws FsError(errWriteFailed)
 
 private:

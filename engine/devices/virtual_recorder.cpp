@@ -44,6 +44,16 @@ public:
         written_ += count;
     }
 
+    bool writeStored(const StoredSectors& from, uint32_t count) override
+    {
+        if (done_ || uint64_t{written_} + count > request_.sectors)
+            throw fs::FsError(fs::errWriteFailed, "more sectors than the session was opened for");
+        if (file_ && !file_->writeStored(uint64_t{request_.start} + written_, from, count))
+            return false;
+        written_ += count;
+        return true;
+    }
+
     void writeAt(uint32_t lba, const uint8_t* data, uint32_t count) override
     {
         if (!randomAccess_ || uint64_t{lba} + count > request_.start)

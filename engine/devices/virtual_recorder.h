@@ -20,6 +20,7 @@ public:
     SpeedList readSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
+    bool takesStoredSectors() const override { return true; }
     // Sessions of a virtual medium follow one another without a gap.
     uint32_t nextSessionStart(MediumType, uint32_t end, int) override { return end; }
     void erase(bool fast) override;

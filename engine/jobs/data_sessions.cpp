@@ -111,19 +111,41 @@ DataPlan planDataSessions(const devices::MediumState& m, fs::SectorSource& sourc
 }
 
 PlannedReader::PlannedReader(fs::SectorSource& source, const DataPlan& plan, devices::ReadPolicy policy)
-    : plan_(plan), read_(plan.read), reader_(devices::userDataReader(source, policy))
+    : storedSource_(dynamic_cast<devices::StoredSectorSource*>(&source)), plan_(plan), read_(plan.read),
+      reader_(devices::userDataReader(source, policy))
 {
+}
+
+std::optional<devices::StoredSectors> PlannedReader::stored(uint32_t lba, uint32_t count) const
+{
+    if (!storedSource_)
+        return std::nullopt;
+    const uint64_t end = uint64_t{lba} + count;
+    if (patches_) {
+        auto it = plan_.patches.lower_bound(lba);
+        if (it != plan_.patches.end() && it->first < end)
+            return std::nullopt;
+    }
+    for (const SectorRange& r : read_)
+        if (r.start <= lba && end <= r.end())
+            return storedSource_->stored(lba, count);
+    return std::nullopt;
 }
 
 void PlannedReader::read(uint32_t lba, uint32_t count, uint8_t* out)
 {
     const uint64_t end = uint64_t{lba} + count;
-    std::memset(out, 0, size_t{count} * fs::kSectorSize);
+    // Read ranges are rising and apart: what lies between them is zeros.
+    uint64_t filled = lba;
     for (const SectorRange& r : read_) {
         const uint64_t from = std::max<uint64_t>(lba, r.start), to = std::min<uint64_t>(end, r.end());
-        if (from < to)
-            reader_.read(from, static_cast<uint32_t>(to - from), out + (from - lba) * fs::kSectorSize);
+        if (from >= to)
+            continue;
+        std::memset(out + (filled - lba) * fs::kSectorSize, 0, (from - filled) * fs::kSectorSize);
+        reader_.read(from, static_cast<uint32_t>(to - from), out + (from - lba) * fs::kSectorSize);
+        filled = to;
     }
+    std::memset(out + (filled - lba) * fs::kSectorSize, 0, (end - filled) * fs::kSectorSize);
     if (!patches_)
         return;
     for (auto it = plan_.patches.lower_bound(lba); it != plan_.patches.end() && it->first < end; ++it)

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace pyrovane::engine::jobs {
@@ -58,8 +59,14 @@ public:
     }
     void read(uint32_t lba, uint32_t count, uint8_t* out);
     const std::vector<uint64_t>& blanked() const { return reader_.blanked(); }
+    // Where `count` sectors from `lba` are stored as they are to be
+    // written, so that they may be copied file to file; nothing when they
+    // need reading (a medium that is no file, zeros, patches, a damaged
+    // sector).
+    std::optional<devices::StoredSectors> stored(uint32_t lba, uint32_t count) const;
 
 private:
+    devices::StoredSectorSource* storedSource_ = nullptr;
     const DataPlan& plan_;
     std::vector<SectorRange> read_;
     bool patches_ = true;

@@ -20,7 +20,8 @@ using devices::DeviceError;
 using devices::MediumState;
 
 const char* const kAbortedText = "The copy was aborted by the user";
-constexpr uint32_t kChunkSectors = 64; // 128 KiB a read and a write
+constexpr uint32_t kChunkSectors = 64;    // 128 KiB a read and a write through the ring
+constexpr uint32_t kDirectSectors = 2048; // 4 MiB a copy from file to file
 
 // One session of the copy.
 struct Unit {
@@ -195,30 +196,37 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
         total += u.range.count;
     const double totalBytes = static_cast<double>(total) * fs::kSectorSize;
 
-    // The reader thread walks the units in order, a chunk at a time.
+    // Between two files of stored sectors (virtual recorders) the copy goes
+    // file to file inside the kernel, a run at a time on this thread;
+    // otherwise a reader thread walks the units in order, a chunk at a time,
+    // and this thread writes what it has read.
+    const bool direct = destination_.takesStoredSectors() &&
+                        dynamic_cast<devices::StoredSectorSource*>(source.get()) != nullptr;
     const size_t chunkBytes = size_t{kChunkSectors} * fs::kSectorSize;
     ChunkRing ring(std::max<size_t>(2, options_.cacheBytes / chunkBytes));
-    std::thread readerThread([&] {
-        try {
-            for (const Unit& u : units)
-                for (uint32_t lba = u.range.start; lba < u.range.end();) {
-                    if (stop)
-                        throw fs::FsError(fs::errCancelled, kAbortedText);
-                    std::unique_ptr<Chunk> c = ring.takeFree();
-                    if (!c)
-                        return ring.readerDone(nullptr);
-                    c->lba = lba;
-                    c->count = std::min(kChunkSectors, u.range.end() - lba);
-                    c->data.resize(size_t{c->count} * fs::kSectorSize);
-                    reader.read(lba, c->count, c->data.data());
-                    lba += c->count;
-                    ring.giveFull(std::move(c));
-                }
-            ring.readerDone(nullptr);
-        } catch (...) {
-            ring.readerDone(std::current_exception());
-        }
-    });
+    std::thread readerThread;
+    if (!direct)
+        readerThread = std::thread([&] {
+            try {
+                for (const Unit& u : units)
+                    for (uint32_t lba = u.range.start; lba < u.range.end();) {
+                        if (stop)
+                            throw fs::FsError(fs::errCancelled, kAbortedText);
+                        std::unique_ptr<Chunk> c = ring.takeFree();
+                        if (!c)
+                            return ring.readerDone(nullptr);
+                        c->lba = lba;
+                        c->count = std::min(kChunkSectors, u.range.end() - lba);
+                        c->data.resize(size_t{c->count} * fs::kSectorSize);
+                        reader.read(lba, c->count, c->data.data());
+                        lba += c->count;
+                        ring.giveFull(std::move(c));
+                    }
+                ring.readerDone(nullptr);
+            } catch (...) {
+                ring.readerDone(std::current_exception());
+            }
+        });
     struct Joiner {
         ChunkRing& ring;
         std::thread& thread;
@@ -231,10 +239,27 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
         }
         ~Joiner() { finish(); }
     } joiner{ring, readerThread};
+    std::unique_ptr<devices::SessionWriter> writer;
+    // The next chunk of the unit being written: from the ring, or, copying
+    // directly, copied or read by this thread (a chunk without data was
+    // copied already).
+    Chunk own;
+    auto nextChunk = [&](uint32_t lba, uint32_t left) -> std::unique_ptr<Chunk> {
+        if (!direct)
+            return ring.takeFull();
+        auto c = std::make_unique<Chunk>(std::move(own));
+        c->lba = lba;
+        c->count = std::min(kDirectSectors, left);
+        c->data.clear();
+        if (const auto st = reader.stored(lba, c->count); !st || !writer->writeStored(*st, c->count)) {
+            c->data.resize(size_t{c->count} * fs::kSectorSize);
+            reader.read(lba, c->count, c->data.data());
+        }
+        return c;
+    };
 
     ProgressPacer pacer;
     uint64_t written = 0;
-    std::unique_ptr<devices::SessionWriter> writer;
     auto report = [&] {
         const int percent = total ? static_cast<int>(written * 100 / total) : 100;
         if (events.progress && pacer.due(percent))
@@ -261,7 +286,7 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
             for (uint32_t done = 0; done < u.range.count;) {
                 if (stop)
                     throw fs::FsError(fs::errCancelled, kAbortedText);
-                std::unique_ptr<Chunk> c = ring.takeFull();
+                std::unique_ptr<Chunk> c = nextChunk(u.range.start + done, u.range.count - done);
                 if (!c) {
                     if (std::exception_ptr e = ring.error())
                         std::rethrow_exception(e);
@@ -269,10 +294,14 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
                         throw fs::FsError(fs::errCancelled, kAbortedText);
                     throw DeviceError(eeReadError, "The source ended early");
                 }
-                writer->write(c->data.data(), c->count);
+                if (!c->data.empty())
+                    writer->write(c->data.data(), c->count);
                 done += c->count;
                 written += c->count;
-                ring.giveFree(std::move(c));
+                if (direct)
+                    own = std::move(*c);
+                else
+                    ring.giveFree(std::move(c));
                 report();
             }
             if (i + 1 == units.size() && events.finalizing)

@@ -16,8 +16,10 @@ using devices::DeviceError;
 const char* const kAbortedText = "Reading the disc was aborted by the user";
 
 // Sectors handed to the image file at a time: reads of `sectorBuffer`
-// sectors are gathered into one write.
-constexpr uint32_t kWriteSectors = 512;
+// sectors are gathered into one write, or the sectors go from the file that
+// stores them to the image inside the kernel when nothing in them needs
+// reading.
+constexpr uint32_t kWriteSectors = 2048;
 
 } // namespace
 
@@ -66,9 +68,12 @@ void DiscImageJob::readIso(const std::atomic<bool>& stop, const JobEvents& event
         if (stop)
             throw fs::FsError(fs::errCancelled, kAbortedText);
         const uint32_t n = std::min(kWriteSectors, plan.end - lba);
-        for (uint32_t at = 0; at < n; at += step)
-            reader.read(lba + at, std::min(step, n - at), buffer.data() + size_t{at} * fs::kSectorSize);
-        writer->write(buffer.data(), n);
+        const std::optional<devices::StoredSectors> stored = reader.stored(lba, n);
+        if (!stored || !writer->writeStored(*stored, n)) {
+            for (uint32_t at = 0; at < n; at += step)
+                reader.read(lba + at, std::min(step, n - at), buffer.data() + size_t{at} * fs::kSectorSize);
+            writer->write(buffer.data(), n);
+        }
         lba += n;
         report(lba);
     }

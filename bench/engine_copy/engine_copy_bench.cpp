@@ -1,0 +1,194 @@
+// Times CreateImage (ISO) of a large virtual DVD and CopyDisk between two
+// virtual DVD recorders against cat of the medium's sector file into a file
+// on the same file system followed by sync --data of it, and prints the
+// speed ratios (cat's time / ours; 1.0 means as fast as cat).
+//
+//   engine_copy_bench FOLDER [--mb MEGABYTES] [--runs R]
+//
+// The source medium is a small ISO 9660 volume grown to the size asked for:
+// its sector file is sparse, so setting it up writes next to nothing and
+// both sides read it as fast as the page cache gives zeros; what is timed
+// is writing the image or the copy and storing it. Everything made goes
+// again at the end.
+
+#include "bench/bench_timing.h"
+#include "engine/burn_engine.h"
+#include "engine/devices/virtual_medium.h"
+#include "engine/devices/virtual_recorder.h"
+
+#include <QCoreApplication>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fsys = std::filesystem;
+using namespace pyrovane;
+using namespace pyrovane::engine;
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void syncAll() { ::sync(); }
+
+// A DVD+R recorder holding one closed session of `sectors` sectors: a small
+// ISO volume at its start whose volume claims all of them.
+bool makeSource(const fsys::path& recorders, uint32_t sectors)
+{
+    const fsys::path tree = recorders / "tree";
+    fsys::create_directories(tree);
+    std::ofstream(tree / "readme.txt") << "a large disc\n";
+    const fsys::path iso = recorders / "head.iso";
+    if (bench::timed({"genisoimage", "-quiet", "-o", iso.string(), tree.string()}) < 0)
+        return false;
+    std::vector<char> head(fsys::file_size(iso));
+    std::ifstream(iso, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+    unsigned char* size = reinterpret_cast<unsigned char*>(head.data()) + 16 * 2048 + 80;
+    for (int i = 0; i < 4; ++i) {
+        size[i] = static_cast<unsigned char>(sectors >> (8 * i));
+        size[7 - i] = static_cast<unsigned char>(sectors >> (8 * i));
+    }
+    devices::RecorderDescription d;
+    d.name = "S";
+    d.writes = {devices::MediumType::DvdPlusR};
+    devices::RecorderFolder folder = devices::RecorderFolder::create(recorders, d);
+    folder.insertBlank(devices::MediumType::DvdPlusR, 2295104 * 4);
+    {
+        std::ofstream out(folder.sectorFile(), std::ios::binary | std::ios::in | std::ios::out);
+        out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    }
+    fsys::resize_file(folder.sectorFile(), uint64_t{sectors} * 2048);
+    devices::VirtualMedium m = folder.loadMedium();
+    devices::recordSession(m, 0, sectors, false, true);
+    folder.saveMedium(m);
+    return true;
+}
+
+void blankTarget(const fsys::path& recorders)
+{
+    devices::RecorderFolder t(recorders / "T");
+    if (!t.exists()) {
+        devices::RecorderDescription d;
+        d.name = "T";
+        d.writes = {devices::MediumType::DvdPlusR};
+        t = devices::RecorderFolder::create(recorders, d);
+    }
+    if (t.hasMedium())
+        t.removeMedium();
+    t.insertBlank(devices::MediumType::DvdPlusR, 2295104 * 4);
+}
+
+double catToFile(const fsys::path& from, const fsys::path& to)
+{
+    syncAll();
+    const double s = bench::timed({"sh", "-c", "cat '" + from.string() + "' > '" + to.string() + "' && sync --data '" +
+                                                 to.string() + "'"});
+    fsys::remove(to);
+    return s;
+}
+
+int number(TBurnEngine& sdk, const char* name)
+{
+    for (int i = 1; i <= sdk.DeviceCount(); ++i)
+        if (sdk.GetDeviceInfoEntry(i).DriveLetter == name)
+            return i;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: engine_copy_bench FOLDER [--mb MEGABYTES] [--runs R]\n");
+        return 2;
+    }
+    const fsys::path folder = argv[1];
+    uint64_t mb = 4096;
+    int runs = 3;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string k = argv[i];
+        if (k == "--mb")
+            mb = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (k == "--runs")
+            runs = std::atoi(argv[i + 1]);
+    }
+    if (mb == 0 || mb > 8000 || runs < 1) {
+        std::fprintf(stderr, "engine_copy_bench: --mb 1..8000, --runs 1 or more\n");
+        return 2;
+    }
+    const uint32_t sectors = static_cast<uint32_t>(mb * 512);
+    const fsys::path recorders = folder / "recorders";
+    fsys::remove_all(recorders);
+    fsys::create_directories(recorders);
+    if (!makeSource(recorders, sectors)) {
+        std::fprintf(stderr, "engine_copy_bench: genisoimage is needed\n");
+        return 1;
+    }
+    blankTarget(recorders);
+    ::setenv("PYROVANE_VIRTUAL_RECORDERS", recorders.c_str(), 1);
+    const fsys::path sectorFile = devices::RecorderFolder(recorders / "S").sectorFile();
+
+    TBurnEngine sdk;
+    sdk.SetActive(true);
+    sdk.GetDevices();
+    QString error = "no result";
+    sdk.OnBurnDone = [&](TBurnEngine*, const QString& e) { error = e; };
+    sdk.Options.CacheSize = 80 << 20;
+
+    double bestCat = 1e18, bestImage = 1e18, bestCopy = 1e18;
+    int failures = 0;
+    for (int r = 0; r < runs && failures == 0; ++r) {
+        bestCat = std::min(bestCat, catToFile(sectorFile, folder / "cat.iso"));
+
+        sdk.SetBurnDevice(number(sdk, "S"));
+        syncAll();
+        auto start = std::chrono::steady_clock::now();
+        sdk.CreateImage(QString::fromStdString((folder / "image.iso").string()), "", ffISO, {cioCueSheet}, 8, true);
+        const double image = seconds(start);
+        if (!error.isEmpty() || fsys::file_size(folder / "image.iso") != uint64_t{sectors} * 2048) {
+            std::fprintf(stderr, "image failed: %s\n", error.toLocal8Bit().constData());
+            ++failures;
+        }
+        fsys::remove(folder / "image.iso");
+        bestImage = std::min(bestImage, image);
+
+        blankTarget(recorders);
+        sdk.SetReadDevice(number(sdk, "S"));
+        sdk.SetBurnDevice(number(sdk, "T"));
+        syncAll();
+        start = std::chrono::steady_clock::now();
+        sdk.CopyDisk(wmDAO, rmUserData, false, false, 8, true);
+        const double copy = seconds(start);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "copy failed: %s\n", error.toLocal8Bit().constData());
+            ++failures;
+        }
+        bestCopy = std::min(bestCopy, copy);
+        blankTarget(recorders);
+    }
+    sdk.SetActive(false);
+    fsys::remove_all(recorders);
+    if (failures)
+        return 1;
+    std::printf("virtual DVD of %llu MB, best of %d runs\n", static_cast<unsigned long long>(mb), runs);
+    std::printf("cat + sync --data:   %.2f s (%.0f MB/s)\n", bestCat, static_cast<double>(mb) / bestCat);
+    std::printf("CreateImage (ISO):   %.2f s (%.0f MB/s)\n", bestImage, static_cast<double>(mb) / bestImage);
+    std::printf("CopyDisk DVD to DVD: %.2f s (%.0f MB/s)\n", bestCopy, static_cast<double>(mb) / bestCopy);
+    std::printf("speed ratio image/cat: %.2f (target >= 0.90)\n", bestCat / bestImage);
+    std::printf("speed ratio copy/cat:  %.2f (target >= 0.90)\n", bestCat / bestCopy);
+    return 0;
+}
