@@ -144,6 +144,10 @@ struct TBurnEngine::Impl {
     using BackgroundWork = std::function<jobs::Outcome(const jobs::JobEvents&)>;
     bool startJob(const std::function<BackgroundWork()>& prepare);
     void jobDone(unsigned number, const jobs::Outcome& outcome, bool reportOutcome);
+    // A job's reports as the component's events: raised (the job waits for
+    // the handler) or posted (it does not).
+    void process(const jobs::Progress& p);
+    jobs::JobEvents raisedEvents();
     jobs::JobEvents postedEvents();
     void erase(Device& dev, jobs::EraseOptions options);
     void eraseDone(const QString& error);
@@ -152,20 +156,7 @@ struct TBurnEngine::Impl {
 QString TBurnEngine::Impl::burn()
 {
     std::unique_ptr<jobs::DataBurnJob> job = std::move(prepared);
-    jobs::JobEvents events;
-    events.progress = [this](const jobs::Progress& p) {
-        if (q->OnProcess)
-            runner.raise([this, p] {
-                if (q->OnProcess)
-                    q->OnProcess(q, static_cast<float>(p.percent), p.deviceBuffer, p.cache, p.bytesDone, p.bytesTotal);
-            });
-    };
-    events.finalizing = [this] {
-        runner.raise([this] {
-            if (q->OnFinalize)
-                q->OnFinalize(q);
-        });
-    };
+    const jobs::JobEvents events = raisedEvents();
     bool written = false;
     if (!active)
         fail(eeNotActive, "The engine is not active");
@@ -263,21 +254,8 @@ void TBurnEngine::Impl::blockingJob(const std::function<jobs::Outcome(const jobs
         runner.stopRequested = false;
         prepared.reset();
         dropVolume();
-        jobs::JobEvents events;
-        events.progress = [this](const jobs::Progress& p) {
-            runner.raise([this, p] {
-                if (q->OnProcess)
-                    q->OnProcess(q, static_cast<float>(p.percent), p.deviceBuffer, p.cache, p.bytesDone, p.bytesTotal);
-            });
-        };
-        events.finalizing = [this] {
-            runner.raise([this] {
-                if (q->OnFinalize)
-                    q->OnFinalize(q);
-            });
-        };
         // The job and everything it opened are gone when `run` returns.
-        const jobs::Outcome outcome = run(events);
+        const jobs::Outcome outcome = run(raisedEvents());
         report(outcome);
         if (!outcome.ok())
             error = outcome.text.empty() ? QStringLiteral("The copy failed") : QString::fromStdString(outcome.text);
@@ -289,15 +267,32 @@ void TBurnEngine::Impl::blockingJob(const std::function<jobs::Outcome(const jobs
     });
 }
 
-jobs::JobEvents TBurnEngine::Impl::postedEvents()
+void TBurnEngine::Impl::process(const jobs::Progress& p)
+{
+    if (q->OnProcess)
+        q->OnProcess(q, static_cast<float>(p.percent), p.deviceBuffer, p.cache, p.bytesDone, p.bytesTotal);
+}
+
+jobs::JobEvents TBurnEngine::Impl::raisedEvents()
 {
     jobs::JobEvents events;
     events.progress = [this](const jobs::Progress& p) {
-        runner.post([this, p] {
-            if (q->OnProcess)
-                q->OnProcess(q, static_cast<float>(p.percent), p.deviceBuffer, p.cache, p.bytesDone, p.bytesTotal);
+        if (q->OnProcess)
+            runner.raise([this, p] { process(p); });
+    };
+    events.finalizing = [this] {
+        runner.raise([this] {
+            if (q->OnFinalize)
+                q->OnFinalize(q);
         });
     };
+    return events;
+}
+
+jobs::JobEvents TBurnEngine::Impl::postedEvents()
+{
+    jobs::JobEvents events;
+    events.progress = [this](const jobs::Progress& p) { runner.post([this, p] { process(p); }); };
     return events;
 }
 

@@ -17,20 +17,7 @@ namespace {
 using namespace engine;
 namespace fsys = std::filesystem;
 
-struct ImageRig {
-    RecorderSandbox box;
-    TBurnEngine sdk;
-    JobEventLog log;
-    ImageRig()
-    {
-        sdk.SetEnableImageDevice(true);
-        sdk.SetActive(true);
-        EXPECT_TRUE(sdk.SetBurnDevice(1));
-        EXPECT_TRUE(sdk.SetReadDevice(1));
-        log.attach(sdk);
-    }
-    bool open(const fsys::path& image) { return sdk.SetImageFilePath(QString::fromStdString(image.string())); }
-};
+using ImageRig = ImageDeviceRig;
 
 // The CD-Text cd-info reads from a sheet: "disc TITLE" -> text, "1 PERFORMER" -> text.
 std::map<std::string, std::string> cdInfoTexts(const fsys::path& cue)

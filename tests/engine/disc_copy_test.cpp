@@ -114,6 +114,15 @@ struct CopyRig {
     {
         return vrecOk({"show", box.recorder(recorder)}).find("status blank") != std::string::npos;
     }
+    // Every progress report from now on asks for an abort.
+    void abortOnProgress()
+    {
+        auto process = sdk.OnProcess;
+        sdk.OnProcess = [this, process](TBurnEngine* s, float p, float b, float c, double w, double t) {
+            process(s, p, b, c, w, t);
+            sdk.Abort();
+        };
+    }
     double lastBytes = -1, total = -1;
     std::function<void()> onDone;
 };
@@ -271,11 +280,7 @@ TEST(DiscCopy, AbortEndsTheCopyWithItsEvent)
     CopyRig rig(box);
     rig.devices("S", "T");
     rig.sdk.Options.CacheSize = 1 << 20;
-    auto process = rig.sdk.OnProcess;
-    rig.sdk.OnProcess = [&](TBurnEngine* s, float p, float b, float c, double w, double t) {
-        process(s, p, b, c, w, t);
-        rig.sdk.Abort();
-    };
+    rig.abortOnProgress();
     const QString error = rig.copy();
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(rig.sdk.LastError(), eeAborted);
@@ -405,10 +410,7 @@ TEST(DiscImage, AFailedOrAbortedImageLeavesNothingUnderItsName)
     EXPECT_TRUE(onlyOld());
     // Aborted at its first progress report.
     auto process = rig.sdk.OnProcess;
-    rig.sdk.OnProcess = [&](TBurnEngine* s, float p, float b, float c, double w, double t) {
-        process(s, p, b, c, w, t);
-        rig.sdk.Abort();
-    };
+    rig.abortOnProgress();
     rig.sdk.ReadErrorCorrectionParams.BlankBadSectors = true;
     EXPECT_FALSE(rig.image(folder / "new.iso").isEmpty());
     EXPECT_EQ(rig.sdk.LastError(), eeAborted);

@@ -1,5 +1,7 @@
 #include "tests/engine/engine_test_support.h"
 
+#include "tests/engine_fs_reader/image_tools.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -7,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 
@@ -187,6 +190,40 @@ int deviceNumber(engine::TBurnEngine& sdk, const std::string& name)
         if (sdk.GetDeviceInfoEntry(i).DriveLetter == QString::fromStdString(name))
             return i;
     return 0;
+}
+
+} // namespace pyrovane::test
+
+namespace pyrovane::test {
+
+ImageDeviceRig::ImageDeviceRig()
+{
+    sdk.SetEnableImageDevice(true);
+    sdk.SetActive(true);
+    EXPECT_TRUE(sdk.SetBurnDevice(1));
+    EXPECT_TRUE(sdk.SetReadDevice(1));
+    log.attach(sdk);
+}
+
+bool ImageDeviceRig::open(const std::filesystem::path& image)
+{
+    return sdk.SetImageFilePath(QString::fromStdString(image.string()));
+}
+
+std::filesystem::path loopingImage(const RecorderSandbox& box)
+{
+    writeFile(box.path("loop/SUB/in.txt"), "in");
+    writeFile(box.path("loop/top.txt"), "top");
+    const std::filesystem::path image = box.path("loop.iso");
+    EXPECT_EQ(runTool({"genisoimage", "-quiet", "-o", image.string(), box.path("loop").string()}).exitCode, 0);
+    std::vector<uint8_t> img = readertest::loadBytes(image);
+    const uint32_t root = readertest::primaryRootLba(img);
+    const size_t sub = readertest::findRecord(img, root, "SUB");
+    EXPECT_NE(sub, std::string::npos);
+    if (sub != std::string::npos) // extent and size of the "." record, which comes first
+        std::memcpy(img.data() + sub + 2, img.data() + size_t{root} * 2048 + 2, 16);
+    readertest::saveBytes(image, img);
+    return image;
 }
 
 } // namespace pyrovane::test

@@ -82,3 +82,22 @@ struct JobEventLog {
 };
 
 } // namespace pyrovane::test
+
+namespace pyrovane::test {
+
+// A component whose device 1, the image device, is both the burn and the
+// read device, with a recorder folder of its own and its job events logged.
+struct ImageDeviceRig {
+    RecorderSandbox box;
+    engine::TBurnEngine sdk;
+    JobEventLog log;
+    ImageDeviceRig();
+    bool open(const std::filesystem::path& image);
+};
+
+// A genisoimage image of a folder SUB (holding in.txt) and top.txt, whose
+// record of SUB points at the root folder's own sectors: a folder that
+// contains itself.
+std::filesystem::path loopingImage(const RecorderSandbox& box);
+
+} // namespace pyrovane::test

@@ -20,19 +20,7 @@ namespace {
 using namespace engine;
 namespace fsys = std::filesystem;
 
-struct ImageRig {
-    RecorderSandbox box;
-    TBurnEngine sdk;
-    JobEventLog log;
-    ImageRig()
-    {
-        sdk.SetEnableImageDevice(true);
-        sdk.SetActive(true);
-        EXPECT_TRUE(sdk.SetBurnDevice(1));
-        EXPECT_TRUE(sdk.SetReadDevice(1));
-        log.attach(sdk);
-    }
-    bool open(const fsys::path& image) { return sdk.SetImageFilePath(QString::fromStdString(image.string())); }
+struct ImageRig : ImageDeviceRig {
     // Extracts and waits for the job's end; the outcome is LastError then.
     int extract(const std::string& source, const fsys::path& target)
     {
@@ -222,17 +210,7 @@ TEST(Extraction, HostileNamesAndLinksChangeNothingOutsideTheTarget)
 TEST(Extraction, AnImageWhoseFolderContainsItselfWritesNothing)
 {
     ImageRig rig;
-    writeFile(rig.box.path("src/SUB/in.txt"), "in");
-    writeFile(rig.box.path("src/top.txt"), "top");
-    const fsys::path image = rig.box.path("a.iso");
-    ASSERT_EQ(runTool({"genisoimage", "-quiet", "-o", image.string(), rig.box.path("src").string()}).exitCode, 0);
-    std::vector<uint8_t> img = readertest::loadBytes(image);
-    const uint32_t root = readertest::primaryRootLba(img);
-    const size_t sub = readertest::findRecord(img, root, "SUB");
-    ASSERT_NE(sub, std::string::npos);
-    std::memcpy(img.data() + sub + 2, img.data() + size_t{root} * 2048 + 2, 16);
-    readertest::saveBytes(image, img);
-    ASSERT_TRUE(rig.open(image));
+    ASSERT_TRUE(rig.open(loopingImage(rig.box)));
 
     const fsys::path target = rig.box.path("target");
     fsys::create_directories(target);

@@ -89,18 +89,7 @@ Listing sevenZipListing(const fsys::path& image)
     return out;
 }
 
-struct ImageRig {
-    RecorderSandbox box;
-    TBurnEngine sdk;
-    ImageRig()
-    {
-        sdk.SetEnableImageDevice(true);
-        sdk.SetActive(true);
-        EXPECT_TRUE(sdk.SetBurnDevice(1));
-        EXPECT_TRUE(sdk.SetReadDevice(1));
-    }
-    bool open(const fsys::path& image) { return sdk.SetImageFilePath(QString::fromStdString(image.string())); }
-};
+using ImageRig = ImageDeviceRig;
 
 TEST(ImageReading, ImagesOfIndependentWritersReadAsClosedMediaListedAsTheirReadersListThem)
 {
@@ -241,11 +230,9 @@ TEST(ImageReading, BurnWritesANewImageOverTheOneBeingRead)
     ASSERT_TRUE(rig.sdk.SetProjectType(ptData));
     ASSERT_TRUE(rig.sdk.AddFile(QString::fromStdString(rig.box.path("new.txt").string()), "\\"));
     ASSERT_TRUE(rig.sdk.Prepare()) << rig.sdk.GetLastErrorText().toStdString();
-    JobEventLog log;
-    log.attach(rig.sdk);
     rig.sdk.Burn();
-    ASSERT_EQ(log.burnDone, 1);
-    EXPECT_EQ(log.burnErrors[0], "");
+    ASSERT_EQ(rig.log.burnDone, 1);
+    EXPECT_EQ(rig.log.burnErrors[0], "");
     ASSERT_TRUE(rig.sdk.LoadDirectory("\\"));
     ASSERT_EQ(rig.sdk.DirectoryCount(), 1);
     EXPECT_EQ(rig.sdk.GetDirectoryContents(1).FileName, "new.txt");
@@ -337,19 +324,7 @@ TEST(ImageReading, ExactCaseBeforeFoldedAndAlikeNamesNumbered)
 TEST(ImageReading, AFolderThatContainsItselfAndPathsTooDeepFail)
 {
     ImageRig rig;
-    writeFile(rig.box.path("src/SUB/in.txt"), "in");
-    writeFile(rig.box.path("src/top.txt"), "top");
-    const fsys::path image = rig.box.path("a.iso");
-    ASSERT_EQ(runTool({"genisoimage", "-quiet", "-o", image.string(), rig.box.path("src").string()}).exitCode, 0);
-    // SUB's record points at the root's own sectors.
-    std::vector<uint8_t> img = readertest::loadBytes(image);
-    const uint32_t root = readertest::primaryRootLba(img);
-    const size_t sub = readertest::findRecord(img, root, "SUB");
-    const size_t self = size_t{root} * 2048; // the "." record comes first
-    ASSERT_NE(sub, std::string::npos);
-    std::memcpy(img.data() + sub + 2, img.data() + self + 2, 16); // extent and size
-    readertest::saveBytes(image, img);
-    ASSERT_TRUE(rig.open(image));
+    ASSERT_TRUE(rig.open(loopingImage(rig.box)));
 
     QList<TFileEntry> entries;
     ASSERT_TRUE(rig.sdk.LoadDirectory("\\", entries));
