@@ -2,6 +2,7 @@
 
 #include "engine/devices/stored_copy.h"
 #include "engine/fs/fs_error.h"
+#include "engine/fs/replacing_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,41 +18,28 @@ namespace {
 
 class ImageWriter : public SessionWriter {
 public:
-    ImageWriter(fsys::path target, uint32_t sectors) : target_(std::move(target)), sectors_(sectors)
+    ImageWriter(fsys::path target, uint32_t sectors) : target_(target), sectors_(sectors)
     {
-        std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX")).string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            throw DeviceError(eeWriteFailed, "cannot create the image " + target_.string() + ": " + std::strerror(errno));
-        temp_ = name.data();
-        ::fchmod(fd_, 0644);
+        try {
+            file_ = std::make_unique<fs::ReplacingFile>(std::move(target));
+        } catch (const fs::FsError& e) {
+            throw DeviceError(eeWriteFailed, e.what());
+        }
+        ::fchmod(file_->fd(), 0644);
     }
     ~ImageWriter() override { abandon(); }
 
     void write(const uint8_t* data, uint32_t count) override
     {
-        if (fd_ < 0 || uint64_t{written_} + count > sectors_)
-            throw fs::FsError(fs::errWriteFailed, "more sectors than the image was opened for");
-        size_t want = size_t{count} * fs::kSectorSize, done = 0;
-        while (done < want) {
-            ssize_t n = ::write(fd_, data + done, want - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw fs::FsError(fs::errWriteFailed,
-                                  "cannot write the image: " + std::string(std::strerror(n < 0 ? errno : ENOSPC)));
-            done += static_cast<size_t>(n);
-        }
+        claim(count);
+        file_->write(data, size_t{count} * fs::kSectorSize);
         written_ += count;
         startWriteback(false);
     }
     bool writeStored(const StoredSectors& from, uint32_t count) override
     {
-        if (fd_ < 0 || uint64_t{written_} + count > sectors_)
-            throw fs::FsError(fs::errWriteFailed, "more sectors than the image was opened for");
-        if (!copyStored(from, fd_, -1, uint64_t{count} * fs::kSectorSize))
+        claim(count);
+        if (!copyStored(from, file_->fd(), -1, uint64_t{count} * fs::kSectorSize))
             return false;
         written_ += count;
         startWriteback(false);
@@ -63,37 +51,32 @@ public:
     }
     void finish() override
     {
-        if (fd_ < 0)
+        if (!file_)
             throw DeviceError(eeWriteFailed, "the image is already closed");
         if (written_ != sectors_) {
             abandon();
             throw DeviceError(eeWriteFailed, "the image ended before all its sectors were written");
         }
         startWriteback(true);
-        bool ok = ::fdatasync(fd_) == 0;
-        ok = ::close(fd_) == 0 && ok;
-        fd_ = -1;
-        if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-            int err = errno;
-            ::unlink(temp_.c_str());
-            temp_.clear();
-            throw DeviceError(eeWriteFailed, "cannot write the image " + target_.string() + ": " + std::strerror(err));
-        }
-        temp_.clear();
-    }
-    void abandon() noexcept override
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        if (!temp_.empty()) {
-            ::unlink(temp_.c_str());
-            temp_.clear();
+        std::unique_ptr<fs::ReplacingFile> file = std::move(file_);
+        if (::fdatasync(file->fd()) != 0)
+            throw DeviceError(eeWriteFailed,
+                              "cannot write the image " + target_.string() + ": " + std::strerror(errno));
+        try {
+            file->commit();
+        } catch (const fs::FsError& e) {
+            throw DeviceError(eeWriteFailed, e.what());
         }
     }
+    void abandon() noexcept override { file_.reset(); }
 
 private:
+    void claim(uint32_t count) const
+    {
+        if (!file_ || uint64_t{written_} + count > sectors_)
+            throw fs::FsError(fs::errWriteFailed, "more sectors than the image was opened for");
+    }
+
     // The image must be on the disk before it is renamed into place. Left to
     // the final fdatasync, the whole image would be written back only after
     // the last sector is made; asking the kernel to start writing each few
@@ -106,7 +89,7 @@ private:
         const uint64_t end = uint64_t{written_} * fs::kSectorSize;
         if (end - flushed_ < kWritebackStep && !(all && end > flushed_))
             return;
-        ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(end - flushed_),
+        ::sync_file_range(file_->fd(), static_cast<off_t>(flushed_), static_cast<off_t>(end - flushed_),
                           SYNC_FILE_RANGE_WRITE);
         flushed_ = end;
     }
@@ -114,8 +97,7 @@ private:
     static constexpr uint64_t kWritebackStep = 8u << 20;
 
     fsys::path target_;
-    fsys::path temp_;
-    int fd_ = -1;
+    std::unique_ptr<fs::ReplacingFile> file_;
     uint32_t sectors_;
     uint32_t written_ = 0;
     uint64_t flushed_ = 0;

@@ -2,10 +2,11 @@
 
 // The image device: "writes" a session into an image file, and reads the
 // image file its path names as the medium in it. The image is made in a
-// temporary file beside the target and renamed over it only when complete,
-// so a failed or aborted make leaves no partial image under the target's
-// name. An image being read stays open until another path is given, the
-// path is cleared or a new image is written there.
+// temporary file (fs::ReplacingFile) and put under the target's name only
+// when complete, so a failed or aborted make leaves no partial image under
+// it and no temporary file behind. An image being read stays open until
+// another path is given, the path is cleared or a new image is written
+// there.
 
 #include "engine/devices/device.h"
 #include "engine/devices/readable_image.h"

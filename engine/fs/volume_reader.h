@@ -122,8 +122,9 @@ public:
     // Lists a folder by disc path.
     std::vector<DirEntry> list(std::string_view discPath);
     // Lists a folder this reader returned (the root from stat("\\")), so a
-    // caller that tells apart items of one name can walk on from each.
-    std::vector<DirEntry> list(const DirEntry& folder);
+    // caller that tells apart items of one name can walk on from each. With
+    // BadEntries::Report a damaged record fails only its own entry.
+    std::vector<DirEntry> list(const DirEntry& folder, BadEntries bad = BadEntries::Fail);
     // The entry at a disc path, or nothing; "\\" gives the root, whose name is empty.
     std::optional<DirEntry> stat(std::string_view discPath);
     // Every item below the root, depth first, each folder before its

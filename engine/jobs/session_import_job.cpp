@@ -16,7 +16,9 @@ SessionImportJob::SessionImportJob(devices::Device& device, int session)
     source_ = device.openSectors();
     if (!source_)
         throw DeviceError(eeNoMedium, "The disc cannot be read");
-    reader_ = std::make_unique<fs::VolumeReader>(*source_, start_);
+    // The table of contents knows where the session ends, so the reader
+    // looks for its UDF anchors there and not in a later session.
+    reader_ = std::make_unique<fs::VolumeReader>(*source_, start_, uint64_t{s->start} + s->count);
 }
 
 SessionImportJob::~SessionImportJob() = default;

@@ -129,7 +129,7 @@ bool isRegularFile(const fs::DirEntry& e)
 
 std::vector<FolderItem> VolumeFolders::list(const fs::DirEntry& folder)
 {
-    std::vector<fs::DirEntry> entries = reader_.list(folder);
+    std::vector<fs::DirEntry> entries = reader_.list(folder, fs::BadEntries::Report);
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (const fs::DirEntry& e : entries)
@@ -196,6 +196,11 @@ FolderTree VolumeFolders::tree(const Found& top)
         const Pending p = stack.back();
         stack.pop_back();
         FolderTree::Node& node = t.nodes[p.index];
+        if (!node.item.entry.error.empty()) {
+            node.error = node.item.entry.error; // a damaged record of its own
+            t.hasErrors = true;
+            continue;
+        }
         if (!node.item.entry.isDir) {
             if (isRegularFile(node.item.entry))
                 t.fileBytes += node.item.entry.size;

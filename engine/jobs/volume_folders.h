@@ -76,7 +76,8 @@ public:
     explicit VolumeFolders(fs::VolumeReader& reader) : reader_(reader) {}
 
     fs::VolumeReader& reader() const { return reader_; }
-    // The items of a folder entry in the reader's order.
+    // The items of a folder entry in the reader's order. An item whose own
+    // record is damaged is listed with its error (fs::DirEntry::error).
     std::vector<FolderItem> list(const fs::DirEntry& folder);
 
     struct Found {
@@ -89,9 +90,10 @@ public:
     Found resolve(const DiscPath& path);
 
     // Walks everything below `top` (itself a file or a folder), depth first
-    // and without recursion. A folder that cannot be listed, one met a second
-    // time and one deeper than kMaxDepth (counting the folders `top` lies in)
-    // get an error and no children; the walk goes on with the others.
+    // and without recursion. An item whose record is damaged, a folder that
+    // cannot be listed, one met a second time and one deeper than kMaxDepth
+    // (counting the folders `top` lies in) get an error and no children; the
+    // walk goes on with the others.
     FolderTree tree(const Found& top);
 
 private:

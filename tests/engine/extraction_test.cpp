@@ -299,9 +299,8 @@ TEST(Extraction, VerificationReportsEachFileByItsPathAndEndsWithOneEvent)
     // Refused at once: no start, the one event all the same.
     EXPECT_EQ(verify("docs"), (Events{"done"}));
 
-    // Cut short in the middle of c.txt: what lies beyond the end fails with
-    // the reader's text (c.txt itself, or a folder holding it when the
-    // reader refuses the folder's listing for it), the others still read.
+    // Cut short in the middle of c.txt: each file whose data lies beyond
+    // the end fails on its own with the reader's text, the others still read.
     auto source = fs::openImageFile(image);
     fs::VolumeReader reader(*source);
     const auto c = reader.stat("\\docs\\inner\\c.txt");
@@ -310,17 +309,18 @@ TEST(Extraction, VerificationReportsEachFileByItsPathAndEndsWithOneEvent)
     ASSERT_TRUE(rig.open(rig.box.path("none.iso")));
     ASSERT_TRUE(rig.open(image));
     const Events cut = verify("\\");
-    ASSERT_GE(cut.size(), 3u);
+    ASSERT_GE(cut.size(), 4u);
     EXPECT_EQ(cut.front(), "start");
     EXPECT_EQ(cut.back(), "done");
-    EXPECT_NE(std::find(cut.begin(), cut.end(), "file \\a.txt"), cut.end());
-    const auto bad = std::find_if(cut.begin(), cut.end(), [](const std::string& e) {
-        for (const char* where : {"\\docs\\inner\\c.txt: ", "\\docs\\inner: ", "\\docs: "})
-            if (e.rfind(std::string("error ") + where, 0) == 0 && e.size() > 8 + std::strlen(where))
-                return true;
-        return false;
-    });
-    EXPECT_NE(bad, cut.end()) << ::testing::PrintToString(cut);
+    for (const char* good : {"file \\a.txt", "file \\docs\\b.txt"})
+        EXPECT_NE(std::find(cut.begin(), cut.end(), good), cut.end()) << good;
+    const std::string bad = "error \\docs\\inner\\c.txt: ";
+    EXPECT_EQ(std::count_if(cut.begin(), cut.end(),
+                            [&](const std::string& e) { return e.rfind(bad, 0) == 0 && e.size() > bad.size(); }),
+              1)
+        << ::testing::PrintToString(cut);
+    for (const std::string& e : cut)
+        EXPECT_TRUE(e.rfind("error \\docs: ", 0) != 0 && e.rfind("error \\docs\\inner: ", 0) != 0) << e;
     EXPECT_EQ(std::find(cut.begin(), cut.end(), "file \\docs\\inner\\c.txt"), cut.end());
 }
 

@@ -168,12 +168,14 @@ std::vector<DirEntry> VolumeReader::list(std::string_view discPath)
     return d.names().list(*dir);
 }
 
-std::vector<DirEntry> VolumeReader::list(const DirEntry& folder)
+std::vector<DirEntry> VolumeReader::list(const DirEntry& folder, BadEntries bad)
 {
     if (!folder.isDir)
         throw FsError(errPathNotFound, "Not a folder: " + folder.name);
+    if (!folder.error.empty())
+        throw FsError(errCorruptImage, folder.error);
     impl_->medium.resetBudget();
-    return impl_->names().list(folder);
+    return impl_->names().list(folder, bad == BadEntries::Report);
 }
 
 std::optional<DirEntry> VolumeReader::stat(std::string_view discPath)
