@@ -91,5 +91,61 @@ TEST(LibburnTest, BurnsAProjectToAStdioDriveAndReadsItBack)
     EXPECT_TRUE(extractWithXorriso(disc, 0, box.path("x2")) == expected);
 }
 
+TEST(LibburnTest, AStdioDriveIsReadIntoAnImageAndCopiedFromAndTo)
+{
+    RecorderSandbox box;
+    writeFile(box.path("src/a.txt"), "read through libburn\n");
+    writeFile(box.path("src/Sub/b.bin"), std::string(700000, 'b'));
+    const std::filesystem::path iso = box.path("a.iso");
+    ASSERT_EQ(runTool({"xorriso", "-as", "mkisofs", "-quiet", "-J", "-R", "-o", iso.string(), box.path("src").string()})
+                  .exitCode,
+              0);
+    const std::filesystem::path full = box.path("full.img"), empty = box.path("empty.img");
+    std::filesystem::copy_file(iso, full);
+    writeFile(empty, "");
+    const std::string from = "stdio:" + full.string(), to = "stdio:" + empty.string();
+    ::setenv("PYROVANE_LIBBURN_DRIVES", (from + ";" + to).c_str(), 1);
+    box.addRecorder("T", "DVD+R");
+    box.addRecorder("S", "DVD-ROM", {"--from", iso.string()});
+
+    TBurnEngine sdk;
+    sdk.SetActive(true);
+    ASSERT_TRUE(sdk.GetDevices());
+    JobEventLog log;
+    log.attach(sdk);
+    const int source = deviceNumber(sdk, from), target = deviceNumber(sdk, to);
+    ASSERT_GT(source, 0);
+    ASSERT_GT(target, 0);
+
+    // Into an ISO image: the file system's sectors, as they are.
+    ASSERT_TRUE(sdk.SetBurnDevice(source));
+    const std::filesystem::path image = box.path("out.iso");
+    runOnWorker([&] {
+        sdk.CreateImage(QString::fromStdString(image.string()), "", ffISO, {cioCueSheet}, 8, false);
+    });
+    ASSERT_EQ(log.burnDone, 1);
+    EXPECT_EQ(log.burnErrors.back(), "");
+    EXPECT_EQ(md5(image), md5(iso));
+
+    // From the drive onto a virtual DVD+R, and from a virtual DVD-ROM onto
+    // the empty drive.
+    ASSERT_TRUE(sdk.SetReadDevice(source));
+    ASSERT_TRUE(sdk.SetBurnDevice(deviceNumber(sdk, "T")));
+    runOnWorker([&] { sdk.CopyDisk(wmDAO, rmUserData, true, false, 8, true); });
+    ASSERT_EQ(log.burnDone, 2);
+    EXPECT_EQ(log.burnErrors.back(), "");
+    vrecOk({"export", box.recorder("T"), box.path("t.iso").string()});
+    EXPECT_EQ(md5(box.path("t.iso")), md5(iso));
+
+    ASSERT_TRUE(sdk.SetReadDevice(deviceNumber(sdk, "S")));
+    ASSERT_TRUE(sdk.SetBurnDevice(target));
+    runOnWorker([&] { sdk.CopyDisk(wmDAO, rmUserData, true, false, 8, true); });
+    ASSERT_EQ(log.burnDone, 3);
+    EXPECT_EQ(log.burnErrors.back(), "");
+    EXPECT_EQ(extractWithXorriso(empty, 0, box.path("x")),
+              (std::map<std::string, std::string>{{"a.txt", "read through libburn\n"},
+                                                  {"Sub/b.bin", std::string(700000, 'b')}}));
+}
+
 } // namespace
 } // namespace pyrovane::test
