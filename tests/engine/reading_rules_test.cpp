@@ -347,6 +347,15 @@ TEST(ReadingRules, ReadDeviceAndReadSpeedsThroughTheComponent)
         EXPECT_EQ(sdk.ReadDevice(), e);
         EXPECT_EQ(sdk.BurnDevice(), f);
     }
+    // Re-activated, as the disc-copy tool does between its stages.
+    sdk.SetActive(false);
+    sdk.SetActive(true);
+    ASSERT_TRUE(sdk.GetDevices());
+    std::vector<QString> reactivated;
+    for (int i = 1; i <= sdk.DeviceCount(); ++i)
+        reactivated.push_back(sdk.GetDevicesEntry(i));
+    EXPECT_EQ(reactivated, entries);
+    ASSERT_TRUE(sdk.SetReadDevice(e));
     sdk.SetEnableImageDevice(true);
     EXPECT_EQ(sdk.ReadDevice(), e + 1);
     EXPECT_EQ(sdk.GetDeviceInfoEntry(sdk.ReadDevice()).DriveLetter, "E");
