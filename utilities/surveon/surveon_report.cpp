@@ -25,30 +25,13 @@ QString grouped(double value)
     return locale.toString(static_cast<qlonglong>(std::llround(value)));
 }
 
-// The CD-Text line of a track, read through the engine's CD-Text calls
-// where the engine has them; an error leaves it empty.
-template <class Engine>
-QString cdTextTitle(Engine& sdk, int track)
+// The CD-Text line of a track; a medium without CD-Text leaves it empty.
+QString cdTextTitle(engine::TBurnEngine& sdk, int track)
 {
-    if constexpr (requires(Engine& e, int t) {
-                      e.GetCDTextTags(0);
-                      e.GetCDTextTagsContents(t).Performer;
-                      e.GetCDTextTagsContents(t).Title;
-                  }) {
-        try {
-            sdk.GetCDTextTags(0);
-            if (sdk.LastError() != 0)
-                return {};
-            const auto tags = sdk.GetCDTextTagsContents(track);
-            return titleLine(tags.Performer, tags.Title);
-        } catch (...) {
-            return {};
-        }
-    } else {
-        (void)sdk;
-        (void)track;
+    if (!sdk.GetCDTextTags(0))
         return {};
-    }
+    const engine::TCDTextTags tags = sdk.GetCDTextTagsContents(track);
+    return titleLine(tags.Performer, tags.Title);
 }
 
 void addChild(shell::DetailsNode& parent, QStringList& summary, const QString& prefix, const QString& text,
