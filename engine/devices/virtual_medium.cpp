@@ -251,6 +251,46 @@ bool RecorderFolder::hasMedium(MediumPlace place) const
     return fsys::is_regular_file(mediumFolder(place) / kStateFile, ec);
 }
 
+namespace {
+
+// A state file that cannot describe a real medium: the error names the
+// recorder, the file and the line, so the one who made or damaged it can
+// mend it. Such a state is never used: a write planned from it could land
+// on sectors an earlier session holds.
+class StateFileCheck {
+public:
+    StateFileCheck(std::string recorder, fsys::path file) : recorder_(std::move(recorder)), file_(std::move(file)) {}
+
+    [[noreturn]] void fail(size_t line, const std::string& text, const std::string& why) const
+    {
+        std::string shown = text.size() > 80 ? text.substr(0, 80) + "..." : text;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F)
+                c = '?';
+        throw DeviceError(eeInvalidArgument, "virtual recorder " + recorder_ + ": the medium state " +
+                                                 file_.string() + " is broken at line " + std::to_string(line) +
+                                                 " (\"" + shown + "\"): " + why);
+    }
+
+    uint64_t number(size_t line, const std::string& text, const std::string& word, uint64_t max) const
+    {
+        if (word.empty() || word.size() > 19 || !std::all_of(word.begin(), word.end(), ::isdigit))
+            fail(line, text, "'" + word + "' is not a number");
+        const uint64_t v = std::stoull(word);
+        if (v > max)
+            fail(line, text, word + " is larger than " + std::to_string(max));
+        return v;
+    }
+
+private:
+    std::string recorder_;
+    fsys::path file_;
+};
+
+constexpr uint64_t kMaxLba = 0xFFFFFFFFull; // sector addresses are 32 bits
+
+} // namespace
+
 VirtualMedium RecorderFolder::loadMedium(MediumPlace place) const
 {
     fsys::path file = mediumFolder(place) / kStateFile;
@@ -258,56 +298,114 @@ VirtualMedium RecorderFolder::loadMedium(MediumPlace place) const
     if (!in)
         throw DeviceError(eeNoMedium, place == MediumPlace::Drive ? "no medium in the recorder"
                                                                   : "no medium is out of the recorder");
+    const StateFileCheck check(folder_.filename().string(), file);
     std::string line;
+    size_t lineNo = 1;
     if (!std::getline(in, line) || trim(line) != kStateMagic)
-        throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+        check.fail(1, line, "it does not begin with \"" + std::string(kStateMagic) + "\"");
     VirtualMedium m;
     m.state.present = true;
-    bool haveType = false;
+    struct Seen {
+        size_t line = 0;
+        std::string text;
+    };
+    Seen type, capacity, closed;
+    std::vector<Seen> sessionLines, damagedLines;
+    uint64_t lastTrack = 0;
+    const auto once = [&](Seen& seen, const std::string& key) {
+        if (seen.line != 0)
+            check.fail(lineNo, line, "a second '" + key + "' line (the first is line " + std::to_string(seen.line) + ")");
+        seen = {lineNo, line};
+    };
     while (std::getline(in, line)) {
+        ++lineNo;
         std::vector<std::string> w = words(line);
         if (w.empty())
             continue;
         const std::string& key = w[0];
         if (key == "type" && w.size() == 2) {
-            uint64_t v = parseNumber(w[1], file);
-            if (v < 1 || v > 27)
-                throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+            once(type, key);
+            const uint64_t v = check.number(lineNo, line, w[1], kLastMediumType);
+            if (v < 1)
+                check.fail(lineNo, line, "no medium type has the number 0");
             m.state.type = static_cast<MediumType>(v);
-            haveType = true;
         } else if (key == "capacity" && w.size() == 2) {
-            m.state.capacity = parseNumber(w[1], file);
+            once(capacity, key);
+            m.state.capacity = check.number(lineNo, line, w[1], kMaxLba);
         } else if (key == "closed" && w.size() == 2) {
-            m.state.closed = parseNumber(w[1], file) != 0;
+            once(closed, key);
+            m.state.closed = check.number(lineNo, line, w[1], 1) != 0;
         } else if (key == "session" && w.size() == 5) {
             SessionRecord s;
-            s.number = static_cast<int>(parseNumber(w[1], file));
-            s.start = static_cast<uint32_t>(parseNumber(w[2], file));
-            s.count = static_cast<uint32_t>(parseNumber(w[3], file));
+            const uint64_t number = check.number(lineNo, line, w[1], kMaxLba);
+            if (number != m.state.sessions.size() + 1)
+                check.fail(lineNo, line, "session " + std::to_string(m.state.sessions.size() + 1) + " was expected");
+            s.number = static_cast<int>(number);
+            const uint64_t start = check.number(lineNo, line, w[2], kMaxLba);
+            const uint64_t count = check.number(lineNo, line, w[3], kMaxLba);
+            if (start + count > kMaxLba)
+                check.fail(lineNo, line, "the session runs past the last sector a disc can address");
+            if (!m.state.sessions.empty() && start < m.state.end())
+                check.fail(lineNo, line, "the session begins inside the one before it");
+            if (w[4] != "ok" && w[4] != "damaged")
+                check.fail(lineNo, line, "'" + w[4] + "' is neither 'ok' nor 'damaged'");
+            s.start = static_cast<uint32_t>(start);
+            s.count = static_cast<uint32_t>(count);
             s.damaged = w[4] == "damaged";
-            if (s.number != static_cast<int>(m.state.sessions.size()) + 1 ||
-                (!m.state.sessions.empty() && s.start < m.state.end()))
-                throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
             m.state.sessions.push_back(s);
+            sessionLines.push_back({lineNo, line});
         } else if (key == "track" && w.size() == 6) {
             TrackRecord t;
-            t.number = static_cast<int>(parseNumber(w[1], file));
-            t.session = static_cast<int>(parseNumber(w[2], file));
-            t.start = static_cast<uint32_t>(parseNumber(w[3], file));
-            t.count = static_cast<uint32_t>(parseNumber(w[4], file));
+            const uint64_t number = check.number(lineNo, line, w[1], 99);
+            const uint64_t session = check.number(lineNo, line, w[2], m.state.sessions.size());
+            if (session < 1)
+                check.fail(lineNo, line, "the track belongs to no session listed before it");
+            const uint64_t start = check.number(lineNo, line, w[3], kMaxLba);
+            const uint64_t count = check.number(lineNo, line, w[4], kMaxLba);
+            if (w[5] != "data" && w[5] != "mode2" && w[5] != "audio")
+                check.fail(lineNo, line, "'" + w[5] + "' is not a track format (data, mode2, audio)");
+            SessionRecord& owner = m.state.sessions[static_cast<size_t>(session - 1)];
+            if (start < owner.start || start + count > uint64_t{owner.start} + owner.count)
+                check.fail(lineNo, line, "the track lies outside its session (line " +
+                                             std::to_string(sessionLines[session - 1].line) + ")");
+            if (!owner.tracks.empty() && start < uint64_t{owner.tracks.back().start} + owner.tracks.back().count)
+                check.fail(lineNo, line, "the track begins inside the one before it");
+            if (number < 1)
+                check.fail(lineNo, line, "tracks are numbered from 1");
+            if (number <= lastTrack)
+                check.fail(lineNo, line, "track numbers must grow from one track to the next");
+            lastTrack = number;
+            t.number = static_cast<int>(number);
+            t.session = static_cast<int>(session);
+            t.start = static_cast<uint32_t>(start);
+            t.count = static_cast<uint32_t>(count);
             t.format = w[5] == "audio" ? TrackFormat::Audio : w[5] == "mode2" ? TrackFormat::Mode2 : TrackFormat::Mode1;
-            if (t.session < 1 || t.session > static_cast<int>(m.state.sessions.size()))
-                throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
-            m.state.sessions[static_cast<size_t>(t.session - 1)].tracks.push_back(t);
+            owner.tracks.push_back(t);
         } else if (key == "damaged" && w.size() == 3) {
-            m.damaged.push_back({static_cast<uint32_t>(parseNumber(w[1], file)),
-                                 static_cast<uint32_t>(parseNumber(w[2], file))});
+            const uint64_t lba = check.number(lineNo, line, w[1], kMaxLba);
+            const uint64_t count = check.number(lineNo, line, w[2], kMaxLba);
+            if (count == 0 || lba + count > kMaxLba)
+                check.fail(lineNo, line, "the damaged range is empty or runs past the last sector");
+            m.damaged.push_back({static_cast<uint32_t>(lba), static_cast<uint32_t>(count)});
+            damagedLines.push_back({lineNo, line});
         } else {
-            throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+            check.fail(lineNo, line, "no such line belongs in a medium state");
         }
     }
-    if (!haveType || m.state.end() > m.state.capacity)
-        throw DeviceError(eeInvalidArgument, "broken virtual medium file " + file.string());
+    if (type.line == 0)
+        check.fail(lineNo, line, "the medium type is missing");
+    if (capacity.line == 0 || m.state.capacity == 0)
+        check.fail(capacity.line ? capacity.line : lineNo, capacity.line ? capacity.text : line,
+                   "the medium has no capacity");
+    for (size_t i = 0; i < m.state.sessions.size(); ++i) {
+        const SessionRecord& s = m.state.sessions[i];
+        if (uint64_t{s.start} + s.count > m.state.capacity)
+            check.fail(sessionLines[i].line, sessionLines[i].text,
+                       "the session runs past the capacity of " + std::to_string(m.state.capacity) + " sectors");
+    }
+    for (size_t i = 0; i < m.damaged.size(); ++i)
+        if (uint64_t{m.damaged[i].lba} + m.damaged[i].count > m.state.capacity)
+            check.fail(damagedLines[i].line, damagedLines[i].text, "the damaged range lies outside the medium");
     return m;
 }
 

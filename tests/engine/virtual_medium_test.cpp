@@ -191,5 +191,80 @@ TEST(VirtualMediumTest, BrokenStateFileIsAnErrorNotAMedium)
     }
 }
 
+// A state file that cannot describe a real medium (crafted or damaged) is
+// refused with a text naming the recorder and the line; the recorder then
+// writes nothing, so no burn can land on sectors an earlier session holds.
+TEST(VirtualMediumTest, StateFileThatCannotBeARealMediumIsRefusedNamingRecorderAndLine)
+{
+    const std::string head = "pyrovane-virtual-medium 1\ntype 2\ncapacity 359847\nclosed 0\n";
+    const std::string one = head + "session 1 0 1000 ok\n";
+    std::string noise(300, '\0');
+    unsigned seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245 + 12345;
+        c = char(seed >> 16);
+    }
+    struct Row {
+        const char* what;
+        std::string text;
+        int line;
+    };
+    const Row rows[] = {
+        {"a session whose start and count wrap", one + "session 2 4294967000 1000 ok\n", 6},
+        {"a session past the capacity", head + "session 1 0 400000 ok\n", 5},
+        {"a session inside the one before", one + "session 2 500 100 ok\n", 6},
+        {"sessions numbered out of order", head + "session 2 0 1000 ok\n", 5},
+        {"a session neither ok nor damaged", head + "session 1 0 1000 fine\n", 5},
+        {"a track before its session", one + "session 2 2000 100 ok\ntrack 1 1 0 1000 data\ntrack 2 2 1500 100 data\n", 8},
+        {"a track past its session", one + "track 1 1 0 2000 data\n", 6},
+        {"a track of a session not listed", one + "track 1 3 0 10 data\n", 6},
+        {"track numbers going back", one + "session 2 2000 100 ok\ntrack 2 1 0 1000 data\ntrack 1 2 2000 100 data\n", 8},
+        {"a capacity past 64 bits", "pyrovane-virtual-medium 1\ntype 2\ncapacity 99999999999999999999\n", 3},
+        {"a capacity past the sector addresses", "pyrovane-virtual-medium 1\ntype 2\ncapacity 4294967296\n", 3},
+        {"a damaged range past the sector addresses", one + "damaged 4294967290 100\n", 6},
+        {"a second type line", one + "type 5\n", 6},
+        {"random bytes", noise, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Recorder r(MediumType::CdR, 359847);
+        const std::string sectorsBefore = readFile(r.folder.sectorFile());
+        writeFile(r.folder.mediumFolder() / "state.txt", row.text);
+        try {
+            r.folder.loadMedium();
+            ADD_FAILURE() << "accepted";
+        } catch (const DeviceError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("virtual recorder E"), std::string::npos) << text;
+            EXPECT_NE(text.find("line " + std::to_string(row.line) + " "), std::string::npos) << text;
+        }
+        VirtualRecorder rec(r.folder);
+        WriteRequest req;
+        req.start = 1000;
+        req.sectors = 10;
+        EXPECT_THROW(rec.beginWrite(req), DeviceError);
+        EXPECT_THROW(rec.medium(), DeviceError);
+        EXPECT_EQ(readFile(r.folder.sectorFile()), sectorsBefore);
+    }
+}
+
+// What the recorder itself writes is always accepted back: sessions with
+// their tracks, a damaged session, damaged sectors.
+TEST(VirtualMediumTest, StatesTheRecorderWritesAreAccepted)
+{
+    Recorder r(MediumType::DvdPlusR, 5000);
+    VirtualRecorder rec(r.folder);
+    writeSession(rec, 0, 300, 1);
+    writeSession(rec, 300, 200, 2);
+    VirtualMedium m = r.folder.loadMedium();
+    m.damaged.push_back({10, 5});
+    r.folder.saveMedium(m);
+    const VirtualMedium back = r.folder.loadMedium();
+    ASSERT_EQ(back.state.sessions.size(), 2u);
+    EXPECT_EQ(back.state.sessions[1].start, 300u);
+    EXPECT_EQ(back.state.sessions[1].tracks.at(0).number, 2);
+    EXPECT_TRUE(back.isDamaged(12));
+}
+
 } // namespace
 } // namespace pyrovane::test
