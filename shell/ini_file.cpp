@@ -236,12 +236,42 @@ void IniDocument::writeDateTime(const QString& section, const QString& key, cons
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
+bool IniFile::readInto(IniDocument& doc) const
+{
+    readFailed_ = false;
+    doc = IniDocument();
+    FdGuard in{::open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true; // no settings yet: every key has its default
+        error_ = systemError(path_);
+        readFailed_ = true;
+        return false;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error_ = systemError(path_);
+            readFailed_ = true;
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    doc = IniDocument::parse(decodeUtf8Text(bytes));
+    return true;
+}
+
 IniDocument IniFile::read() const
 {
-    QFile file(QString::fromStdString(path_.string()));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return IniDocument::parse(decodeUtf8Text(file.readAll()));
+    IniDocument doc;
+    readInto(doc);
+    return doc;
 }
 
 int IniFile::takeLock()
@@ -283,7 +313,11 @@ bool IniFile::update(const std::function<void(IniDocument&)>& change)
     if (lock.fd < 0)
         return false;
 
-    IniDocument doc = read();
+    IniDocument doc;
+    if (!readInto(doc)) {
+        error_ = QStringLiteral("the settings file cannot be read, so it is not written: ") + error_;
+        return false;
+    }
     change(doc);
     const QByteArray bytes = doc.toText().toUtf8();
 

@@ -67,10 +67,14 @@ public:
     explicit IniFile(std::filesystem::path path);
     const std::filesystem::path& path() const { return path_; }
 
-    // The file's content now; a missing or unreadable file reads as empty.
+    // The file's content now; a missing file reads as empty. A file that is
+    // there but cannot be read reads as empty too, and readFailed() and
+    // error() then tell so: its keys are unknown, not absent.
     IniDocument read() const;
+    bool readFailed() const { return readFailed_; }
     // Returns false (and leaves the file as it was) when it cannot be written;
-    // error() then tells why.
+    // error() then tells why. A file that cannot be read is never written:
+    // replacing it with the keys of one program would lose everything else.
     bool update(const std::function<void(IniDocument&)>& change);
     // Deletes the file under the same lock, so a writer working at that
     // moment cannot put the old content back afterwards. A missing file is
@@ -82,8 +86,12 @@ private:
     // Opens and takes the writers' lock file; -1 (and error_ set) when not.
     int takeLock();
 
+    // Reads the file into `doc`: false when it is there but cannot be read.
+    bool readInto(IniDocument& doc) const;
+
     std::filesystem::path path_;
-    QString error_;
+    mutable QString error_;
+    mutable bool readFailed_ = false;
 };
 
 // Decodes the bytes of a UTF-8 settings file (a byte-order mark is accepted).

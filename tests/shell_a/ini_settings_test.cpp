@@ -2,10 +2,13 @@
 #include "shell/settings.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace pyrovane::shell;
 using pyrovane::test::readFile;
@@ -107,6 +110,44 @@ TEST(IniFile, FailedWriteLeavesFileAsItWas)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "pyrovane.ini/inner"));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+}
+
+// A settings file its user cannot read (its mode lets nobody read it): the
+// keys are unknown, not absent. Reading says so, and a writer refuses to
+// put its own keys in the place of everyone else's.
+TEST(IniFile, UnreadableFileIsAnErrorAndIsNeverReplaced)
+{
+    TempDir dir;
+    const std::string content = "[Pyrovane]\nTheme=Carbon\n[ISO]\nMedia=3\n";
+    writeFile(dir / "pyrovane.ini", content);
+    // The folder stays writable: a rename over the file would succeed.
+    pyrovane::test::handToUnprivilegedUser(dir.path());
+    ASSERT_EQ(::chmod((dir / "pyrovane.ini").c_str(), 0), 0);
+    enum : int { ReadFailed = 1, Written = 2, Said = 4, KeysSeen = 8 };
+    const int outcome = pyrovane::test::runUnprivileged([&] {
+        IniFile file(dir / "pyrovane.ini");
+        const IniDocument doc = file.read();
+        int r = file.readFailed() ? ReadFailed : 0;
+        if (doc.value("Pyrovane", "Theme"))
+            r |= KeysSeen;
+        if (file.update([](IniDocument& d) { d.setValue("DataCD", "Width", "800"); }))
+            r |= Written;
+        if (file.error().contains("pyrovane.ini"))
+            r |= Said;
+        return r;
+    });
+    ASSERT_EQ(::chmod((dir / "pyrovane.ini").c_str(), 0600), 0);
+    EXPECT_EQ(outcome, ReadFailed | Said);
+    EXPECT_EQ(readFile(dir / "pyrovane.ini"), content);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+
+    // A file that is simply missing is no error: the defaults stand and the
+    // first write makes it.
+    IniFile missing(dir / "other.ini");
+    EXPECT_FALSE(missing.read().hasSection("Pyrovane"));
+    EXPECT_FALSE(missing.readFailed());
+    EXPECT_TRUE(missing.update([](IniDocument& d) { d.setValue("Pyrovane", "k", "v"); }));
 }
 
 const QDateTime kNow(QDate(2026, 3, 4), QTime(5, 6, 7));
