@@ -96,8 +96,10 @@ struct TBurnEngine::Impl {
     bool report(const jobs::Outcome& o)
     {
         {
+            // Every failure carries a text a user can act on, also one
+            // raised without words of its own.
             QMutexLocker lock(&textLock);
-            lastErrorText = QString::fromStdString(o.text);
+            lastErrorText = QString::fromStdString(o.code != 0 && o.text.empty() ? engineErrorText(o.code) : o.text);
         }
         lastError.store(o.code);
         return o.ok();

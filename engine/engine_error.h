@@ -38,6 +38,11 @@ enum TEngineError : int {
     eeVerifyFailed,               // a copy differs from its source
 };
 
+// A sentence for an engine or builder/reader number, for an error that
+// came without a text of its own; a number no list holds gets a sentence
+// naming it.
+std::string engineErrorText(int code);
+
 // A failed engine operation: `code` is one of the numbers above, the text
 // says what happened in words a user can act on.
 class EngineError : public std::runtime_error {

@@ -143,6 +143,30 @@ ReadableImage* ImageDevice::image()
     return image_.get();
 }
 
+std::optional<uint64_t> ImageDevice::folderFreeBytes(const fsys::path& folder)
+{
+    std::error_code ec;
+    const fsys::space_info s = fsys::space(folder, ec);
+    if (ec || s.available == static_cast<std::uintmax_t>(-1))
+        return std::nullopt;
+    return static_cast<uint64_t>(s.available);
+}
+
+std::optional<uint64_t> ImageDevice::roomSectors() const
+{
+    fsys::path folder;
+    {
+        std::lock_guard lock(lock_);
+        folder = target_.parent_path();
+    }
+    if (folder.empty())
+        folder = ".";
+    const std::optional<uint64_t> bytes = freeBytes ? freeBytes(folder) : std::nullopt;
+    if (!bytes)
+        return std::nullopt;
+    return *bytes / fs::kSectorSize;
+}
+
 MediumState ImageDevice::medium()
 {
     std::lock_guard lock(lock_);

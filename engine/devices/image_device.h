@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <mutex>
+#include <functional>
+#include <optional>
 
 namespace pyrovane::engine::devices {
 
@@ -24,6 +26,15 @@ public:
     // An empty path closes the image and leaves no target.
     void setTarget(std::filesystem::path target);
     const std::filesystem::path& target() const { return target_; }
+
+    // Sectors a new image at the target may take: what the target's folder
+    // has free now (an image it replaces gives its room back only once the
+    // new one is complete); nothing when the folder cannot be asked, and the
+    // write then reports what goes wrong.
+    std::optional<uint64_t> roomSectors() const;
+    // Free bytes of a folder; tests replace it to stand for a full disk.
+    std::function<std::optional<uint64_t>(const std::filesystem::path& folder)> freeBytes = folderFreeBytes;
+    static std::optional<uint64_t> folderFreeBytes(const std::filesystem::path& folder);
 
     DriveInfo info() const override;
     // The medium of the image at the target when a file is there (a closed

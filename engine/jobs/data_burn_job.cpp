@@ -1,5 +1,6 @@
 #include "engine/jobs/data_burn_job.h"
 
+#include "engine/devices/image_device.h"
 #include "engine/fs/fs_error.h"
 #include "engine/fs/project.h"
 
@@ -44,10 +45,11 @@ void DataBurnJob::prepare(const fs::FileOrder& order)
     builder_.reset();
     fs::BuildOptions build = options_.build;
     bool headCopy = false;
-    if (device_.info().imageDevice) {
-        // An image file holds one session and grows as far as its disk lets it.
+    if (auto* image = dynamic_cast<devices::ImageDevice*>(&device_)) {
+        // An image file holds one session, as large as its disk has room
+        // for: a make that cannot fit is refused before a byte is written.
         build.sessionStart = 0;
-        build.freeSectors = std::nullopt;
+        build.freeSectors = image->roomSectors();
     } else {
         devices::MediumState m = devices::presentMedium(device_);
         if (m.isReadOnly())

@@ -1,6 +1,7 @@
 // The jobs on their own: each is driven here with a device, a project and
 // options, and no component, and judged by what lands on the medium.
 
+#include "engine/devices/image_device.h"
 #include "engine/devices/virtual_recorder.h"
 #include "engine/fs/fs_error.h"
 #include "engine/fs/project.h"
@@ -11,6 +12,8 @@
 #include "tests/engine/engine_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace pyrovane::test {
 namespace {
@@ -248,6 +251,71 @@ TEST(JobsTest, EraseAndCloseSessionJobsOnWhatTheyCanAndCannotDo)
             }
         }
     }
+}
+
+// An image is refused in its prepare step when the target's folder has not
+// the room for it, counted in whole sectors: ten thousand one-byte files
+// need far more than ten thousand bytes. Nothing is created.
+TEST(JobsTest, ImageDeviceRefusesAnImageLargerThanTheRoomOfItsFolder)
+{
+    TempDir dir("pyrovane-jobs");
+    fs::Project project;
+    for (int i = 0; i < 1000; ++i) {
+        const auto file = dir / "src" / ("f" + std::to_string(i));
+        writeFile(file, "x");
+        project.addFile("\\", "f" + std::to_string(i), file);
+    }
+    devices::ImageDevice image;
+    image.setTarget(dir / "out" / "made.iso");
+    std::filesystem::create_directories(dir / "out");
+    std::optional<uint64_t> room;
+    image.freeBytes = [&](const std::filesystem::path& folder) {
+        EXPECT_EQ(folder, dir / "out");
+        return room;
+    };
+    jobs::DataBurnJob job(image, project, isoOptions("ROOM"));
+    std::atomic<bool> stop{false};
+    for (uint64_t bytes : {uint64_t{0}, uint64_t{1000} * 2048}) {
+        room = bytes;
+        try {
+            job.prepare();
+            ADD_FAILURE() << "prepared for " << bytes << " free bytes";
+        } catch (const fs::FsError& e) {
+            EXPECT_EQ(e.code(), fs::errNotEnoughSpace) << e.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    }
+    room = uint64_t{1} << 30;
+    job.prepare();
+    ASSERT_TRUE(job.run(stop, {}).ok());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out" / "made.iso"));
+    // A folder that cannot be asked puts no limit: the write tells.
+    room = std::nullopt;
+    EXPECT_NO_THROW(job.prepare());
+}
+
+// Every number the engine reports has words of its own, so no log line ends
+// with a bare number.
+TEST(JobsTest, EveryEngineNumberHasAText)
+{
+    std::vector<int> codes{eeNotEnoughSpace, eeFileTooLargeForIso};
+    for (int c = eeOnlyOneInstance; c <= eeNotSupported; ++c)
+        codes.push_back(c);
+    for (int c = fs::errSourceMissing; c <= fs::errNotPrepared; ++c)
+        codes.push_back(c);
+    for (int c = fs::errCorruptImage; c <= fs::errNoFileSystem; ++c)
+        codes.push_back(c);
+    const std::string unknown = engineErrorText(123456);
+    EXPECT_NE(unknown.find("123456"), std::string::npos) << unknown;
+    std::set<std::string> texts;
+    for (int code : codes) {
+        const std::string text = engineErrorText(code);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_EQ(text.find(std::to_string(code)), std::string::npos) << code << ": " << text;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), codes.size()) << "two numbers share their words";
+    EXPECT_EQ(engineErrorText(0), "");
 }
 
 TEST(JobsTest, AttemptKeepsTheNumberOfEveryLayer)
