@@ -163,7 +163,9 @@ public:
     // of that name succeeds.
     bool CreateDir(const QString& Dir, const QString& DestinationPath);
     // Adds the file at SourceFilePath to folder DestinationPath as FileName
-    // (the source's own name when empty). The source must exist.
+    // (the source's own name when empty). The source must exist and be
+    // readable: it is opened once here, so one that cannot be read fails
+    // now, before anything is written.
     bool AddFile(const QString& SourceFilePath, const QString& DestinationPath,
                  const QString& FileName = {}, bool VideoFile = false,
                  TSavePath SavePath = spDontSavePath);

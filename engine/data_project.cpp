@@ -3,6 +3,12 @@
 #include "engine/engine_error.h"
 #include "engine/fs/fs_error.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pyrovane::engine {
 
 namespace {
@@ -47,7 +53,28 @@ void DataProject::createDir(const std::string& folder, const std::string& name)
 
 void DataProject::addFile(const std::string& folder, const std::string& name, const std::filesystem::path& source)
 {
+    checkReadable(source);
     tree_.addFile(folder.empty() ? std::string("\\") : folder, name, source);
+}
+
+void DataProject::checkReadable(const std::filesystem::path& source)
+{
+    // Opened once now, while nothing is written: a file whose data cannot
+    // be read must fail here, not half-way through a write-once disc.
+    // Non-blocking, so a pipe put in the file's place does not hang.
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return; // the tree reports a missing source with its own words
+        throw fs::FsError(fs::errSourceRead,
+                          "The source file \"" + source.string() + "\" cannot be read: " + std::strerror(error) + ".");
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        throw fs::FsError(fs::errSourceMissing, "The source \"" + source.string() + "\" is not a file.");
 }
 
 fs::Node& DataProject::node(const std::string& path)

@@ -41,6 +41,10 @@ public:
     void rename(const std::string& path, const std::string& target);
 
 private:
+    // Throws fs::FsError (errSourceRead) for a source that is there but
+    // cannot be opened for reading.
+    static void checkReadable(const std::filesystem::path& source);
+
     fs::Project tree_;
     bool continues_ = false;
 };

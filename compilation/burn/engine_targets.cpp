@@ -39,6 +39,11 @@ int SdkProjectTarget::LastError()
     return sdk_.LastError();
 }
 
+QString SdkProjectTarget::LastErrorText()
+{
+    return sdk_.GetLastErrorText();
+}
+
 QList<TFileEntry> SdkSessionSource::LoadDirectory(const QString& discPath)
 {
     QList<TFileEntry> contents;

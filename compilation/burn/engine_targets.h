@@ -21,6 +21,7 @@ public:
                       const QDateTime& modification, const QDateTime& access) override;
     void SetFileUserParam(const QString& filePath, intptr_t userParam) override;
     int LastError() override;
+    QString LastErrorText() override;
 
 private:
     engine::TBurnEngine& sdk_;

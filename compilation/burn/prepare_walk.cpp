@@ -2,6 +2,7 @@
 
 #include "compilation/model/item_date.h"
 #include "compilation/burn/iso_names.h"
+#include "compilation/model/compilation_tree.h"
 
 namespace pyrovane::compilation {
 
@@ -16,6 +17,14 @@ QString attribute(const pugi::xml_node& node, const char* name)
 
 } // namespace
 
+QString walkErrorLine(int code, const QString& what, const QString& item, const QString& reason)
+{
+    QString line = QStringLiteral("(Error %1) %2 %3").arg(code).arg(what, item);
+    if (!reason.isEmpty())
+        line += QStringLiteral(" (") + reason + QLatin1Char(')');
+    return line;
+}
+
 QString joinDiscPath(const QString& parent, const QString& name)
 {
     if (parent.isEmpty() || parent == QLatin1String("\\"))
@@ -28,9 +37,42 @@ PrepareWalk::PrepareWalk(ProjectTarget& target, PrepareSettings settings, LogLin
 {
 }
 
+bool PrepareWalk::refuseTooDeep(const pugi::xml_node& root)
+{
+    const pugi::xml_node deep = CompilationTree::FolderDeeperThan(root, kMaxFolderDepth);
+    if (!deep)
+        return false;
+    // The top folder names where; the whole path may run to a megabyte.
+    pugi::xml_node top = deep;
+    while (top.parent() && top.parent() != root)
+        top = top.parent();
+    error(textTooDeep.arg(kMaxFolderDepth) + QLatin1Char(' ') + CompilationTree::NodePath(top));
+    return true;
+}
+
+// Each folder is walked where its parent's walk met it, exactly as a
+// recursion would, but on a stack of its own: a compilation file can nest
+// folders deeper than the thread's stack.
 void PrepareWalk::addTree(const pugi::xml_node& root)
 {
-    addFolder(root, QStringLiteral("\\"));
+    if (refuseTooDeep(root))
+        return;
+    std::vector<Folder> stack;
+    stack.push_back(openFolder(root, QStringLiteral("\\")));
+    while (!stack.empty()) {
+        if (mustStop())
+            return;
+        const pugi::xml_node child = stack.back().next;
+        if (!child) {
+            stack.pop_back();
+            continue;
+        }
+        stack.back().next = child.next_sibling();
+        if (child.type() != pugi::node_element)
+            continue;
+        if (std::optional<Folder> folder = addItem(child, stack.back()))
+            stack.push_back(std::move(*folder));
+    }
 }
 
 bool PrepareWalk::mustStop() const
@@ -44,63 +86,61 @@ void PrepareWalk::error(const QString& line)
     log_(line, shell::clLogRed);
 }
 
-// `discPath` is the path the folder was created under on the disc, so the
-// children follow their parent's converted and shortened name.
-void PrepareWalk::addFolder(const pugi::xml_node& folder, const QString& discPath)
+PrepareWalk::Folder PrepareWalk::openFolder(const pugi::xml_node& folder, const QString& discPath) const
 {
-    FolderNames names(settings_.maxChars);
+    Folder f{folder.first_child(), discPath, FolderNames(settings_.maxChars)};
     // Names of imported items are on the disc already; new items must not
     // take them, wherever they stand in the folder.
     if (settings_.sessionImported)
         for (const pugi::xml_node& child : folder.children())
             if (child.type() == pugi::node_element && !attribute(child, "parameter").isEmpty())
-                names.reserve(attribute(child, "name"));
+                f.names.reserve(attribute(child, "name"));
+    return f;
+}
 
-    for (const pugi::xml_node& child : folder.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (mustStop())
-            return;
-        const QString name = attribute(child, "name");
-        const bool imported = !attribute(child, "parameter").isEmpty();
+// `folder.discPath` is the path the folder was created under on the disc,
+// so the children follow their parent's converted and shortened name.
+std::optional<PrepareWalk::Folder> PrepareWalk::addItem(const pugi::xml_node& child, Folder& folder)
+{
+    const QString& discPath = folder.discPath;
+    const QString name = attribute(child, "name");
+    const bool imported = !attribute(child, "parameter").isEmpty();
 
-        if (std::string_view(child.name()) == "dir") {
-            const QString onDisc =
-                imported && settings_.sessionImported ? name : names.folderName(name);
-            target_.CreateDir(onDisc, discPath);
-            const QString path = joinDiscPath(discPath, onDisc);
-            if (const int code = target_.LastError(); code != 0)
-                error(QStringLiteral("(Error %1) %2 %3").arg(code).arg(textCannotFolder, onDisc));
-            else
-                applyItemSettings(child, path, true);
-            addFolder(child, path);
-            continue;
-        }
-
-        ++files_;
-        const QString source = attribute(child, "source");
-        if (imported) {
-            // Already on the disc: only its settings are applied, under the
-            // name and folder it has there.
-            if (!settings_.sessionImported) {
-                error(textCannotFile + QLatin1Char(' ') + (source.isEmpty() ? name : source));
-                continue;
-            }
-            applyItemSettings(child, joinDiscPath(discPath, name), false);
-            continue;
-        }
-        const QString onDisc = names.fileName(name);
-        target_.AddFile(source, discPath, onDisc);
-        if (const int code = target_.LastError(); code != 0) {
-            error(QStringLiteral("(Error %1) %2 %3")
-                      .arg(code)
-                      .arg(textCannotFile, source.isEmpty() ? name : source));
-            if (code == 9)
-                log_(discPath, shell::clLogRed);
-        } else {
-            applyItemSettings(child, joinDiscPath(discPath, onDisc), false);
-        }
+    if (std::string_view(child.name()) == "dir") {
+        const QString onDisc = imported && settings_.sessionImported ? name : folder.names.folderName(name);
+        target_.CreateDir(onDisc, discPath);
+        const QString path = joinDiscPath(discPath, onDisc);
+        if (const int code = target_.LastError(); code != 0)
+            error(walkErrorLine(code, textCannotFolder, onDisc, target_.LastErrorText()));
+        else
+            applyItemSettings(child, path, true);
+        // Its content is walked even when it failed: each child that fails
+        // counts as well.
+        return openFolder(child, path);
     }
+
+    ++files_;
+    const QString source = attribute(child, "source");
+    if (imported) {
+        // Already on the disc: only its settings are applied, under the
+        // name and folder it has there.
+        if (!settings_.sessionImported) {
+            error(textCannotFile + QLatin1Char(' ') + (source.isEmpty() ? name : source));
+            return std::nullopt;
+        }
+        applyItemSettings(child, joinDiscPath(discPath, name), false);
+        return std::nullopt;
+    }
+    const QString onDisc = folder.names.fileName(name);
+    target_.AddFile(source, discPath, onDisc);
+    if (const int code = target_.LastError(); code != 0) {
+        error(walkErrorLine(code, textCannotFile, source.isEmpty() ? name : source, target_.LastErrorText()));
+        if (code == 9)
+            log_(discPath, shell::clLogRed);
+    } else {
+        applyItemSettings(child, joinDiscPath(discPath, onDisc), false);
+    }
+    return std::nullopt;
 }
 
 void PrepareWalk::applyItemSettings(const pugi::xml_node& item, const QString& path,

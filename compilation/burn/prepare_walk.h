@@ -5,6 +5,7 @@
 // priority (the engine's user parameter) and its times. The engine is reached
 // through `ProjectTarget`, which the window binds to the engine component.
 
+#include "compilation/burn/iso_names.h"
 #include "shell/log_view.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <pugixml.hpp>
 
 namespace pyrovane::compilation {
@@ -27,7 +29,13 @@ public:
                               const QDateTime& modification, const QDateTime& access) = 0;
     virtual void SetFileUserParam(const QString& filePath, intptr_t userParam) = 0;
     virtual int LastError() = 0;
+    // Why the last call failed, in the engine's words; empty when unknown.
+    virtual QString LastErrorText() { return {}; }
 };
+
+// A walk's error line: "(Error " + code + ") " + what + " " + item, with the
+// engine's reason after it in brackets when there is one.
+QString walkErrorLine(int code, const QString& what, const QString& item, const QString& reason);
 
 struct PrepareSettings {
     int maxChars = 127;   // int_MaxChars
@@ -54,12 +62,25 @@ public:
     void cancel() { cancelled_ = true; }
     bool cancelled() const { return cancelled_; }
 
-    // Log texts, translated by the caller.
+    // Log texts, translated by the caller. textTooDeep takes the limit as %1
+    // and is followed by the top folder the deep one lies in.
     QString textCannotFile = QStringLiteral("Cannot add file");
     QString textCannotFolder = QStringLiteral("Cannot add folder");
+    QString textTooDeep = QStringLiteral("Folders are nested deeper than a disc can hold (%1 levels):");
 
 private:
-    void addFolder(const pugi::xml_node& folder, const QString& discPath);
+    // A folder being walked: its next child, its path on the disc and the
+    // names written into it.
+    struct Folder {
+        pugi::xml_node next;
+        QString discPath;
+        FolderNames names;
+    };
+    Folder openFolder(const pugi::xml_node& folder, const QString& discPath) const;
+    // Adds one child of `folder`; a folder returns itself to be walked next.
+    std::optional<Folder> addItem(const pugi::xml_node& child, Folder& folder);
+    // A tree deeper than any disc holds: one error, nothing is added.
+    bool refuseTooDeep(const pugi::xml_node& root);
     bool mustStop() const;
     void applyItemSettings(const pugi::xml_node& item, const QString& discPath, bool directory);
     void error(const QString& line);

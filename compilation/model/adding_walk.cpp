@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -124,8 +125,11 @@ void AddingWalk::run(pugi::xml_node folder, const QStringList& paths)
             if (!silently) {
                 if (YesNo == AnswerNone || YesNo == AnswerYes || YesNo == AnswerNo)
                     YesNo = cb_.askReplace ? cb_.askReplace(name) : AnswerNo;
-                if (YesNo != AnswerYes && YesNo != AnswerYesToAll)
+                if (YesNo != AnswerYes && YesNo != AnswerYesToAll) {
+                    if (cb_.keptExisting)
+                        cb_.keptExisting(path);
                     continue;
+                }
             }
             replace(existing);
         }
@@ -152,47 +156,114 @@ void AddingWalk::run(pugi::xml_node folder, const QStringList& paths)
     }
 }
 
+namespace {
+
+// Why the entry at `path` (not a plain folder or file of its own) is not
+// added; empty for a link to a file, which adds the file it points to.
+QString notAddedReason(const fs::path& path, const fs::file_status& own)
+{
+    if (!fs::is_symlink(own))
+        return QStringLiteral("not a file or folder");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ELOOP ? QStringLiteral("a link that leads to itself")
+                              : QStringLiteral("a link that leads nowhere");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a link to a folder, not followed");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("a link to something that is not a file or folder");
+    return {};
+}
+
+QString listingError(const std::error_code& ec)
+{
+    return QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(ec.message().c_str());
+}
+
+} // namespace
+
 void AddingWalk::addFolderContents(const std::string& dir, pugi::xml_node parent)
 {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    // An error of the listing ends this folder's entries where it stops.
-    for (; !ec && it != end; it.increment(ec)) {
+    // One open listing per level on a stack of the walk's own: a source can
+    // nest folders deeper than is safe to recurse into.
+    struct Level {
+        fs::directory_iterator it;
+        pugi::xml_node element;
+        fs::path path;
+    };
+    const auto report = [this](const fs::path& path, const QString& reason) {
+        ++warnings;
+        if (cb_.reportSkipped)
+            cb_.reportSkipped(fromNative(path), reason);
+    };
+    std::vector<Level> stack;
+    const auto open = [&](const fs::path& path, pugi::xml_node element) {
+        std::error_code ec;
+        fs::directory_iterator it(path, ec);
+        // A folder that cannot be listed is added empty, and named.
+        if (ec)
+            report(path, listingError(ec));
+        else
+            stack.push_back({std::move(it), element, path});
+    };
+    open(fs::path(dir), parent);
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.it == fs::directory_iterator()) {
+            stack.pop_back();
+            continue;
+        }
         // A message pass per entry keeps Cancel responsive in a folder of
         // many thousand files; the window decides how often it really runs.
         if (cb_.processEvents)
             cb_.processEvents();
         if (cancelRequested_)
             return;
-        const fs::directory_entry& entry = *it;
+        const fs::directory_entry entry = *level.it;
+        const pugi::xml_node element = level.element;
+        std::error_code ec;
+        level.it.increment(ec);
+        if (ec) {
+            // The rest of this folder cannot be listed: what was listed stays.
+            report(level.path, listingError(ec));
+            stack.pop_back();
+        }
         std::error_code sec;
         const fs::file_status own = entry.symlink_status(sec);
-        if (sec)
+        if (sec) {
+            report(entry.path(), listingError(sec));
             continue;
+        }
         const QString name = fromNative(entry.path().filename());
         // Folder links are not entered (a link to a parent would never end);
         // devices, pipes and sockets hold nothing a disc carries as a file.
-        if (fs::is_symlink(own) || fs::is_directory(own) || fs::is_regular_file(own)) {
-            const EntryInfo info = statPath(entry.path().native());
-            if (info.folder && !fs::is_symlink(own)) {
-                ++foldersAdded;
-                ++tree_.int_TotalFolders;
-                const QString path = fromNative(entry.path());
-                if (cb_.showItem)
-                    cb_.showItem(name, path);
-                pugi::xml_node sub = CompilationTree::AppendDir(parent, name, info.modified, hiddenName(name));
-                addFolderContents(entry.path().native(), sub);
-            } else if (info.file) {
-                ++filesAdded;
-                ++tree_.int_TotalFiles;
-                if (cb_.showItem)
-                    cb_.showItem(name, QString());
-                if (cb_.showFileCount)
-                    cb_.showFileCount(filesAdded);
-                CompilationTree::AppendFile(parent, name, info.modified, hiddenName(name), info.size,
-                                            fromNative(entry.path()));
-                tree_.int_TotalSize += info.size;
+        // Each one left out is named, as a dropped item is.
+        if (!fs::is_directory(own) && !fs::is_regular_file(own)) {
+            if (const QString reason = notAddedReason(entry.path(), own); !reason.isEmpty()) {
+                report(entry.path(), reason);
+                continue;
             }
+        }
+        const EntryInfo info = statPath(entry.path().native());
+        if (info.folder) {
+            ++foldersAdded;
+            ++tree_.int_TotalFolders;
+            if (cb_.showItem)
+                cb_.showItem(name, fromNative(entry.path()));
+            open(entry.path(), CompilationTree::AppendDir(element, name, info.modified, hiddenName(name)));
+        } else if (info.file) {
+            ++filesAdded;
+            ++tree_.int_TotalFiles;
+            if (cb_.showItem)
+                cb_.showItem(name, QString());
+            if (cb_.showFileCount)
+                cb_.showFileCount(filesAdded);
+            CompilationTree::AppendFile(element, name, info.modified, hiddenName(name), info.size,
+                                        fromNative(entry.path()));
+            tree_.int_TotalSize += info.size;
+        } else {
+            // Gone between the listing and the look at it.
+            report(entry.path(), QStringLiteral("no longer exists"));
         }
     }
 }

@@ -45,6 +45,9 @@ struct AddingCallbacks {
     // A dropped path that could not be added; the existing item of that name
     // is kept.
     std::function<void(const QString& path, const QString& reason)> reportSkipped;
+    // A dropped path left out because the answer kept the existing item of
+    // that name.
+    std::function<void(const QString& path)> keptExisting;
 };
 
 // How a tool treats a dropped item whose name is taken.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,15 +16,20 @@ namespace {
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
-bool isDecimalSize(const char* text)
+// A size attribute's value: decimal digits only, at most 19 of them (which
+// always fit an unsigned 64-bit number); nothing for any other text.
+std::optional<std::uint64_t> decimalSize(const char* text)
 {
     const std::size_t n = std::strlen(text);
-    if (n == 0 || n > 18) // 18 digits always fit a signed 64-bit number
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
+    if (n == 0 || n > 19)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         if (text[i] < '0' || text[i] > '9')
-            return false;
-    return true;
+            return std::nullopt;
+        value = value * 10 + std::uint64_t(text[i] - '0');
+    }
+    return value;
 }
 
 } // namespace
@@ -130,6 +136,43 @@ void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums, bool 
     }
 }
 
+std::int64_t CompilationTree::DataBlockBytes(pugi::xml_node node, bool countImported, std::int64_t blockSize)
+{
+    std::int64_t bytes = 0;
+    std::vector<pugi::xml_node> pending{node};
+    while (!pending.empty()) {
+        const pugi::xml_node folder = pending.back();
+        pending.pop_back();
+        for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (isDir(child))
+                pending.push_back(child);
+            else if (countsBytes(child, countImported))
+                bytes += (std::max<std::int64_t>(0, sizeOf(child)) + blockSize - 1) / blockSize * blockSize;
+        }
+    }
+    return bytes;
+}
+
+pugi::xml_node CompilationTree::FolderDeeperThan(pugi::xml_node node, int limit)
+{
+    // Iterative: the trees this looks at may be deeper than any stack.
+    std::vector<std::pair<pugi::xml_node, int>> pending{{node, 0}};
+    while (!pending.empty()) {
+        const auto [folder, level] = pending.back();
+        pending.pop_back();
+        for (pugi::xml_node child = folder.last_child(); child; child = child.previous_sibling()) {
+            if (child.type() != pugi::node_element || !isDir(child))
+                continue;
+            if (level + 1 > limit)
+                return child;
+            pending.emplace_back(child, level + 1);
+        }
+    }
+    return {};
+}
+
 FolderSums CompilationTree::ItemTotals(pugi::xml_node element, bool countImported)
 {
     FolderSums sums;
@@ -218,9 +261,10 @@ std::optional<QString> validateCompilationDocument(const pugi::xml_document& doc
 
     static const char* const common[] = {"name", "date", "parameter", "priority", "hidden", "size"};
     // Iterative walk: a hostile file may nest elements deeper than any stack.
-    std::vector<pugi::xml_node> pending{root};
+    std::vector<std::pair<pugi::xml_node, int>> pending{{root, 0}};
+    std::int64_t total = 0;
     while (!pending.empty()) {
-        const pugi::xml_node folder = pending.back();
+        const auto [folder, level] = pending.back();
         pending.pop_back();
         for (pugi::xml_node e = folder.first_child(); e; e = e.next_sibling()) {
             if (e.type() != pugi::node_element)
@@ -240,10 +284,22 @@ std::optional<QString> validateCompilationDocument(const pugi::xml_document& doc
             const QString name = QString::fromUtf8(e.attribute("name").value());
             if (!isStorableName(name))
                 return QStringLiteral("The item name \"%1\" is not a valid name.").arg(name);
-            if (!isDecimalSize(e.attribute("size").value()))
+            const std::optional<std::uint64_t> bytes = decimalSize(e.attribute("size").value());
+            if (!bytes)
                 return QStringLiteral("The size of \"%1\" is not a number of bytes.").arg(name);
-            if (dir)
-                pending.push_back(e);
+            if (*bytes > std::uint64_t(kMaxCompilationBytes))
+                return QStringLiteral("The size of \"%1\" is larger than any disc can hold.").arg(name);
+            const auto size = static_cast<std::int64_t>(*bytes);
+            // Both below 2^62: the sum cannot overflow before it is checked.
+            total += size;
+            if (total > kMaxCompilationBytes)
+                return QStringLiteral("The sizes of the file list add up to more than any disc can hold.");
+            if (dir) {
+                if (level + 1 > kMaxFolderDepth)
+                    return QStringLiteral("The file list nests folders deeper than a disc can hold (%1 levels).")
+                        .arg(kMaxFolderDepth);
+                pending.emplace_back(e, level + 1);
+            }
         }
     }
     return std::nullopt;

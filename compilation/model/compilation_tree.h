@@ -18,6 +18,18 @@
 
 namespace pyrovane::compilation {
 
+// The deepest nesting of folders any file system the discs carry can hold:
+// UDF paths have at most 1023 bytes, so no folder lies deeper than 511
+// levels (ISO 9660 and Joliet allow less). A compilation file nesting
+// deeper is refused when it is loaded, a tree grown deeper when it is
+// prepared.
+inline constexpr int kMaxFolderDepth = 511;
+
+// The largest size an item of a compilation file may give, and the largest
+// sum of them: far beyond any disc, and far from overflowing the 64-bit
+// totals however many items add up.
+inline constexpr std::int64_t kMaxCompilationBytes = std::int64_t{1} << 62;
+
 // Bytes, folders and files below one folder.
 struct FolderSums {
     std::int64_t bytes = 0;
@@ -65,6 +77,14 @@ public:
     // What the totals hold for one element and everything under it (a folder
     // counts itself).
     static FolderSums ItemTotals(pugi::xml_node element, bool countImported = false);
+    // The bytes the files below `node` take on a disc of `blockSize`-byte
+    // blocks: each file whole blocks, at least one unless it is empty
+    // (imported files only with countImported, as SumFolderNode counts).
+    static std::int64_t DataBlockBytes(pugi::xml_node node, bool countImported = false,
+                                       std::int64_t blockSize = 2048);
+    // The first folder below `node` (in document order) that lies deeper
+    // than `limit` levels; a null node when none does.
+    static pugi::xml_node FolderDeeperThan(pugi::xml_node node, int limit);
     // ItemTotals by this compilation's rule.
     FolderSums totalsOf(pugi::xml_node element) const
     {

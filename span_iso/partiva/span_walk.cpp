@@ -31,9 +31,39 @@ void SpanWalk::addTree(const pugi::xml_node& root, SpanPosition& position)
     started_ = position.spanNode == 0;
     stopped_ = false;
     counter_ = 0;
+    if (const pugi::xml_node deep = CompilationTree::FolderDeeperThan(root, compilation::kMaxFolderDepth)) {
+        pugi::xml_node top = deep;
+        while (top.parent() && top.parent() != root)
+            top = top.parent();
+        error(textTooDeep.arg(compilation::kMaxFolderDepth) + QLatin1Char(' ') + CompilationTree::NodePath(top));
+        pos_ = nullptr;
+        return;
+    }
+    // The chain of folders from the root to the one being walked is the
+    // walk's own stack: a compilation may nest deeper than the thread's.
+    const int maxChars = settings_.maxChars;
     std::vector<Folder> chain;
-    chain.push_back({root, QStringLiteral("\\"), true});
-    walkFolder(root, chain);
+    chain.push_back({root, QStringLiteral("\\"), true, root.first_child(), compilation::FolderNames(maxChars)});
+    while (!chain.empty() && !mustStop()) {
+        const pugi::xml_node child = chain.back().next;
+        if (!child) {
+            chain.pop_back();
+            continue;
+        }
+        chain.back().next = child.next_sibling();
+        if (child.type() != pugi::node_element)
+            continue;
+        if (!CompilationTree::isDir(child)) {
+            addFile(child, chain);
+            continue;
+        }
+        const QString discPath = chain.back().discPath;
+        const QString onDisc = chain.back().names.folderName(CompilationTree::attr(child, "name"));
+        chain.push_back({child, joinDiscPath(discPath, onDisc), false, child.first_child(),
+                         compilation::FolderNames(maxChars)});
+        if (started_)
+            createFolder(chain.back(), discPath, onDisc);
+    }
     pos_ = nullptr;
 }
 
@@ -55,7 +85,7 @@ void SpanWalk::createFolder(Folder& folder, const QString& parentPath, const QSt
         return;
     target_.CreateDir(onDisc, parentPath);
     if (const int code = target_.LastError(); code != 0)
-        error(QStringLiteral("(Error %1) %2 %3").arg(code).arg(textCannotFolder, onDisc));
+        error(compilation::walkErrorLine(code, textCannotFolder, onDisc, target_.LastErrorText()));
     else
         compilation::applyPrepareItemSettings(target_, settings_, folder.element, folder.discPath,
                                               true);
@@ -76,66 +106,45 @@ void SpanWalk::createMissingAncestors(std::vector<Folder>& chain)
     }
 }
 
-void SpanWalk::walkFolder(const pugi::xml_node& folder, std::vector<Folder>& chain)
+void SpanWalk::addFile(const pugi::xml_node& child, std::vector<Folder>& chain)
 {
-    compilation::FolderNames names(settings_.maxChars);
-    const QString discPath = chain.back().discPath;
-
-    for (const pugi::xml_node& child : folder.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (mustStop())
-            return;
-        const QString name = CompilationTree::attr(child, "name");
-
-        if (CompilationTree::isDir(child)) {
-            const QString onDisc = names.folderName(name);
-            chain.push_back({child, joinDiscPath(discPath, onDisc), false});
-            if (started_)
-                createFolder(chain.back(), discPath, onDisc);
-            walkFolder(child, chain);
-            chain.pop_back();
-            continue;
-        }
-
-        const std::int64_t number = ++counter_;
-        if (number < pos_->spanNode)
-            continue;
-        // Left out of every disc, exactly as the arrangement leaves them out.
-        if (isImportedItem(child))
-            continue;
-        const std::int64_t c = fileCost(child, fsIndex_);
-        if (isOversize(c, dataSize_))
-            continue;
-        if (!started_) {
-            started_ = true;
-            createMissingAncestors(chain);
-        }
-        if (closesDisc(pos_->currentSize, c, dataSize_)) {
-            stopped_ = true;
-            pos_->spanNode = number;
-            return;
-        }
-        ++pos_->spanFiles;
-        pos_->currentSize += c;
-        if (skip_)
-            continue;
-
-        const QString source = CompilationTree::attr(child, "source");
-        const QString onDisc = names.fileName(name);
-        target_.AddFile(source, discPath, onDisc);
-        if (const int code = target_.LastError(); code != 0) {
-            error(QStringLiteral("(Error %1) %2 %3")
-                      .arg(code)
-                      .arg(textCannotFile, source.isEmpty() ? name : source));
-            if (code == 9)
-                log_(discPath, shell::clLogRed);
-            continue;
-        }
-        added_ << source;
-        compilation::applyPrepareItemSettings(target_, settings_, child,
-                                              joinDiscPath(discPath, onDisc), false);
+    const QString name = CompilationTree::attr(child, "name");
+    const std::int64_t number = ++counter_;
+    if (number < pos_->spanNode)
+        return;
+    // Left out of every disc, exactly as the arrangement leaves them out.
+    if (isImportedItem(child))
+        return;
+    const std::int64_t c = fileCost(child, fsIndex_);
+    if (isOversize(c, dataSize_))
+        return;
+    if (!started_) {
+        started_ = true;
+        createMissingAncestors(chain);
     }
+    if (closesDisc(pos_->currentSize, c, dataSize_)) {
+        stopped_ = true;
+        pos_->spanNode = number;
+        return;
+    }
+    ++pos_->spanFiles;
+    pos_->currentSize += c;
+    if (skip_)
+        return;
+
+    const QString& discPath = chain.back().discPath;
+    const QString source = CompilationTree::attr(child, "source");
+    const QString onDisc = chain.back().names.fileName(name);
+    target_.AddFile(source, discPath, onDisc);
+    if (const int code = target_.LastError(); code != 0) {
+        error(compilation::walkErrorLine(code, textCannotFile, source.isEmpty() ? name : source,
+                                         target_.LastErrorText()));
+        if (code == 9)
+            log_(discPath, shell::clLogRed);
+        return;
+    }
+    added_ << source;
+    compilation::applyPrepareItemSettings(target_, settings_, child, joinDiscPath(discPath, onDisc), false);
 }
 
 bool writeDiscFileList(const QString& folder, int discNumber, const QStringList& sources)

@@ -45,15 +45,19 @@ public:
 
     QString textCannotFile = QStringLiteral("Cannot add file");
     QString textCannotFolder = QStringLiteral("Cannot add folder");
+    QString textTooDeep = QStringLiteral("Folders are nested deeper than a disc can hold (%1 levels):");
 
 private:
     struct Folder {
         pugi::xml_node element;
         QString discPath; // under the converted name this walk uses
         bool created = false;
+        pugi::xml_node next; // the next child to walk
+        compilation::FolderNames names;
     };
 
-    void walkFolder(const pugi::xml_node& folder, std::vector<Folder>& chain);
+    // One file of the folder at the end of `chain`.
+    void addFile(const pugi::xml_node& file, std::vector<Folder>& chain);
     void createFolder(Folder& folder, const QString& parentPath, const QString& onDisc);
     void createMissingAncestors(std::vector<Folder>& chain);
     bool mustStop() const;

@@ -2,10 +2,14 @@
 
 #include "tests/compilation/tree_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace pyrovane::compilation;
 using namespace pyrovane::compilation::test;
@@ -179,6 +183,67 @@ TEST_F(AddingWalkTest, FolderLinksAreNotEnteredFileLinksAdd)
     EXPECT_EQ(CompilationTree::attr(link, "size"), QStringLiteral("30"));
     EXPECT_EQ(tree.int_TotalFiles, 4);
     EXPECT_EQ(tree.int_TotalFolders, 3);
+}
+
+// Nothing inside an added folder is left out silently: every entry the
+// walk does not add is reported with its path and why, as a dropped item
+// that cannot be added is.
+TEST_F(AddingWalkTest, EntriesLeftOutOfAFolderAreEachReported)
+{
+    fs::create_directory_symlink(tmp / "src/photos", tmp / "src/photos/sub/up");
+    fs::create_symlink(tmp / "src/nothing", tmp / "src/photos/dangling");
+    fs::create_symlink(tmp / "src/photos/self", tmp / "src/photos/self");
+    ASSERT_EQ(::mkfifo((tmp / "src/photos/pipe").c_str(), 0600), 0);
+    fs::create_symlink(tmp / "src/note.txt", tmp / "src/photos/note-link.txt");
+    std::vector<std::pair<QString, QString>> reports;
+    AddingCallbacks cb;
+    cb.reportSkipped = [&](const QString& path, const QString& reason) { reports.emplace_back(path, reason); };
+    AddingWalk walk(tree, changes, cb);
+    walk.run(tree.RootElement(), {q(tmp / "src/photos")});
+    std::map<QString, QString> byPath(reports.begin(), reports.end());
+    EXPECT_EQ(reports.size(), byPath.size()) << "an entry was reported twice";
+    const std::map<QString, QString> expected{
+        {q(tmp / "src/photos/sub/up"), "a link to a folder, not followed"},
+        {q(tmp / "src/photos/dangling"), "a link that leads nowhere"},
+        {q(tmp / "src/photos/self"), "a link that leads to itself"},
+        {q(tmp / "src/photos/pipe"), "not a file or folder"},
+    };
+    EXPECT_EQ(byPath, expected);
+    EXPECT_EQ(walk.warnings, 4);
+    // What can be added still is, the file behind a link too.
+    EXPECT_EQ(tree.int_TotalFiles, 4);
+    EXPECT_TRUE(CompilationTree::GetNode(QStringLiteral("note-link.txt"), tree.RootElement().first_child()));
+}
+
+// A sub-folder its user cannot list is added empty and reported; the walk
+// goes on with the rest. (Run as a user whom the folder's mode binds.)
+TEST_F(AddingWalkTest, UnreadableSubFolderIsReportedAndTheRestAdded)
+{
+    writeFile(tmp / "src/photos/locked/secret.txt", "s");
+    pyrovane::test::handToUnprivilegedUser(tmp.path());
+    ASSERT_EQ(::chmod((tmp / "src/photos/locked").c_str(), 0), 0);
+    const fs::path result = tmp / "result.txt";
+    const int status = pyrovane::test::runUnprivileged([&] {
+        CompilationTree t;
+        ChangeList c;
+        QStringList lines;
+        AddingCallbacks cb;
+        cb.reportSkipped = [&](const QString& path, const QString& reason) { lines << path + " | " + reason; };
+        AddingWalk walk(t, c, cb);
+        walk.run(t.RootElement(), {q(tmp / "src/photos")});
+        const pugi::xml_node locked =
+            CompilationTree::FindGlobalNode(t.RootElement(), QStringLiteral("\\photos\\locked"));
+        lines << QString("files %1 locked %2 empty %3").arg(t.int_TotalFiles).arg(bool(locked)).arg(locked && !locked.first_child());
+        writeFile(result, lines.join('\n').toStdString());
+        return 0;
+    });
+    ::chmod((tmp / "src/photos/locked").c_str(), 0700);
+    ASSERT_EQ(status, 0);
+    const std::string text = pyrovane::test::readFile(result);
+    EXPECT_NE(text.find(q(tmp / "src/photos/locked").toStdString() + " | cannot be read: Permission denied"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("files 3 locked 1 empty 1"), std::string::npos) << text;
 }
 
 TEST_F(AddingWalkTest, TrailingSlashAndDuplicatesInOneDrop)

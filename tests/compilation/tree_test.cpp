@@ -107,6 +107,48 @@ TEST(CompilationTree, SaveAndLoadRoundTrip)
     EXPECT_EQ(readFile(tmp / "again.pvfl"), written);
 }
 
+// A file list of `depth` folders, one in the other.
+std::string nested(int depth)
+{
+    const std::string attrs = R"( date="d" parameter="" priority="0" hidden="0" size="0")";
+    std::string xml = "<compilation name=\"x\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "<dir name=\"d\"" + attrs + ">";
+    for (int i = 0; i < depth; ++i)
+        xml += "</dir>";
+    return xml + "</compilation>";
+}
+
+TEST(CompilationTree, ListsAtTheLimitsLoad)
+{
+    TempDir tmp;
+    CompilationTree tree;
+    writeFile(tmp / "deep.pvfl", nested(kMaxFolderDepth));
+    ASSERT_FALSE(tree.LoadCompilation(qpath(tmp / "deep.pvfl")).has_value());
+    EXPECT_EQ(tree.int_TotalFolders, kMaxFolderDepth);
+    const std::string ok = R"(date="d" parameter="" priority="0" hidden="0")";
+    writeFile(tmp / "big.pvfl", "<compilation name=\"x\"><file name=\"a\" " + ok
+                                    + " size=\"4611686018427387903\" source=\"/s\"/><file name=\"b\" " + ok
+                                    + " size=\"1\" source=\"/s\"/></compilation>");
+    ASSERT_FALSE(tree.LoadCompilation(qpath(tmp / "big.pvfl")).has_value());
+    EXPECT_EQ(tree.int_TotalSize, kMaxCompilationBytes);
+}
+
+// Each file takes whole blocks on a disc: what a room check must count.
+TEST(CompilationTree, DataBlockBytesCountWholeBlocks)
+{
+    CompilationTree tree;
+    pugi::xml_node d = dir(tree.RootElement(), "d");
+    file(d, "one.bin", 1);
+    file(d, "empty.bin", 0);
+    file(tree.RootElement(), "exact.bin", 4096);
+    file(tree.RootElement(), "over.bin", 4097);
+    CompilationTree::AppendFile(tree.RootElement(), QStringLiteral("old.bin"), QDateTime(), false, 10,
+                                QStringLiteral("\\old.bin"), QStringLiteral("m"));
+    EXPECT_EQ(CompilationTree::DataBlockBytes(tree.RootElement()), 2048 + 0 + 4096 + 6144);
+    EXPECT_EQ(CompilationTree::DataBlockBytes(tree.RootElement(), true), 2048 + 4096 + 6144 + 2048);
+}
+
 TEST(CompilationTree, MalformedFilesAreRefusedAndChangeNothing)
 {
     const std::string ok = R"(date="d" parameter="" priority="0" hidden="0")";
@@ -127,6 +169,11 @@ TEST(CompilationTree, MalformedFilesAreRefusedAndChangeNothing)
         {"deep bad name", "<compilation name=\"x\"><dir name=\"a\" " + ok + " size=\"0\"><dir name=\"..\" " + ok + " size=\"0\"/></dir></compilation>"},
         {"size not a number", "<compilation name=\"x\"><file name=\"a\" " + ok + " size=\"12kB\" source=\"/s\"/></compilation>"},
         {"negative size", "<compilation name=\"x\"><file name=\"a\" " + ok + " size=\"-5\" source=\"/s\"/></compilation>"},
+        {"size past 2^62", "<compilation name=\"x\"><file name=\"a\" " + ok + " size=\"4611686018427387905\" source=\"/s\"/></compilation>"},
+        {"size past 64 bits", "<compilation name=\"x\"><file name=\"a\" " + ok + " size=\"99999999999999999999\" source=\"/s\"/></compilation>"},
+        {"sizes adding up past 2^62", "<compilation name=\"x\"><file name=\"a\" " + ok + " size=\"4611686018427387904\" source=\"/s\"/><file name=\"b\" " + ok + " size=\"1\" source=\"/s\"/></compilation>"},
+        {"folders nested past the limit", nested(kMaxFolderDepth + 1)},
+        {"100,000 nested folders", nested(100000)},
         {"file holding a file", "<compilation name=\"x\"><file name=\"a\" " + ok + " size=\"1\" source=\"/s\"><file name=\"b\" " + ok + " size=\"1\" source=\"/t\"/></file></compilation>"},
         {"empty file", ""},
     };

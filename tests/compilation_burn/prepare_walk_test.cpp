@@ -1,4 +1,5 @@
 #include "compilation/burn/prepare_walk.h"
+#include "compilation/model/compilation_tree.h"
 #include "compilation/model/item_date.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ public:
     {
         calls << "file " + parent + " " + name + " <" + source + ">";
         last_ = failOn.value(name, 0);
+        lastText_ = reasons.value(name);
     }
     void SetFileAttr(const QString& path, bool hidden, bool directory) override
     {
@@ -40,14 +42,17 @@ public:
         ++lastErrorReads;
         return last_;
     }
+    QString LastErrorText() override { return lastText_; }
 
     QStringList calls;
     QMap<QString, int> failOn;
+    QMap<QString, QString> reasons; // the engine's text for a failing name
     std::map<QString, std::array<QDateTime, 3>> times;
     int lastErrorReads = 0;
 
 private:
     int last_ = 0;
+    QString lastText_;
 };
 
 struct WalkRun {
@@ -148,6 +153,72 @@ TEST(PrepareWalk, ErrorsAreCountedAndTheHundredFirstStopsTheWalk)
     EXPECT_EQ(run.log.value(1), "(Error 9) Cannot add file /s/0");
     EXPECT_EQ(run.log.value(2), "\\");
     EXPECT_EQ(run.log.value(3), "(Error 5) Cannot add file /s/1");
+}
+
+// An engine error line carries the engine's reason after the design's
+// words, so a log never ends in a bare number.
+TEST(PrepareWalk, ErrorLinesCarryTheEnginesReason)
+{
+    RecordingTarget t;
+    t.failOn["a.txt"] = 4355;
+    t.reasons["a.txt"] = "The name \"a.txt\" cannot be held by ISO 9660.";
+    t.failOn["b.txt"] = 4352; // no text: the line stays as the design writes it
+    const WalkRun run = walk(t,
+                             R"(<compilation><file name="a.txt" source="/s/a" priority="0"/>
+                                  <file name="b.txt" source="/s/b" priority="0"/></compilation>)",
+                             limit(127));
+    EXPECT_EQ(run.errors, 2);
+    EXPECT_EQ(run.log, QStringList({"(Error 4355) Cannot add file /s/a (The name \"a.txt\" cannot be held by ISO 9660.)",
+                                    "(Error 4352) Cannot add file /s/b"}));
+}
+
+// A chain of folders as deep as a disc can hold is walked like any tree,
+// outer folders first; one deeper is refused with one line and nothing is
+// added (a file list can nest folders far deeper than a thread's stack).
+TEST(PrepareWalk, DeepTreesAreWalkedToTheLimitAndRefusedPastIt)
+{
+    const auto chain = [](int depth) {
+        pugi::xml_document doc;
+        pugi::xml_node n = doc.append_child("compilation");
+        for (int i = 0; i < depth; ++i) {
+            n = n.append_child("dir");
+            n.append_attribute("name") = "d";
+            n.append_attribute("priority") = "0";
+        }
+        pugi::xml_node f = n.append_child("file");
+        f.append_attribute("name") = "leaf.txt";
+        f.append_attribute("source") = "/s/leaf";
+        f.append_attribute("priority") = "0";
+        return doc;
+    };
+    {
+        RecordingTarget t;
+        pugi::xml_document doc = chain(kMaxFolderDepth);
+        int errors = -1;
+        PrepareWalk w(t, limit(127), [](const QString&, pyrovane::shell::TColor) {});
+        w.addTree(doc.document_element());
+        errors = w.errors();
+        EXPECT_EQ(errors, 0);
+        ASSERT_EQ(t.calls.size(), kMaxFolderDepth + 1);
+        EXPECT_EQ(t.calls.first(), "dir \\ d");
+        EXPECT_EQ(t.calls.at(1), "dir \\d d");
+        QString parent;
+        for (int i = 0; i < kMaxFolderDepth; ++i)
+            parent += "\\d";
+        EXPECT_EQ(t.calls.last(), "file " + parent + " leaf.txt </s/leaf>");
+    }
+    for (int depth : {kMaxFolderDepth + 1, 100000}) {
+        SCOPED_TRACE(depth);
+        RecordingTarget t;
+        pugi::xml_document doc = chain(depth);
+        QStringList log;
+        PrepareWalk w(t, limit(127), [&](const QString& text, pyrovane::shell::TColor) { log << text; });
+        w.addTree(doc.document_element());
+        EXPECT_EQ(w.errors(), 1);
+        EXPECT_TRUE(t.calls.isEmpty());
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_EQ(log.first(), QString("Folders are nested deeper than a disc can hold (%1 levels): \\d").arg(kMaxFolderDepth));
+    }
 }
 
 TEST(PrepareWalk, ImportedItemsAreNotAddedAndReadNoStaleError)
