@@ -107,6 +107,17 @@ AddingCallbacks Tfrm_Adding::makeCallbacks()
         skipped_ << path + QStringLiteral(" (") + reason + QLatin1Char(')');
         lbl_ErrorCount->setText(QString::number(skipped_.size()));
     };
+    cb.keptExisting = [this](const QString& path) {
+        // The user who chose to keep the item knows; an unattended run
+        // reports it, as nobody saw a question.
+        if (bool_Unattended) {
+            skipped_ << path + QStringLiteral(" (")
+                            + tr3("v8.0", "Exists", "File or folder with following name already exists:")
+                                  .remove(QLatin1Char(':'))
+                            + QLatin1Char(')');
+            lbl_ErrorCount->setText(QString::number(skipped_.size()));
+        }
+    };
     return cb;
 }
 
@@ -119,6 +130,10 @@ void Tfrm_Adding::showEvent(QShowEvent* event)
 
 int Tfrm_Adding::askReplace(const QString& name)
 {
+    if (bool_Unattended) {
+        // Asked once a run, as No would be: the later names are kept too.
+        return AnswerNo;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"), replaceQuestionText(name),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll,
                     this);

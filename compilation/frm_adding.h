@@ -39,6 +39,11 @@ public:
 
     void btn_CancelClick() { walk_.cancel(); }
 
+    // A job the command line drives: the replace question is not asked. Its
+    // safe answer is taken, nothing is replaced, and every dropped item so
+    // kept out is reported with the skipped ones.
+    bool bool_Unattended = false;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override; // Esc cancels the walk; the window closes when it ends

@@ -711,12 +711,9 @@ bool Tfrm_Main::LoadCompilation(const QString& FileName)
     const auto error = xml_Compilation.LoadCompilation(FileName);
     QApplication::restoreOverrideCursor();
     if (error) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Pyrovane"),
-                        tr3("v9.4", "LoadError", "The file list could not be loaded:") + QStringLiteral("\n")
-                            + FileName + QStringLiteral("\n\n") + *error,
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("LoadError"));
-        box.exec();
+        ReportJobMessage(tr3("v9.4", "LoadError", "The file list could not be loaded:") + QStringLiteral("\n")
+                             + FileName + QStringLiteral("\n\n") + *error,
+                         JobMessageRole::Failure, QMessageBox::Critical, QStringLiteral("LoadError"));
         return false;
     }
     // The loaded compilation is a new one: nothing of a continued disc or
@@ -991,6 +988,7 @@ void Tfrm_Main::AddFiles()
 {
     Tfrm_Adding adding(xml_Compilation, lw_ToDo, GlobalNode, DroppedFiles, this);
     adding.setRules(addingRules());
+    adding.bool_Unattended = runsUnattended() || unattendedRun();
     adding.exec();
     const QStringList skipped = adding.skippedPaths();
     FillList(str_GlobalPath);
@@ -1002,10 +1000,15 @@ void Tfrm_Main::AddFiles()
 void Tfrm_Main::reportSkipped(const QStringList& skipped)
 {
     const QString head = tr3("v8.0", "NotAdded", "These items could not be added:");
-    // An unattended job from the command line must not wait for a box.
-    if (runsUnattended()) {
-        for (const QString& s : skipped)
-            AddToLog(head + QLatin1Char(' ') + s, shell::clLogRed);
+    // A job the command line drives must not wait for a box; the rest of
+    // the sources still make up the job.
+    if (runsUnattended() || unattendedRun()) {
+        for (const QString& s : skipped) {
+            if (unattendedRun())
+                ReportJobMessage(head + QLatin1Char(' ') + s, JobMessageRole::Notice);
+            else
+                AddToLog(head + QLatin1Char(' ') + s, shell::clLogRed);
+        }
         return;
     }
     QStringList shown = skipped.mid(0, 10);
@@ -1219,20 +1222,19 @@ void Tfrm_Main::btn_AdvanceClick()
 
 // --- Start-up with a path -------------------------------------------------------
 
+QString Tfrm_Main::emptyCommandLineJobText() const
+{
+    return tr3("Messages2", "NothingToBurn", "There is nothing to burn: the compilation is empty.");
+}
+
 bool Tfrm_Main::refuseEmptyCommandLineBurn()
 {
     if (hasCompilationRows())
         return false;
     // Nothing of the sources could be added: burning would write an empty
     // disc and call it a success.
-    const QString reason = tr3("Messages2", "NothingToBurn", "There is nothing to burn: the compilation is empty.");
-    AddToLog(shell::timedLogLine(reason), shell::clLogRed);
-    std::fprintf(stderr, "Pyrovane: %s\n", qPrintable(reason));
-    ReportJobFailed();
-    if (ParamExit == QLatin1String("-X")) {
-        SaveLogFile();
-        close();
-    }
+    ReportJobMessage(emptyCommandLineJobText(), JobMessageRole::Failure);
+    EndUnattendedRun();
     return true;
 }
 
@@ -1262,7 +1264,12 @@ void Tfrm_Main::StartWithPath()
         DroppedFiles = LoadTempList();
         break;
     case shell::StartPathKind::Compilation:
-        LoadCompilation(ParamPath);
+        // Nobody reads the message of an unattended run that goes on
+        // without the compilation it was given.
+        if (!LoadCompilation(ParamPath) && unattendedRun()) {
+            EndUnattendedRun();
+            return;
+        }
         break;
     case shell::StartPathKind::Folder:
     case shell::StartPathKind::File:

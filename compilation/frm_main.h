@@ -190,6 +190,8 @@ protected:
     // logs the reason in red, fails the run and, with the exit switch,
     // closes the window. True when it refused.
     bool refuseEmptyCommandLineBurn();
+    // The reason refuseEmptyCommandLineBurn gives.
+    virtual QString emptyCommandLineJobText() const;
     // True while the command line drives the job (burn or make at once), so
     // no message box may wait for an answer nobody gives.
     virtual bool runsUnattended() const { return !ParamBurn.isEmpty(); }

@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace pyrovane::shell {
@@ -169,13 +170,30 @@ void ToolMainWindow::showStartupFailure()
     report.exec();
 }
 
+QString ToolMainWindow::startupFailureText() const
+{
+    const InitFixReport report = buildInitFixReport(str_InitMessage, probeOpticalAccess());
+    QStringList lines;
+    for (const ReportLine& line : report.lines)
+        if (!line.text.isEmpty())
+            lines << line.text;
+    return lines.join(QLatin1Char(' '));
+}
+
 void ToolMainWindow::InitializeRecorders()
 {
     str_InitMessage.clear();
     runRecorderScan();
     QCoreApplication::processEvents();
     if (!str_InitMessage.isEmpty()) {
-        showStartupFailure();
+        // The report waits for its Close button; nobody presses it in an
+        // unattended run.
+        if (unattendedRun()) {
+            ReportJobMessage(startupFailureText(), JobMessageRole::Failure);
+            SaveLogFile();
+        } else {
+            showStartupFailure();
+        }
         startupFailed_ = true;
         close();
         return;
@@ -273,8 +291,7 @@ void ToolMainWindow::LoadOptions()
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     std::filesystem::create_directories(platform::tempBaseFolder(), ec);
     sdk_Burner->SetTempPath(QString::fromStdString(platform::settingsFolder().string()));
-    readOptions(IniFile(settingsFilePath()).read(), optionsProfile(),
-                QDateTime::currentDateTime(), programFolderPath(), *this);
+    readOptions(readSettingsFile(), optionsProfile(), QDateTime::currentDateTime(), programFolderPath(), *this);
     PrepareDiscLabel();
 }
 
@@ -282,8 +299,7 @@ void ToolMainWindow::LoadWindowSettings()
 {
     std::error_code ec;
     std::filesystem::create_directories(platform::settingsFolder(), ec);
-    const WindowSettings w =
-        readWindowSettings(IniFile(settingsFilePath()).read(), windowSection());
+    const WindowSettings w = readWindowSettings(readSettingsFile(), windowSection());
     applyWindowGeometry(w, 4);
     int_RememberedDevice = w.device;
     bool_LowSpeed = w.lowSpeed;
@@ -315,6 +331,22 @@ void ToolMainWindow::applyWindowGeometry(const WindowSettings& w, int columns)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+IniDocument ToolMainWindow::readSettingsFile()
+{
+    const IniFile file(settingsFilePath());
+    IniDocument doc = file.read();
+    // Said once: the defaults stand in for the keys, and no save of this
+    // program will replace the file.
+    if (file.readFailed() && !settingsUnreadableReported_) {
+        settingsUnreadableReported_ = true;
+        ReportJobMessage(Translate(QStringLiteral("Messages2"), QStringLiteral("SettingsUnreadable"),
+                                   QStringLiteral("The settings file cannot be read; the defaults are used and it is not written:"))
+                             + QLatin1Char(' ') + file.error(),
+                         JobMessageRole::Notice);
+    }
+    return doc;
+}
+
 void ToolMainWindow::SaveSettings()
 {
     WindowSettings w;
@@ -334,7 +366,7 @@ void ToolMainWindow::SaveSettings()
     if (!file.update([&](IniDocument& doc) {
             writeWindowSettings(doc, windowSection(), w, columns, cb_FS != nullptr);
         }))
-        qWarning("settings not saved: %s", qPrintable(file.error()));
+        std::fprintf(stderr, "Pyrovane: settings not saved: %s\n", file.error().toLocal8Bit().constData());
 }
 
 void ToolMainWindow::GetTranslation()
@@ -479,10 +511,53 @@ void ToolMainWindow::ShowTaskBarStage(TaskBarStage stage)
 
 void ToolMainWindow::ReportJobFailed()
 {
-    if (ParamExit != QStringLiteral("-X"))
+    if (!unattendedRun())
         return;
     if (auto* app = qobject_cast<ToolApplication*>(QCoreApplication::instance()))
         app->setExitStatus(1);
+}
+
+void ToolMainWindow::ReportJobMessage(const QString& text, JobMessageRole role, QMessageBox::Icon icon,
+                                      const QString& boxName)
+{
+    const bool unattended = unattendedRun();
+    if (!unattended && icon != QMessageBox::NoIcon) {
+        QMessageBox box(icon, QStringLiteral("Pyrovane"), text, QMessageBox::Ok, this);
+        if (!boxName.isEmpty())
+            box.setObjectName(boxName);
+        box.exec();
+        return;
+    }
+    // A box text may hold line breaks (the design joins lines with a
+    // carriage return); a log or stderr line holds one line.
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line = line.simplified();
+    AddToLog(timedLogLine(line), clLogRed);
+    EchoUnattended(line);
+    if (role == JobMessageRole::Failure)
+        ReportJobFailed();
+}
+
+void ToolMainWindow::EchoUnattended(const QString& line)
+{
+    if (!unattendedRun())
+        return;
+    std::fprintf(stderr, "Pyrovane: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void ToolMainWindow::EndUnattendedRun()
+{
+    if (!unattendedRun())
+        return;
+    // Queued: the caller's handler unwinds first, so nothing of the window
+    // is used after the close has begun.
+    QTimer::singleShot(0, this, [this] {
+        SaveLogFile();
+        close();
+    });
 }
 
 void ToolMainWindow::tmr_MainTimer()

@@ -27,6 +27,7 @@
 #include "shell/settings.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -158,6 +159,9 @@ public:
     // Device key read, int_RememberedDevice stays 0 and the start-up selects
     // the first drive.
     virtual void LoadWindowSettings();
+    // The settings file as it is now; one that cannot be read gives the
+    // defaults and is reported (in red, once a run).
+    IniDocument readSettingsFile();
     virtual void SaveSettings();
     // Applies what a window section holds: the first `columns` column
     // widths of lw_Files, the height, the width and the maximized state,
@@ -195,8 +199,44 @@ public:
     enum class TaskBarStage { Reset, Writing, Done, Failed };
     void ShowTaskBarStage(TaskBarStage stage);
 
-    // An unattended run (exit switch "-X") whose job did not do what was
-    // asked ends with a non-zero exit status.
+    // --- Messages on a job's road ----------------------------------------
+    // A run started with the exit switch ("-X"): nobody is there to answer
+    // a box, and the exit status tells whether the job did what was asked.
+    bool unattendedRun() const { return ParamExit == QStringLiteral("-X"); }
+
+    // What a message is to the job it belongs to.
+    enum class JobMessageRole {
+        Failure, // the job (or this step of it) cannot do what was asked
+        Notice,  // the job goes on; the user should still know
+    };
+    // The one way a job tells the user something they would otherwise have
+    // to acknowledge. A GUI run shows the box `icon` (captioned "Pyrovane",
+    // OK only, object name `boxName`) exactly as before; with NoIcon it
+    // logs `text` as a red event line instead. An unattended run never
+    // shows a box: the text goes to the log as a red event line and to
+    // stderr ("Pyrovane: " + text, line breaks as blanks), and a Failure
+    // makes the exit status non-zero. Returns when the box is closed (at
+    // once when none is shown).
+    void ReportJobMessage(const QString& text, JobMessageRole role,
+                          QMessageBox::Icon icon = QMessageBox::NoIcon, const QString& boxName = {});
+    // A failure line of the job's log ("Burn process failed (...)"): red in
+    // every run, and in an unattended one also on stderr with a non-zero
+    // exit status.
+    void ReportJobFailure(const QString& line)
+    {
+        ReportJobMessage(line, JobMessageRole::Failure);
+    }
+    // In an unattended run, writes one line of the job's story to stderr
+    // ("Pyrovane: " + line); nothing in a GUI run. ReportJobMessage uses
+    // it; a red line a job logs itself (an engine error of the prepare
+    // walk) goes through it too.
+    void EchoUnattended(const QString& line);
+    // An unattended run whose job stopped before its end: the log is saved
+    // and the window closes once the calling handler has returned. Nothing
+    // happens in a GUI run.
+    void EndUnattendedRun();
+    // An unattended run whose job did not do what was asked ends with a
+    // non-zero exit status (ReportJobMessage calls it for a Failure).
     void ReportJobFailed();
 
     // Up arrow on the column when not descending, down arrow when
@@ -246,6 +286,8 @@ public:
     // scan window and failure report modally.
     virtual void runRecorderScan();
     virtual void showStartupFailure();
+    // What an unattended run logs in place of the failure report.
+    virtual QString startupFailureText() const;
     // Applies DiscColor / Icons to the tool's controls.
     virtual void ApplyDiscColor() {}
     virtual void ApplyIconSet(int set) { (void)set; }
@@ -291,6 +333,7 @@ private:
     int logLines_ = 0;
     bool shownOnce_ = false;
     bool startupFailed_ = false; // nothing was loaded: closing asks nothing
+    bool settingsUnreadableReported_ = false;
 };
 
 // The program entry of a tool: application, main window, command line,

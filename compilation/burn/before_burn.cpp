@@ -68,6 +68,15 @@ BurnRoad::BurnRoad(BurnHost& host, QObject* parent)
     };
 }
 
+bool BurnRoad::stopUnattendedRun(const QString& text)
+{
+    if (!w_.unattendedRun())
+        return false;
+    w_.ReportJobMessage(text, shell::ToolMainWindow::JobMessageRole::Failure);
+    w_.EndUnattendedRun();
+    return true;
+}
+
 int BurnRoad::device() const
 {
     return w_.cb_Drive->currentIndex() + 1;
@@ -190,8 +199,10 @@ void BurnRoad::BeforeBurn()
 
         const auto prompt = [&](const char* mkey, const char* mtext, const char* ikey,
                                 const char* itext) {
-            return insertPrompt(burnText("Messages", mkey, mtext),
-                                burnText("v5.2", ikey, itext) + QStringLiteral("\n\n") + required);
+            const QString message = burnText("Messages", mkey, mtext);
+            if (stopUnattendedRun(message))
+                return false;
+            return insertPrompt(message, burnText("v5.2", ikey, itext) + QStringLiteral("\n\n") + required);
         };
         switch (checkBeforeBurn(in)) {
         case BurnCheck::Start:
@@ -217,10 +228,14 @@ void BurnRoad::BeforeBurn()
                 return;
             continue;
         case BurnCheck::NoBootImage:
-            QMessageBox::warning(&w_, QStringLiteral("Pyrovane"),
-                                 burnText("v3.0", "NoBoot", "Please specify boot image file in Options > Boot."));
+            w_.ReportJobMessage(burnText("v3.0", "NoBoot", "Please specify boot image file in Options > Boot."),
+                                shell::ToolMainWindow::JobMessageRole::Failure, QMessageBox::Warning);
+            w_.EndUnattendedRun();
             return;
         case BurnCheck::AskErase:
+            // Nobody agrees to erasing the disc in an unattended run.
+            if (stopUnattendedRun(burnText("Messages", "RWErase", "The rewritable disc you inserted is not empty.")))
+                return;
             if (!askErase()) {
                 if (boot && w_.int_Copy > 0)
                     FinishBurn();

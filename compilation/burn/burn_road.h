@@ -134,6 +134,10 @@ protected:
     // The number the first progress line gives: the files of this disc.
     virtual int64_t filesOfDisc() const { return host_.totalFiles(); }
     void failCopy(const QString& line);
+    // In an unattended run: reports `text` as the failure that ends the job
+    // and closes the window; true then. A GUI run returns false at once, so
+    // the caller asks its question.
+    bool stopUnattendedRun(const QString& text);
     void stopProgressTimers();
     void sdk_BurnerProcess(float percent, float deviceBuffer, double bytesWritten, double imageSize);
     void sdk_BurnerFinalize();

@@ -69,9 +69,8 @@ void BurnRoad::stopProgressTimers()
 
 void BurnRoad::failCopy(const QString& line)
 {
-    w_.ReportJobFailed();
     stopProgressTimers();
-    logEvent(line, shell::clLogRed);
+    w_.ReportJobFailure(line);
     w_.pnl_Action->setText(line);
     w_.int_Copy = w_.int_Copies;
     FinishBurn();
@@ -135,11 +134,9 @@ void BurnRoad::StartBurn()
     }
     if (const int code = sdk.LastError(); code != 0) {
         bool_BurnFailed = true;
-        w_.ReportJobFailed();
         stopProgressTimers();
-        logEvent(prepareFailed + QStringLiteral(" (") + prepareFailureDetail(code, sdk.GetLastErrorText())
-                     + QLatin1Char(')'),
-                 shell::clLogRed);
+        w_.ReportJobFailure(prepareFailed + QStringLiteral(" (") + prepareFailureDetail(code, sdk.GetLastErrorText())
+                            + QLatin1Char(')'));
         w_.pnl_Action->setText(prepareFailed);
         w_.int_Copy = w_.int_Copies;
         FinishBurn();
@@ -271,10 +268,8 @@ void BurnRoad::sdk_BurnerBurnDone(const QString& error)
         bool_BurnFailed = true;
         w_.int_Copy = w_.int_Copies;
         w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Failed);
-        w_.ReportJobFailed();
-        logEvent(burnText("Messages", "BurnFailed", "Burn process failed") + QStringLiteral(" (") + error
-                     + QLatin1Char(')'),
-                 shell::clLogRed);
+        w_.ReportJobFailure(burnText("Messages", "BurnFailed", "Burn process failed") + QStringLiteral(" (") + error
+                            + QLatin1Char(')'));
         w_.pnl_Action->setText(burnText("Messages", "Failed", "Process failed"));
         QApplication::beep();
     } else {
@@ -365,6 +360,10 @@ void BurnRoad::btn_CancelClick()
         logEvent(cancelledText(), shell::clLogRed);
         return;
     }
+    // Nobody answers the question in an unattended run; its safe answer is
+    // No: a burn stopped half-way leaves a disc that cannot be read.
+    if (w_.unattendedRun())
+        return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
                     burnText("Messages", "StopBurn", "If you stop this disc burn now, your disc will not be readable.")
                         + QStringLiteral("\n\n")
@@ -448,9 +447,10 @@ void BurnRoad::tmr_VerifyTimer()
     texts.cancelled = burnText("Messages2", "VerifyCancelled", "Verify process cancelled");
     texts.checked = checkedText;
     const auto [line, colour] = verifyResultLine(outcome, texts);
-    logEvent(line, colour);
     if (colour == shell::clLogRed)
-        w_.ReportJobFailed();
+        w_.ReportJobFailure(line);
+    else
+        logEvent(line, colour);
     QApplication::processEvents();
     // The completion is due: the window stays busy until FinishBurn has run.
     w_.bool_Verifying = false;

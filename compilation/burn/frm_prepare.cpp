@@ -80,6 +80,8 @@ Tfrm_Prepare::Tfrm_Prepare(QWidget* owner, PrepareJob job)
                                               QStringLiteral("Cannot add file"));
         walk->walk.textCannotFolder = Translate(QStringLiteral("Strings"), QStringLiteral("CannotFolder"),
                                                 QStringLiteral("Cannot add folder"));
+        walk->walk.textTooDeep = Translate(QStringLiteral("Messages2"), QStringLiteral("TooDeep"),
+                                           walk->walk.textTooDeep);
         walk_ = std::move(walk);
     }
 
@@ -136,8 +138,13 @@ void Tfrm_Prepare::prepareStep()
         if (code != 0) {
             ++errors_;
             QString line = QStringLiteral("(Error %1) %2").arg(code).arg(str_PrepareFailed);
-            if (code == engine::eeNotEnoughSpace || code == engine::eeFileTooLargeForIso)
-                line += QStringLiteral(" (") + prepareFailureDetail(code, QString()) + QLatin1Char(')');
+            // The two the design explains get its words; every other code
+            // the engine's own reason.
+            const QString reason = code == engine::eeNotEnoughSpace || code == engine::eeFileTooLargeForIso
+                ? prepareFailureDetail(code, QString())
+                : (job_.errorText ? job_.errorText() : QString());
+            if (!reason.isEmpty())
+                line += QStringLiteral(" (") + reason + QLatin1Char(')');
             job_.log(line, shell::clLogRed);
         }
     } catch (const std::exception& e) {
@@ -214,8 +221,15 @@ PrepareOutcome runPrepare(shell::ToolMainWindow& owner, engine::TBurnEngine& sdk
             return sdk.LastError();
         };
     }
+    if (!job.errorText)
+        job.errorText = [&sdk] { return sdk.GetLastErrorText(); };
     if (!job.log)
-        job.log = [&owner](const QString& line, shell::TColor colour) { owner.AddToLog(line, colour); };
+        job.log = [&owner](const QString& line, shell::TColor colour) {
+            owner.AddToLog(line, colour);
+            // The walk's errors are the reasons of the failure that follows.
+            if (colour == shell::clLogRed)
+                owner.EchoUnattended(line);
+        };
     Tfrm_Prepare prepare(&owner, std::move(job));
     prepare.b_AddData = true;
     prepare.exec();

@@ -47,6 +47,8 @@ struct PrepareJob {
     // Lays the project out (the engine's Prepare) and returns its LastError;
     // may throw. Runs on the worker thread.
     std::function<int()> prepare;
+    // The engine's text for the code prepare returned; runs on the worker.
+    std::function<QString()> errorText;
     // AddToLog of the main window; callable from any thread.
     std::function<void(const QString& line, shell::TColor colour)> log;
     // A walk in place of the data tool's; it logs through the given line.

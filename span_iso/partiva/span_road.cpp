@@ -6,6 +6,7 @@
 #include "platform/app_paths.h"
 #include "shell/medium_class.h"
 #include "shell/system_critical.h"
+#include "shell/tool_main_window.h"
 #include "span_iso/partiva/frm_discs.h"
 #include "span_iso/partiva/partiva_main.h"
 #include "span_iso/partiva/span_walk.h"
@@ -79,13 +80,14 @@ void SpanRoad::startSet(bool check)
         QString oversize;
         for (const QString& line : m_.lst_Fit.mid(0, maximumOversizeLines))
             oversize += QLatin1Char('\n') + line;
-        QMessageBox::critical(
-            &m_, QStringLiteral("Pyrovane"),
+        m_.ReportJobMessage(
             burnText("v10.3", "BigSize", "File size exceeds disc capacity") + QLatin1Char(' ')
                 + m_.cb_Disc->currentText() + QLatin1Char('\n') + oversize + QStringLiteral("\n\n")
                 + burnText("12.4", "NoSplit", "You cannot split single file into multiple files.")
                 + QLatin1Char('\n')
-                + burnText("12.4", "Arrange", "The program arranges files among several discs."));
+                + burnText("12.4", "Arrange", "The program arranges files among several discs."),
+            shell::ToolMainWindow::JobMessageRole::Failure, QMessageBox::Critical);
+        m_.EndUnattendedRun();
         return;
     }
     // Items of a session imported from a disc cannot be written to new
@@ -95,16 +97,24 @@ void SpanRoad::startSet(bool check)
         QString items;
         for (const QString& path : m_.arrangement.imported.mid(0, maximumOversizeLines))
             items += QLatin1Char('\n') + path;
-        QMessageBox::warning(&m_, QStringLiteral("Pyrovane"),
-                             burnText("v17.7", "ImportedItems",
-                                      "These files come from a disc session and are not written:")
-                                 + items);
+        m_.ReportJobMessage(burnText("v17.7", "ImportedItems",
+                                     "These files come from a disc session and are not written:")
+                                + items,
+                            shell::ToolMainWindow::JobMessageRole::Notice, QMessageBox::Warning);
     }
     m_.int_Copy = 0;
     m_.span = {};
     m_.lst_Discs.clear();
     ApplyBurnOptions();
 
+    // Unattended, every disc is burnt: what the selection offers ticked.
+    if (m_.unattendedRun()) {
+        for (int i = 0; i < m_.lst_Files.size(); ++i)
+            m_.lst_Discs << QString::number(i);
+        if (!m_.lst_Discs.isEmpty())
+            BeforeBurn();
+        return;
+    }
     Tfrm_Discs dialog(&m_, m_.lst_Discs);
     const QString discText = burnText("Menus", "Disc", "Disc");
     for (int i = 0; i < m_.lst_Files.size(); ++i)
@@ -127,6 +137,8 @@ void SpanRoad::BeforeBurn()
             break;
         const compilation::MediumFacts medium = readMediumFacts();
         if (medium.noDisc) {
+            if (stopUnattendedRun(burnText("Messages", "NoDisc", "There is no disc in the drive.")))
+                return;
             if (!insertPrompt(burnText("Messages", "NoDisc", "There is no disc in the drive."),
                               burnText("v5.2", "InsertDisc", "Please insert a writable disc to continue.")
                                   + QStringLiteral("\n\n") + required))
@@ -135,6 +147,8 @@ void SpanRoad::BeforeBurn()
         }
         m_.MediumSpeedUnit = static_cast<uint16_t>(compilation::mediumSpeedUnit(medium));
         if (!spanDiscIsBlank(medium)) {
+            if (stopUnattendedRun(burnText("Messages", "NotEmpty", "The disc is not empty.")))
+                return;
             if (!insertPrompt(burnText("Messages", "NotEmpty", "The disc is not empty."),
                               burnText("v5.2", "InsertEmpty", "Please insert an empty disc to continue.")
                                   + QStringLiteral("\n\n") + required))
@@ -184,6 +198,7 @@ void SpanRoad::StartBurn()
                                           skip, line);
         walk->textCannotFile = burnText("Strings", "CannotFile", "Cannot add file");
         walk->textCannotFolder = burnText("Strings", "CannotFolder", "Cannot add folder");
+        walk->textTooDeep = burnText("Messages2", "TooDeep", "Folders are nested deeper than a disc can hold (%1 levels):");
         return std::make_unique<SpanTreeWalk>(*walk, m_.span);
     };
     const compilation::PrepareOutcome outcome = compilation::runPrepare(m_, sdk, std::move(job));

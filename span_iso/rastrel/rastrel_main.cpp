@@ -182,6 +182,16 @@ void Tfrm_Main::runRecorderScan()
     sdk_Burner->SetBurnDevice(1);
 }
 
+QString Tfrm_Main::startupFailureText() const
+{
+    return str_InitMessage;
+}
+
+QString Tfrm_Main::emptyCommandLineJobText() const
+{
+    return burnText("Messages", "OneFile", "Please add at least one file to the list.");
+}
+
 void Tfrm_Main::showStartupFailure()
 {
     std::fprintf(stderr, "Pyrovane: %s\n", qPrintable(str_InitMessage));
@@ -218,8 +228,14 @@ void Tfrm_Main::StartWithPath()
         return;
     str_Title = windowTitle();
     sdk_Burner->Options.VolumeLabel = txt_DiscName->text();
-    if (!checkFreeSpace(ParamDest))
+    // A source that added nothing would make an image of nothing and call
+    // it a success.
+    if (refuseEmptyCommandLineBurn())
         return;
+    if (!checkFreeSpace(ParamDest)) {
+        EndUnattendedRun();
+        return;
+    }
     MakeImage(ParamDest);
 }
 
@@ -318,7 +334,9 @@ void Tfrm_Main::btn_BurnClick()
 std::int64_t Tfrm_Main::expectedImageSize() const
 {
     const bool boot = CompilationType == QLatin1String("BOOT");
-    return expectedImageBytes(xml_Compilation.int_TotalSize, xml_Compilation.int_TotalFiles,
+    // Files take whole blocks: ten thousand files of one byte take 20 MB.
+    return expectedImageBytes(compilation::CompilationTree::DataBlockBytes(RootElement(), true),
+                              xml_Compilation.int_TotalFiles,
                               xml_Compilation.int_TotalFolders, std::clamp(cb_FS->currentIndex(), 0, 2),
                               boot ? fileBytes(BootImage.trimmed()) : 0);
 }
@@ -331,11 +349,7 @@ bool Tfrm_Main::checkFreeSpace(const QString& imageFile)
     const QString text = burnText("Messages", "NotEnough", "There is not enough space on the disc.")
         + QLatin1Char('\r') + burnText("Captions3", "Letter", "Drive letter:") + QLatin1Char(' ')
         + QString::fromStdString(folder.string());
-    // A tool started from a command line also says it where it was started.
-    std::fprintf(stderr, "Pyrovane: %s\n", qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"), text, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("NotEnough"));
-    box.exec();
+    ReportJobMessage(text, JobMessageRole::Failure, QMessageBox::Warning, QStringLiteral("NotEnough"));
     return false;
 }
 
@@ -393,7 +407,7 @@ void Tfrm_Main::stopProgressTimers()
 void Tfrm_Main::failMake(const QString& line)
 {
     stopProgressTimers();
-    logEvent(line, shell::clLogRed);
+    ReportJobFailure(line);
     pnl_Action->setText(line);
     FinishBurn();
 }
@@ -450,9 +464,8 @@ void Tfrm_Main::StartBurn()
     }
     if (const int code = sdk.LastError(); code != 0) {
         stopProgressTimers();
-        logEvent(prepareFailed + QStringLiteral(" (")
-                     + compilation::prepareFailureDetail(code, sdk.GetLastErrorText()) + QLatin1Char(')'),
-                 shell::clLogRed);
+        ReportJobFailure(prepareFailed + QStringLiteral(" (")
+                         + compilation::prepareFailureDetail(code, sdk.GetLastErrorText()) + QLatin1Char(')'));
         pnl_Action->setText(prepareFailed);
         FinishBurn();
         return;
@@ -503,9 +516,8 @@ void Tfrm_Main::sdk_BurnerBurnDone(const QString& error)
     QCoreApplication::processEvents();
     if (!error.isEmpty()) {
         ShowTaskBarStage(TaskBarStage::Failed);
-        logEvent(burnText("v3.0", "WriteFailed", "Build process failed") + QStringLiteral(" (") + error
-                     + QLatin1Char(')'),
-                 shell::clLogRed);
+        ReportJobFailure(burnText("v3.0", "WriteFailed", "Build process failed") + QStringLiteral(" (") + error
+                         + QLatin1Char(')'));
         pnl_Action->setText(burnText("Messages", "Failed", "Process failed"));
         QApplication::beep();
     } else {
@@ -565,6 +577,17 @@ void Tfrm_Main::FinishBurn()
 
 void Tfrm_Main::btn_CancelClick()
 {
+    // An unattended make is stopped without the question nobody would
+    // answer: a stopped make loses nothing, the old image stays as it was.
+    if (unattendedRun()) {
+        if (!btn_Cancel->isEnabled())
+            return;
+        btn_Cancel->setEnabled(false);
+        logEvent(str_Cancelling, shell::clLogRed);
+        ResetAfterCancel();
+        sdk_Burner->Abort();
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
                     burnText("v2.1.5", "Cancel2", "Are you sure you want to cancel?"),
                     QMessageBox::Yes | QMessageBox::No, this);

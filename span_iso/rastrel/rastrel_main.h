@@ -68,6 +68,8 @@ protected:
     bool continuesDiscs() const override { return false; }
     void runRecorderScan() override;
     void showStartupFailure() override;
+    QString startupFailureText() const override;
+    QString emptyCommandLineJobText() const override;
 
 private:
     void hideRecorderControls();

@@ -36,11 +36,11 @@ int discIndexFromStored(long long media)
     return media >= 0 && media < entries ? int(media) : 0;
 }
 
-std::int64_t expectedImageBytes(std::int64_t totalSize, std::int64_t totalFiles,
+std::int64_t expectedImageBytes(std::int64_t dataBlockBytes, std::int64_t totalFiles,
                                 std::int64_t totalFolders, int fsIndex,
                                 std::int64_t bootImageBytes)
 {
-    return totalSize + (totalFiles + totalFolders) * compilation::overheadPerEntry(fsIndex)
+    return dataBlockBytes + (totalFiles + totalFolders) * compilation::overheadPerEntry(fsIndex)
         + kImageBaseOverhead + std::max<std::int64_t>(0, bootImageBytes);
 }
 

@@ -39,10 +39,12 @@ int discIndexFromStored(long long media);
 // volume descriptors, path tables, anchors and the root folders.
 inline constexpr std::int64_t kImageBaseOverhead = 1048576;
 
-// Bytes the image is expected to take: the file data, the per-entry overhead
-// of the file system for every file and folder, the fixed structures and,
-// for a boot image, the boot file.
-std::int64_t expectedImageBytes(std::int64_t totalSize, std::int64_t totalFiles,
+// Bytes the image is expected to take: the file data in whole blocks
+// (`dataBlockBytes`: each file rounded up to its 2048-byte blocks, see
+// CompilationTree::DataBlockBytes), the per-entry overhead of the file
+// system for every file and folder, the fixed structures and, for a boot
+// image, the boot file.
+std::int64_t expectedImageBytes(std::int64_t dataBlockBytes, std::int64_t totalFiles,
                                 std::int64_t totalFolders, int fsIndex,
                                 std::int64_t bootImageBytes);
 

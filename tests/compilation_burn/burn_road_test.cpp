@@ -229,6 +229,19 @@ class BurnRoadTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(w.hasCompilationRows(), 30000);
     }
 
+    // Starts the window with a command line whose questions a user answers
+    // (no exit switch) and waits for the end of its job; the log of the job.
+    QString runAttendedJob(Tfrm_MainBurn& w, const QStringList& args)
+    {
+        QSignalSpy done(&w.road(), &BurnRoad::jobFinished);
+        w.FormCreate();
+        w.ReadCommandLine(args);
+        w.show();
+        if (!done.wait(90000))
+            return QStringLiteral("<the job did not finish>");
+        return w.mem_MainLog->toPlainText();
+    }
+
     QString waitForJob(Tfrm_MainBurn& w)
     {
         QSignalSpy done(&w.road(), &BurnRoad::jobFinished);
@@ -579,11 +592,14 @@ private slots:
         Answerer answers;
         answers.expectBox("The rewritable disc you inserted is not empty.", QMessageBox::Ok);
         Tfrm_MainBurn w;
-        QVERIFY(runWindow(w, {"DATA", box.sources(), "E", "-B", "FRESH", "-X"}));
+        const QString log = runAttendedJob(w, {"DATA", box.sources(), "E", "-B", "FRESH", ""});
         QVERIFY2(answers.allAnswered(), qPrintable(answers.unexpected.join("; ")));
+        QVERIFY2(log.contains("Burn process completed successfully"), qPrintable(log));
         const auto onDisc = extract(box.exportImage("E"), qpath(box.dir / "out"));
         QVERIFY(onDisc.count("src/readme.txt"));
         QVERIFY(!onDisc.count("gone.txt"));
+        w.Confirm = false;
+        w.close();
     }
 
     void overwritableDiscIsUpdatedInPlace()
@@ -627,14 +643,15 @@ private slots:
         Answerer answers;
         answers.expectBox("The rewritable disc you inserted is not empty.", QMessageBox::Ok);
         Tfrm_MainBurn w;
-        QVERIFY(runWindow(w, {"ISO", qpath(box.dir / "new"), "E", "-BM", "UPD", "-X"}));
+        const QString log = runAttendedJob(w, {"ISO", qpath(box.dir / "new"), "E", "-BM", "UPD", ""});
         QVERIFY2(answers.allAnswered(), qPrintable(answers.unexpected.join("; ")));
         QVERIFY(!w.SuccessImport);
-        const QString log = box.logText();
         QVERIFY2(log.contains("Cannot add file \\old\\pad.bin"), qPrintable(log));
         QVERIFY(log.contains("Prepare process failed"));
         QVERIFY(!log.contains("Burn process"));
         QVERIFY(!log.contains("Loading session"));
+        w.Confirm = false;
+        w.close();
     }
 
     // A continuation refers to the sectors of the disc it was read from:
@@ -647,7 +664,7 @@ private slots:
         pyrovane::test::writeFile(box.dir / "new/b.txt", "new file\n");
         Tfrm_MainBurn w;
         w.FormCreate();
-        w.ReadCommandLine({"ISO", qpath(box.dir / "new"), "E", "-M", "", "-X"});
+        w.ReadCommandLine({"ISO", qpath(box.dir / "new"), "E", "-M", "", ""});
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(w.RootElement().find_child_by_attribute("dir", "name", "new"), 30000);
         QVERIFY(w.SuccessImport);
@@ -669,6 +686,7 @@ private slots:
         QVERIFY(!w.bool_Burning);
         QVERIFY(!w.mem_MainLog->toPlainText().contains("Applying settings"));
         QVERIFY(!box.show("E").contains("session 1")); // nothing was written (the prompt opened the tray)
+        w.Confirm = false;
         w.close();
     }
 

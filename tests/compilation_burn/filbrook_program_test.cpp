@@ -3,11 +3,13 @@
 
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace pyrovane::test;
@@ -195,5 +197,113 @@ TEST_F(FilbrookProgram, NothingToBurnWritesNothingAndFails)
         }
         EXPECT_NE(log.find("There is nothing to burn: the compilation is empty."), std::string::npos) << log;
         EXPECT_EQ(log.find("Burn process"), std::string::npos) << log;
+    }
+}
+
+// Every unattended road of the tool ends by itself: exit status 0 only
+// when the disc was burnt; a failed road says why on stderr and in the
+// log, and leaves the medium as it was.
+TEST_F(FilbrookProgram, UnattendedRoadsEndByThemselvesWithTheirStatus)
+{
+    using Args = std::vector<std::string>;
+    writeFile(dir / "src/readme.txt", "hello disc\n");
+    writeFile(dir / "src/locked/secret.txt", "kept from the reader\n");
+    writeFile(dir / "big/big.bin", std::string(3 * 1024 * 1024, 'b'));
+    const std::string src = (dir / "src").string();
+    const auto blank = [&](const char* type, std::vector<std::string> extra = {}) {
+        fsys::remove_all(*options.virtualRecorders / "E");
+        EXPECT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
+        std::vector<std::string> args{"insert", recorder(), type};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(vrec(args).status, 0);
+    };
+    const auto withData = [&](const char* type) {
+        writeFile(dir / "old/old.txt", "old\n");
+        const std::string image = (dir / "old.iso").string();
+        EXPECT_EQ(capture({"xorriso", "-as", "mkisofs", "-quiet", "-o", image, (dir / "old").string()}).status, 0);
+        blank(type, {"--from", image});
+    };
+    struct Row {
+        const char* road;
+        std::function<Args()> start;
+        bool burnt;
+        std::string reason;   // on stderr and in the log when the road fails
+        bool unprivileged = false;
+    };
+    const Row rows[] = {
+        {"disc burnt", [&] { blank("DVD+R"); return Args{"DATA", (dir / "big").string(), "E", "-B", "X", "-X"}; }, true, ""},
+        {"no recorder at all",
+         [&] {
+             fsys::remove_all(*options.virtualRecorders / "E");
+             return Args{"DATA", src, "E", "-B", "X", "-X"};
+         },
+         false, "Initialization failed 452"},
+        {"no disc in the drive",
+         [&] {
+             blank("DVD+R");
+             EXPECT_EQ(vrec({"eject", recorder()}).status, 0);
+             return Args{"DATA", src, "E", "-B", "X", "-X"};
+         },
+         false, "There is no disc in the drive."},
+        {"a closed disc",
+         [&] { withData("DVD-ROM"); return Args{"DATA", src, "E", "-B", "X", "-X"}; },
+         false, "The disc is not writable."},
+        {"a rewritable disc holding data",
+         [&] { withData("DVD-RW"); return Args{"DATA", src, "E", "-B", "X", "-X"}; },
+         false, "The rewritable disc you inserted is not empty."},
+        {"a file list that cannot be loaded",
+         [&] {
+             blank("DVD+R");
+             writeFile(dir / "broken.pvfl", "<compilation name=\"x\"><track/></compilation>");
+             return Args{"DATA", (dir / "broken.pvfl").string(), "E", "-B", "X", "-X"};
+         },
+         false, "The file list could not be loaded:"},
+        {"a file list nesting 100,000 folders",
+         [&] {
+             blank("DVD+R");
+             std::string xml = "<compilation name=\"x\">";
+             const std::string attrs = R"( date="d" parameter="" priority="0" hidden="0" size="0")";
+             for (int i = 0; i < 100000; ++i)
+                 xml += "<dir name=\"d\"" + attrs + ">";
+             for (int i = 0; i < 100000; ++i)
+                 xml += "</dir>";
+             writeFile(dir / "deep.pvfl", xml + "</compilation>");
+             return Args{"DATA", (dir / "deep.pvfl").string(), "E", "-B", "X", "-X"};
+         },
+         false, "nests folders deeper than a disc can hold"},
+        {"a disc too small",
+         [&] { blank("CD-R", {"--size", "2097152"}); return Args{"DATA", (dir / "big").string(), "E", "-B", "X", "-X"}; },
+         false, "Prepare process failed (There is not enough space on the disc)"},
+        {"a source file its user cannot read",
+         [&] {
+             blank("CD-R");
+             pyrovane::test::handToUnprivilegedUser(dir.path());
+             fsys::permissions(dir / "src/locked/secret.txt", fsys::perms::none);
+             return Args{"DATA", src, "E", "-B", "X", "-X"};
+         },
+         false, "cannot be read: Permission denied", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.road);
+        fsys::remove(options.appData / "Pyrovane/Pyrovane/log.txt");
+        const Args args = row.start();
+        const std::string before = vrec({"show", recorder()}).text;
+        options.unprivileged = row.unprivileged;
+        const ProgramResult result = runProgram("filbrook", args, options);
+        options.unprivileged = false;
+        fsys::permissions(dir / "src/locked/secret.txt", fsys::perms::owner_read | fsys::perms::owner_write);
+        const std::string log = logText();
+        if (row.burnt) {
+            EXPECT_TRUE(result.exitedWith(0)) << result.err;
+            EXPECT_NE(log.find("Burn process completed successfully"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_FALSE(result.timedOut) << "the run waited for an answer";
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_NE(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find(row.reason), std::string::npos) << result.err;
+        EXPECT_NE(log.find(row.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find("Burn process"), std::string::npos) << log;
+        EXPECT_EQ(vrec({"show", recorder()}).text, before) << "the medium changed";
     }
 }

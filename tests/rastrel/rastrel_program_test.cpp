@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -94,6 +95,19 @@ std::string describe(const ProgramResult& r)
 {
     return "exit " + std::to_string(r.exitCode) + " signal " + std::to_string(r.signal) + " timeout "
         + std::to_string(r.timedOut) + "\nstderr: " + r.err;
+}
+
+// An unattended make that failed: it ended by itself, with a non-zero exit
+// status and the reason on stderr.
+::testing::AssertionResult failedByItself(const ProgramResult& r, const std::string& reason)
+{
+    if (r.timedOut || r.signal != 0)
+        return ::testing::AssertionFailure() << "did not end by itself: " << describe(r);
+    if (r.exitCode == 0)
+        return ::testing::AssertionFailure() << "exit status 0 after a failure: " << describe(r);
+    if (r.err.find(reason) == std::string::npos)
+        return ::testing::AssertionFailure() << "stderr lacks \"" << reason << "\": " << describe(r);
+    return ::testing::AssertionSuccess();
 }
 
 class RastrelMake : public ::testing::Test {
@@ -268,7 +282,7 @@ TEST_F(RastrelMake, FailedMakeKeepsTheOldImage)
 
     const ProgramResult r = pyrovane::test::runProgram("rastrel", {"ISO", list.string(), image.string(), "-X"},
                                                        optionsFor(appData));
-    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    EXPECT_TRUE(failedByItself(r, "Prepare process failed"));
     EXPECT_EQ(readFile(image), "the previous image");
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(image.parent_path()))
@@ -296,49 +310,110 @@ TEST_F(RastrelMake, MissingDestinationFolderIsReportedAsFailure)
     const fs::path target = work / "no such folder" / "x.iso";
     const ProgramResult r = pyrovane::test::runProgram("rastrel", {"ISO", source.string() + "/*", target.string(), "-X"},
                                                        optionsFor(appData));
-    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
+    EXPECT_TRUE(failedByItself(r, "Build process failed ("));
     EXPECT_FALSE(fs::exists(target.parent_path()));
     const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
     EXPECT_NE(log.find("Build process failed ("), std::string::npos) << log;
     EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
 }
 
-// A source that does not exist: a command-line make must not wait on the
-// "could not be added" box; the path is reported in the log and the tool
-// closes by itself.
-TEST_F(RastrelMake, MissingSourceIsLoggedAndTheToolStillCloses)
+// Every unattended road of the tool ends by itself, with exit status 0 only
+// when the image was made; a failed road says why on stderr and leaves no
+// file in the target folder.
+TEST_F(RastrelMake, UnattendedRoadsEndByThemselvesWithTheirStatus)
 {
-    const fs::path missing = work / "gone";
-    ProgramOptions options = optionsFor(appData);
-    options.timeout = 30s;
-    const ProgramResult r = pyrovane::test::runProgram("rastrel", {"ISO", missing.string(), image.string(), "-X"}, options);
-    ASSERT_TRUE(r.exitedWith(0)) << describe(r);
-    const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
-    EXPECT_NE(log.find("These items could not be added: " + missing.string()), std::string::npos) << log;
+    using Args = std::vector<std::string>;
+    const fs::path out = image.parent_path();
+    const auto listWith = [&](const std::string& name, std::int64_t size, const fs::path& sourceFile) {
+        pyrovane::compilation::CompilationTree tree;
+        pyrovane::compilation::CompilationTree::AppendFile(tree.RootElement(), QString::fromStdString(name),
+                                                           QDateTime::currentDateTime(), false, size,
+                                                           QString::fromStdString(sourceFile.string()));
+        const fs::path list = work / (name + ".pvfl");
+        EXPECT_FALSE(tree.SaveCompilation(QString::fromStdString(list.string()), QStringLiteral("L")));
+        return list;
+    };
+    struct Row {
+        const char* road;
+        std::function<Args()> start; // returns the command line; empty: the row cannot run here
+        bool made;
+        std::string reason; // on stderr (failures) 
+        std::string logged; // in the log
+    };
+    const Row rows[] = {
+        {"image made", [&] { return Args{"DATA", source.string() + "/*", image.string(), "-X"}; }, true, "", ""},
+        {"missing source",
+         [&] { return Args{"ISO", (work / "gone").string(), image.string(), "-X"}; }, false,
+         "Please add at least one file to the list.", "These items could not be added: " + (work / "gone").string()},
+        {"file list that cannot be loaded",
+         [&] {
+             writeFile(work / "broken.pvfl", "<compilation name=\"x\"><track/></compilation>");
+             return Args{"DATA", (work / "broken.pvfl").string(), image.string(), "-X"};
+         },
+         false, "The file list could not be loaded:", "Unknown element"},
+        {"no room for the sizes of the list",
+         [&] {
+             return Args{"DATA", listWith("huge", std::int64_t{1} << 61, source / "readme.txt").string(),
+                         image.string(), "-X"};
+         },
+         false, "There is not enough space on the disc.", ""},
+        {"prepare failed",
+         [&] { return Args{"ISO", listWith("gone", 5000, work / "gone.bin").string(), image.string(), "-X"}; },
+         false, "Prepare process failed", "Cannot add file " + (work / "gone.bin").string()},
+        {"target folder missing",
+         [&] { return Args{"ISO", source.string() + "/*", (out / "no such folder" / "x.iso").string(), "-X"}; },
+         false, "Build process failed (", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.road);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        fs::remove(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+        const Args args = row.start();
+        ProgramOptions options = optionsFor(appData);
+        options.timeout = 60s;
+        const ProgramResult r = pyrovane::test::runProgram("rastrel", args, options);
+        const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+        if (row.made) {
+            EXPECT_TRUE(r.exitedWith(0)) << describe(r);
+            TempDir x("rastrel-x");
+            EXPECT_EQ(extractIso(image, x / "t"), "");
+            continue;
+        }
+        EXPECT_TRUE(failedByItself(r, row.reason));
+        EXPECT_NE(log.find(row.reason), std::string::npos) << log;
+        if (!row.logged.empty())
+            EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
+        EXPECT_TRUE(fs::is_empty(out)) << "a failed make left a file in the target folder";
+    }
 }
 
-// A destination on a file system without room: the make is refused with
-// the message, nothing is written and the window stays until it is closed.
-TEST_F(RastrelMake, NoRoomIsRefusedAndLeavesNoFile)
+// A destination on a file system without room, measured by the file
+// system itself: ten thousand files of one byte take one block each, more
+// than 16 MB, so the make is refused before anything is written; the run
+// ends by itself and fails.
+TEST_F(RastrelMake, NoRoomOnTheTargetFileSystemIsRefusedBeforeWriting)
 {
     const fs::path small = work / "small";
     fs::create_directories(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16m") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here";
     struct Unmount {
         fs::path p;
-        ~Unmount() { ::umount(p.c_str()); }
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
     } unmount{small};
-    const fs::path target = small / "big.iso";
+    const fs::path many = work / "many";
+    fs::create_directories(many);
+    for (int i = 0; i < 10000; ++i)
+        std::ofstream(many / ("f" + std::to_string(i) + ".txt")) << 'x';
+    const fs::path target = small / "many.iso";
 
-    pyrovane::test::RunningProgram program("rastrel", {"DATA", source.string() + "/*", target.string(), "-X"},
-                                           optionsFor(appData));
-    std::this_thread::sleep_for(3s);
-    ASSERT_TRUE(program.running()) << "the refused make closed the tool";
-    program.sendSignal(SIGTERM);
-    const ProgramResult r = program.wait(20s);
-    EXPECT_TRUE(r.exitedWith(0)) << describe(r);
-    EXPECT_NE(r.err.find("There is not enough space on the disc."), std::string::npos) << r.err;
+    ProgramOptions options = optionsFor(appData);
+    const ProgramResult r = pyrovane::test::runProgram("rastrel", {"ISO", many.string(), target.string(), "-X"}, options);
+    EXPECT_TRUE(failedByItself(r, "There is not enough space on the disc."));
+    const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+    EXPECT_EQ(log.find("Build process started"), std::string::npos) << log;
     EXPECT_TRUE(fs::is_empty(small)) << "a file was left on the full file system";
 }
 

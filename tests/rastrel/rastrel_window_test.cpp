@@ -483,10 +483,10 @@ private slots:
         w->close();
     }
 
-    // The room check is passed by a wrong answer; the disk then fills while
-    // the image is written: the make is reported as failed and the image
-    // that was there stays as it was, with nothing beside it.
-    void fullDiskDuringTheMakeKeepsTheOldImage()
+    // The tool's room check is passed by a wrong answer; the engine asks the
+    // disk itself before it writes: the make fails in its prepare step and
+    // the image that was there stays as it was, with nothing beside it.
+    void fullDiskRefusedByTheEngineKeepsTheOldImage()
     {
         const fs::path small = work->path() / "small";
         fs::create_directories(small);
@@ -504,7 +504,9 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains(QStringLiteral("Total time:")), 20000);
         const QString log = w->mem_MainLog->toPlainText();
-        QVERIFY2(log.contains(QStringLiteral("Build process failed (")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Prepare process failed (There is not enough space on the disc)")),
+                 qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("Build process started")));
         QVERIFY(!log.contains(QStringLiteral("completed successfully")));
         QVERIFY(!w->bool_Burning);
         QCOMPARE(readFile(image), std::string("previous image"));

@@ -1,11 +1,13 @@
 #include "tests/support/program_runner.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +79,13 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
     argv.push_back(nullptr);
 
     std::string cwd = options.workingDirectory ? options.workingDirectory->string() : std::string();
+    const bool unprivileged = options.unprivileged;
+    const uid_t uid = unprivilegedUid();
+    const gid_t gid = unprivilegedGid();
+    if (unprivileged) {
+        handToUnprivilegedUser(runtimeDir);
+        handToUnprivilegedUser(dataHome);
+    }
 
     pid_ = ::fork();
     if (pid_ < 0)
@@ -93,6 +102,8 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
         ::dup2(err, 2);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
             ::_exit(126);
+        if (unprivileged && !becomeUser(uid, gid))
+            ::_exit(125);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -103,19 +114,28 @@ RunningProgram::~RunningProgram()
     if (pid_ > 0 && !reaped_) {
         ::kill(-pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status_, 0);
+        reap(0);
     }
     std::error_code ec;
     fs::remove_all(logDir_, ec);
+}
+
+bool RunningProgram::reap(int flags)
+{
+    rusage usage{};
+    const pid_t r = ::wait4(pid_, &status_, flags, &usage);
+    if (r != pid_)
+        return false;
+    reaped_ = true;
+    peakMemoryKb_ = usage.ru_maxrss;
+    return true;
 }
 
 bool RunningProgram::running()
 {
     if (reaped_)
         return false;
-    pid_t r = ::waitpid(pid_, &status_, WNOHANG);
-    if (r == pid_)
-        reaped_ = true;
+    reap(WNOHANG);
     return !reaped_;
 }
 
@@ -134,8 +154,7 @@ ProgramResult RunningProgram::wait(std::chrono::milliseconds limit)
             result.timedOut = true;
             ::kill(-pid_, SIGKILL);
             ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status_, 0);
-            reaped_ = true;
+            reap(0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -146,6 +165,7 @@ ProgramResult RunningProgram::wait(std::chrono::milliseconds limit)
         result.signal = WTERMSIG(status_);
     if (result.timedOut)
         result.signal = 0, result.exitCode = -1;
+    result.peakMemoryKb = peakMemoryKb_;
     result.out = readFile(outFile_);
     result.err = readFile(errFile_);
     return result;

@@ -26,6 +26,10 @@ struct ProgramOptions {
     std::map<std::string, std::string> environment;
     std::chrono::milliseconds timeout{std::chrono::seconds(120)};
     std::optional<std::filesystem::path> workingDirectory;
+    // Runs the program as a user that file permissions bind ("nobody" when
+    // the test runs as root, see unprivileged.h); the test hands it the
+    // folders it needs.
+    bool unprivileged = false;
 };
 
 struct ProgramResult {
@@ -34,6 +38,8 @@ struct ProgramResult {
     bool timedOut = false; // killed because the time limit passed
     std::string out;       // what it wrote to stdout
     std::string err;       // what it wrote to stderr
+
+    long peakMemoryKb = 0; // the largest resident set the program reached
 
     bool exitedWith(int code) const { return !timedOut && signal == 0 && exitCode == code; }
 };
@@ -59,9 +65,13 @@ public:
     ProgramResult wait(std::chrono::milliseconds limit);
 
 private:
+    // Collects the ended program's status and use of memory.
+    bool reap(int flags);
+
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
+    long peakMemoryKb_ = 0;
     std::filesystem::path outFile_, errFile_, logDir_;
 };
 
