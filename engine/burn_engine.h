@@ -206,12 +206,13 @@ public:
     void Erase(bool Fast, bool EjectAfterErase);
     // Closes the last session of the medium in `device` (0 the burn device).
     bool CloseSession(int device);
-    // The image device's file: a burn writes a temporary file beside it and
-    // renames it into place only when the image is complete; while a file is
-    // there the image device reads it as a closed read-only medium (ISO,
-    // UDF and ISO+UDF images of 2048-byte sectors; a DVD-ROM, a CD-ROM up to
-    // 360,000 sectors, a BD-ROM beyond 4,173,824). The image stays open until
-    // another path, an empty one (which clears it) or deactivation.
+    // The image device's file: a burn writes an unnamed temporary file in
+    // its folder and gives it the target's name only when the image is
+    // complete; while a file is there the image device reads it as a closed
+    // read-only medium (ISO, UDF and ISO+UDF images of 2048-byte sectors; a
+    // DVD-ROM, a CD-ROM up to 360,000 sectors, a BD-ROM beyond 4,173,824).
+    // The image stays open until another path, an empty one (which clears
+    // it) or deactivation.
     bool SetImageFilePath(const QString& path);
     QString ImageFilePath() const;
 

@@ -52,6 +52,7 @@ const char* fsText(fs::FsErrorCode code)
     case fs::errCancelled: return "Writing was stopped on request.";
     case fs::errTooDeep: return "The folders are nested deeper than the file system allows.";
     case fs::errNotPrepared: return "The project was not prepared before writing.";
+    case fs::errNoVideoTs: return "The DVD-Video project has no complete VIDEO_TS folder.";
     case fs::errCorruptImage: return "The file system on the medium is damaged and cannot be trusted.";
     case fs::errUnreadableSector: return "A sector of the medium cannot be read.";
     case fs::errNoFileSystem: return "No known file system is on the medium.";

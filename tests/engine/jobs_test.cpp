@@ -301,7 +301,7 @@ TEST(JobsTest, EveryEngineNumberHasAText)
     std::vector<int> codes{eeNotEnoughSpace, eeFileTooLargeForIso};
     for (int c = eeOnlyOneInstance; c <= eeNotSupported; ++c)
         codes.push_back(c);
-    for (int c = fs::errSourceMissing; c <= fs::errNotPrepared; ++c)
+    for (int c = fs::errSourceMissing; c <= fs::errNoVideoTs; ++c)
         codes.push_back(c);
     for (int c = fs::errCorruptImage; c <= fs::errNoFileSystem; ++c)
         codes.push_back(c);

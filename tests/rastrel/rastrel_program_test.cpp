@@ -389,6 +389,69 @@ TEST_F(RastrelMake, UnattendedRoadsEndByThemselvesWithTheirStatus)
     }
 }
 
+// Whether the program `pid` holds a file open in `folder` that it has begun
+// to write into: the image being made, whatever name it has (an unnamed
+// temporary file shows as "folder/#inode (deleted)").
+bool writingInto(pid_t pid, const fs::path& folder)
+{
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code lec;
+        const std::string target = fs::read_symlink(it->path(), lec).string();
+        if (lec || target.rfind(folder.string() + "/", 0) != 0)
+            continue;
+        std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + it->path().filename().string());
+        std::string key;
+        long long pos = 0;
+        while (info >> key)
+            if (key == "pos:" && info >> pos && pos > 0)
+                return true;
+    }
+    return false;
+}
+
+// A make killed while it writes the image leaves no file in the target
+// folder, and the next make into that folder leaves only its image there.
+TEST_F(RastrelMake, KilledMakeLeavesNoFileInTheTargetFolder)
+{
+    // A sparse source reads at once and takes long enough to write that
+    // the kill lands in the middle of the make.
+    const fs::path big = work / "big" / "zeros.bin";
+    fs::create_directories(big.parent_path());
+    std::ofstream(big).close();
+    fs::resize_file(big, std::uintmax_t{512} << 20);
+    const fs::path out = image.parent_path();
+    const fs::path target = out / "killed.iso";
+    {
+        pyrovane::test::RunningProgram program("rastrel", {"UDF", big.parent_path().string(), target.string(), "-X"},
+                                               optionsFor(appData));
+        bool writing = false;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!writing && program.running() && std::chrono::steady_clock::now() < deadline) {
+            writing = writingInto(program.pid(), out);
+            if (!writing)
+                std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_TRUE(writing) << "the make was not seen writing its image";
+        program.sendSignal(SIGKILL);
+        const ProgramResult r = program.wait(20s);
+        EXPECT_EQ(r.signal, SIGKILL) << describe(r);
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out))
+        left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "left in the target folder: " << (left.empty() ? "" : left.front());
+
+    const ProgramResult again = pyrovane::test::runProgram(
+        "rastrel", {"DATA", source.string() + "/*", target.string(), "-X"}, optionsFor(appData));
+    ASSERT_TRUE(again.exitedWith(0)) << describe(again);
+    left.clear();
+    for (const auto& e : fs::directory_iterator(out))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"killed.iso"});
+}
+
 // A destination on a file system without room, measured by the file
 // system itself: ten thousand files of one byte take one block each, more
 // than 16 MB, so the make is refused before anything is written; the run
