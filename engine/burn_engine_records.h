@@ -330,6 +330,19 @@ public:
     virtual bool ReadFile(const QString& discPath,
                           const std::function<void(const uint8_t* data, size_t size)>& consumer,
                           QString* error = nullptr) = 0;
+    // The file systems the view can read the medium's files through: on a
+    // bridge disc fstUDF and fstISO9660 (with fstJoliet and fstRockRidge
+    // when the ISO 9660 side holds them), each a tree of its own. Empty when
+    // the view cannot tell (a mounted medium: the system chose one).
+    virtual TFileSystems FileSystems() const { return {}; }
+    // Lists and reads through `fileSystem` from now on (fstISO9660: the
+    // ISO 9660 side, through Rock Ridge or Joliet names when it has them);
+    // false when the view cannot.
+    virtual bool UseFileSystem(TFileSystemFlag fileSystem)
+    {
+        (void)fileSystem;
+        return false;
+    }
 };
 
 // Medium groups by type code (codes outside 0..31 belong to none).

@@ -63,6 +63,37 @@ public:
         }
     }
 
+    TFileSystems FileSystems() const override
+    {
+        const fs::VolumeInfo& v = reader_.info();
+        TFileSystems held;
+        held.set(fstISO9660, v.hasIso);
+        held.set(fstJoliet, v.hasJoliet);
+        held.set(fstRockRidge, v.hasRockRidge);
+        held.set(fstUDF, v.hasUdf);
+        return held;
+    }
+
+    bool UseFileSystem(TFileSystemFlag fileSystem) override
+    {
+        const fs::VolumeInfo& v = reader_.info();
+        try {
+            switch (fileSystem) {
+            case fstUDF: reader_.use(fs::VolumeKind::Udf); return true;
+            case fstISO9660:
+                reader_.use(v.hasRockRidge ? fs::VolumeKind::RockRidge
+                            : v.hasJoliet  ? fs::VolumeKind::Joliet
+                                           : fs::VolumeKind::Iso9660);
+                return true;
+            case fstJoliet: reader_.use(fs::VolumeKind::Joliet); return true;
+            case fstRockRidge: reader_.use(fs::VolumeKind::RockRidge); return true;
+            case fstBootable: break;
+            }
+        } catch (const fs::FsError&) {
+        }
+        return false;
+    }
+
 private:
     std::unique_ptr<fs::SectorSource> source_;
     fs::VolumeReader reader_;

@@ -424,8 +424,15 @@ void BurnRoad::tmr_VerifyTimer()
             w_.lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
         };
         display.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
-        ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display);
+        // Every file system the burn wrote is read back, each on its own.
+        const bool boot = w_.CompilationType == QLatin1String("BOOT");
+        ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display,
+                                  writtenFileSystems(projectTypeFor(boot, host_.fileSystem())));
         verifier.textUnableRead = burnText("v7.7", "UnableRead", "Unable to read file");
+        verifier.textFileSystemUnreadable =
+            burnText("Messages2", "FileSystemUnreadable", "The %1 file system of the disc cannot be read");
+        verifier.textFileSystemsDiffer =
+            burnText("Messages2", "FileSystemsDiffer", "The %1 file system lists %3 files, the %2 file system %4");
         verifier_ = &verifier;
         if (w_.bool_StopVerify)
             verifier.stop();

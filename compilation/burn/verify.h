@@ -21,6 +21,9 @@ struct VerifyOutcome {
     int unreadable = 0; // int_UnreadableFiles
     bool cancelled = false;
     bool listable = true; // the root of the medium could be listed
+    // File systems the disc must hold that cannot be read, or that do not
+    // list the files the first one does.
+    int brokenFileSystems = 0;
 };
 
 // Why a file could not be read to its end: opening or reading it failed, its
@@ -46,7 +49,13 @@ struct VerifyDisplay {
 class ReadBackVerifier {
 public:
     // `drivePrefix` is put before the disc path in messages ("E:").
-    ReadBackVerifier(engine::TMediumFileView& view, QString drivePrefix, VerifyDisplay display);
+    // `written` names the file systems the burn wrote (fstUDF, fstISO9660):
+    // where the view can tell them apart, the files are read through each
+    // of them in turn, so a bridge disc whose one side cannot be read fails
+    // although the other reads well. A file counts as checked (and is met)
+    // once, in the first of them.
+    ReadBackVerifier(engine::TMediumFileView& view, QString drivePrefix, VerifyDisplay display,
+                     engine::TFileSystems written = {});
 
     VerifyOutcome run();
     // Cancel: the current file stops after its block, no further entry is read.
@@ -54,9 +63,16 @@ public:
     bool stopRequested() const { return stopRequested_; }
 
     QString textUnableRead = QStringLiteral("Unable to read file");
+    // %1 names the file system ("ISO 9660", "UDF").
+    QString textFileSystemUnreadable = QStringLiteral("The %1 file system of the disc cannot be read");
+    // %1 and %2 name the file systems, %3 and %4 their numbers of files.
+    QString textFileSystemsDiffer = QStringLiteral("The %1 file system lists %3 files, the %2 file system %4");
 
 private:
-    void verifyFiles(const QString& discPath, VerifyOutcome& outcome);
+    // Reads every file below the root; returns the number of files met
+    // (checked ones count in `outcome` only when `counting`), or -1 when
+    // the root cannot be listed.
+    int verifyFiles(VerifyOutcome& outcome, bool counting);
     // Empty when the file was read from its first byte to its last.
     std::optional<UnreadableKind> checkFile(const QString& discPath, int64_t size);
     void pump() const;
@@ -64,12 +80,13 @@ private:
     engine::TMediumFileView& view_;
     QString drivePrefix_;
     VerifyDisplay display_;
+    engine::TFileSystems written_;
     bool stopRequested_ = false;
 };
 
-// The result line: "Verify process failed" (red) when a file was unreadable
-// or none was checked; a stopped run that found nothing wrong is reported as
-// cancelled, never as a success.
+// The result line: "Verify process failed" (red) when a file was unreadable,
+// a file system could not be read or none was checked; a stopped run that
+// found nothing wrong is reported as cancelled, never as a success.
 struct VerifyResultTexts {
     QString failed = QStringLiteral("Verify process failed");
     QString success = QStringLiteral("Verify process completed successfully");
@@ -78,5 +95,8 @@ struct VerifyResultTexts {
 };
 std::pair<QString, shell::TColor> verifyResultLine(const VerifyOutcome& outcome,
                                                   const VerifyResultTexts& texts = {});
+
+// The file systems a burn of `type` writes, as the verifier is given them.
+engine::TFileSystems writtenFileSystems(engine::TProjectType type);
 
 } // namespace pyrovane::compilation

@@ -307,3 +307,33 @@ TEST_F(FilbrookProgram, UnattendedRoadsEndByThemselvesWithTheirStatus)
         EXPECT_EQ(vrec({"show", recorder()}).text, before) << "the medium changed";
     }
 }
+
+// A bridge disc is read back through both of its file systems: with the
+// ISO 9660 descriptors unreadable (damaged before the burn), the UDF side
+// alone reads well, and the read-back fails all the same.
+TEST_F(FilbrookProgram, ReadBackOfABridgeDiscReadsBothFileSystems)
+{
+    writeFile(dir / "src/readme.txt", "hello disc\n");
+    writeFile(dir / "src/sub/data.bin", std::string(70000, 'd'));
+    writeFile(options.appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\nEject=0\nSleep=0\nVerify=1\n");
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "descriptors damaged" : "sound disc");
+        fsys::remove_all(*options.virtualRecorders / "E");
+        ASSERT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
+        ASSERT_EQ(vrec({"insert", recorder(), "DVD+R"}).status, 0);
+        if (damaged)
+            ASSERT_EQ(vrec({"damage", recorder(), "16", "2"}).status, 0);
+        const ProgramResult result = runProgram("filbrook", {"DATA", (dir / "src").string(), "E", "-B", "V", "-X"}, options);
+        const std::string log = logText();
+        EXPECT_NE(log.find("Burn process completed successfully"), std::string::npos) << log;
+        if (!damaged) {
+            EXPECT_TRUE(result.exitedWith(0)) << result.err;
+            EXPECT_NE(log.find("Verify process completed successfully (2 files checked)"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_NE(result.exitCode, 0) << result.err;
+        EXPECT_NE(log.find("The ISO 9660 file system of the disc cannot be read"), std::string::npos) << log;
+        EXPECT_NE(log.find("Verify process failed"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Verify process completed successfully"), std::string::npos) << log;
+    }
+}

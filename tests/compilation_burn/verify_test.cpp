@@ -27,6 +27,23 @@ public:
     std::function<void()> onBlock;
     QStringList read;
     std::map<QString, int> blocks; // blocks handed out per file
+    // A view of a disc with several file systems: each has its tree, and
+    // UseFileSystem makes that tree the one listed and read.
+    TFileSystems held;
+    std::map<TFileSystemFlag, std::map<QString, std::vector<std::pair<QString, Item>>>> trees;
+    std::map<TFileSystemFlag, std::map<QString, int64_t>> endsAfterIn; // endsAfter of each tree
+    QList<TFileSystemFlag> used;
+
+    TFileSystems FileSystems() const override { return held; }
+    bool UseFileSystem(TFileSystemFlag fs) override
+    {
+        if (!trees.count(fs))
+            return false;
+        used << fs;
+        folders = trees[fs];
+        endsAfter = endsAfterIn[fs];
+        return true;
+    }
 
     bool List(const QString& path, QList<TFileEntry>& contents) override
     {
@@ -78,13 +95,14 @@ struct VerifyRun {
     int lastChecked = 0;
 };
 
-VerifyRun verify(FakeView& view, std::function<void(ReadBackVerifier&)> duringRun = {})
+VerifyRun verify(FakeView& view, std::function<void(ReadBackVerifier&)> duringRun = {},
+                 TFileSystems written = {})
 {
     VerifyRun run;
     VerifyDisplay display;
     display.log = [&](const QString& line, pyrovane::shell::TColor) { run.log << line; };
     display.checkedCount = [&](int n) { run.lastChecked = n; };
-    ReadBackVerifier verifier(view, "E:", display);
+    ReadBackVerifier verifier(view, "E:", display, written);
     if (duringRun)
         view.onBlock = [&] { duringRun(verifier); };
     run.outcome = verifier.run();
@@ -184,4 +202,59 @@ TEST(ReadBackVerify, FileShorterThanItsSizeIsUnreadable)
         else
             EXPECT_EQ(run.log, QStringList({"Unable to read file E:\\short.bin"}));
     }
+}
+
+// A bridge disc is read back through each of its file systems: one side
+// that cannot be read, that misses files or holds an unreadable file fails
+// the verification although the other side reads well. Files count once.
+TEST(ReadBackVerify, EachFileSystemOfABridgeDiscIsReadBack)
+{
+    using Tree = std::map<QString, std::vector<std::pair<QString, FakeView::Item>>>;
+    const Tree udf{{"\\", {{"docs", {true, 0}}, {"a.txt", {false, 5000}}}}, {"\\docs", {{"b.txt", {false, 100}}}}};
+    Tree isoMissing = udf;
+    isoMissing["\\docs"].clear();
+    TFileSystems bridge;
+    bridge.include(fstUDF);
+    bridge.include(fstISO9660);
+    struct Row {
+        const char* what;
+        bool isoHeld;
+        Tree iso;
+        QString damaged; // a file unreadable on the ISO 9660 side
+        QStringList log;
+        bool success;
+    };
+    const Row rows[] = {
+        {"both sides read", true, udf, "", {}, true},
+        {"the ISO 9660 side cannot be read", false, {}, "", {"The ISO 9660 file system of the disc cannot be read"}, false},
+        {"the ISO 9660 side misses a file", true, isoMissing, "",
+         {"The UDF file system lists 2 files, the ISO 9660 file system 1"}, false},
+        {"a file unreadable on the ISO 9660 side", true, udf, "\\docs\\b.txt", {"Unable to read file E:\\docs\\b.txt"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeView view;
+        view.held = bridge;
+        view.held.set(fstISO9660, row.isoHeld);
+        view.trees[fstUDF] = udf;
+        if (row.isoHeld)
+            view.trees[fstISO9660] = row.iso;
+        if (!row.damaged.isEmpty())
+            view.endsAfterIn[fstISO9660][row.damaged] = 0;
+        const VerifyRun run = verify(view, {}, bridge);
+        EXPECT_EQ(run.log, row.log);
+        EXPECT_EQ(run.outcome.checked, 2);
+        EXPECT_EQ(run.lastChecked, 2);
+        EXPECT_EQ(verifyResultLine(run.outcome).second == pyrovane::shell::clLogGreen, row.success)
+            << verifyResultLine(run.outcome).first.toStdString();
+        EXPECT_EQ(view.used.value(0), fstUDF);
+    }
+    // A view that cannot tell its file systems apart (a mounted disc) is
+    // read once, through what it shows.
+    FakeView mounted;
+    mounted.folders = udf;
+    const VerifyRun once = verify(mounted, {}, bridge);
+    EXPECT_TRUE(mounted.used.isEmpty());
+    EXPECT_EQ(verifyResultLine(once.outcome).first, "Verify process completed successfully (2 files checked)");
+    EXPECT_EQ(mounted.read.size(), 2);
 }
