@@ -1252,8 +1252,8 @@ void Tfrm_Main::StartWithPath()
                                                     cb_Disc->currentIndex()));
     }
     ApplyBurnOptions();
-    if (ParamBurn == QLatin1String("-BM") || ParamBurn == QLatin1String("-M"))
-        ImportSessionOnStart();
+    if ((ParamBurn == QLatin1String("-BM") || ParamBurn == QLatin1String("-M")) && !ImportSessionOnStart())
+        return;
 
     DroppedFiles.clear();
     switch (shell::classifyStartPath(ParamPath)) {

@@ -167,8 +167,9 @@ public:
     virtual void btn_EraseClick() {}
     virtual void EjectDisc1Click() {}
     virtual void Closesession1Click() {}
-    // The command line's "-M"/"-BM" session import at start-up.
-    virtual void ImportSessionOnStart() {}
+    // The command line's "-M"/"-BM" session import at start-up; false when
+    // the start-up road ends with it.
+    virtual bool ImportSessionOnStart() { return true; }
 
 protected:
     void FormShowTool() override;

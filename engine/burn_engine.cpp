@@ -578,7 +578,7 @@ void TBurnEngine::ClearAll()
     d->edit([&] {
         d->project.tree().clear();
         if (d->project.continues())
-            d->session(d->sessionToContinue)->importInto(d->project.tree());
+            d->project.reload(*d->session(d->sessionToContinue));
     });
 }
 
@@ -781,6 +781,16 @@ const TUDFVolumeInfo& TBurnEngine::UDFVolumeInformation() const { return d->udfV
 bool TBurnEngine::LoadDirectory(const QString& DirectoryName)
 {
     return d->listFolder(DirectoryName, d->loadedFolder);
+}
+
+bool TBurnEngine::GetImportedItems(QList<TImportedItem>& Items)
+{
+    Items.clear();
+    if (!d->project.continues())
+        return d->fail(eeNoSession, "The project continues no session");
+    for (const jobs::ImportedItem& i : d->project.imported())
+        Items.push_back(importedItemOf(i));
+    return d->ok();
 }
 
 bool TBurnEngine::LoadDirectory(const QString& DirectoryName, QList<TFileEntry>& Contents)

@@ -292,6 +292,12 @@ public:
     // aborted call leaves nothing under ImagePath and a file there as it was.
     void CreateImage(const QString& ImagePath, const QString& SecondPath, TFileFormat FileFormat,
                      TCreateImageOptions Options, int SectorBuffer, bool FullCapacity);
+    // Every item of the continued session as the project holds it, depth
+    // first, each folder before its contents, read in the one walk that
+    // SetProjectType (or ClearAll) made; items whose record is damaged are
+    // listed with their error and are not in the project. Fails (eeNoSession)
+    // when the project continues no session.
+    bool GetImportedItems(QList<TImportedItem>& Items);
 
     // The medium file view of device `index` (0 the burn device); nullptr
     // with LastError set when no written medium can be read.

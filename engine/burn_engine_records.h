@@ -264,6 +264,22 @@ struct TReadErrorCorrectionParams {
     int SoftwareRetryCount = 1;
 };
 
+// An item of the session a project continues (TBurnEngine::GetImportedItems).
+struct TImportedItem {
+    QString Path;        // its disc path in the project: "\" + names joined by "\"
+    QString Name;        // its name in the project
+    // Its name in the session, when the project holds it under another: the
+    // project ignores letter case and numbers names that differ only in it.
+    QString DiscName;
+    bool Directory = false;
+    bool Hidden = false;
+    int64_t FileSize = 0;
+    QDateTime DateTime;  // modification time, with the offset the disc gives
+    // Why the item cannot be taken over (its record is damaged); it is then
+    // not in the project.
+    QString Error;
+};
+
 struct TISOVolumeInfo {
     QString VolumeLabel;
     QString SystemIdentifier;

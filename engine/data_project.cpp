@@ -35,8 +35,21 @@ void DataProject::continueSession(jobs::SessionImportJob& session, fs::FileSyste
 {
     if (!session.fits(kind))
         throw EngineError(eeIncompatibleSession, "The file system of the session does not fit the project type");
+    reload(session);
     continues_ = true;
-    session.importInto(tree_);
+}
+
+void DataProject::reload(jobs::SessionImportJob& session)
+{
+    imported_.clear();
+    try {
+        imported_ = session.importInto(tree_);
+    } catch (...) {
+        // Nothing of a session that cannot be read is continued.
+        tree_.clear();
+        continues_ = false;
+        throw;
+    }
 }
 
 void DataProject::stopContinuing()
@@ -44,6 +57,7 @@ void DataProject::stopContinuing()
     if (continues_)
         tree_.clear();
     continues_ = false;
+    imported_.clear();
 }
 
 void DataProject::createDir(const std::string& folder, const std::string& name)

@@ -24,8 +24,13 @@ public:
     // Takes the tree of `session`; fails (eeIncompatibleSession) and keeps
     // the project when the session's file systems are not `kind`'s.
     void continueSession(jobs::SessionImportJob& session, fs::FileSystemKind kind);
+    // Reads the continued session's tree again (ClearAll); a session that
+    // cannot be read any more ends the continuation and throws.
+    void reload(jobs::SessionImportJob& session);
     // Forgets the continued session and empties the tree.
     void stopContinuing();
+    // The items of the continued session, as the last import took them over.
+    const std::vector<jobs::ImportedItem>& imported() const { return imported_; }
 
     // An existing folder of that name succeeds.
     void createDir(const std::string& folder, const std::string& name);
@@ -47,6 +52,7 @@ private:
 
     fs::Project tree_;
     bool continues_ = false;
+    std::vector<jobs::ImportedItem> imported_;
 };
 
 } // namespace pyrovane::engine

@@ -1,6 +1,7 @@
 #include "engine/medium_file_view.h"
 
 #include "engine/fs/fs_error.h"
+#include "engine/record_mapping.h"
 
 #include <QFile>
 
@@ -27,8 +28,8 @@ namespace {
 
 class ReaderFileView : public TMediumFileView {
 public:
-    ReaderFileView(std::unique_ptr<fs::SectorSource> source, uint32_t start)
-        : source_(std::move(source)), reader_(*source_, start)
+    ReaderFileView(std::unique_ptr<fs::SectorSource> source, uint32_t start, uint64_t end)
+        : source_(std::move(source)), reader_(*source_, start, end)
     {
     }
 
@@ -63,16 +64,7 @@ public:
         }
     }
 
-    TFileSystems FileSystems() const override
-    {
-        const fs::VolumeInfo& v = reader_.info();
-        TFileSystems held;
-        held.set(fstISO9660, v.hasIso);
-        held.set(fstJoliet, v.hasJoliet);
-        held.set(fstRockRidge, v.hasRockRidge);
-        held.set(fstUDF, v.hasUdf);
-        return held;
-    }
+    TFileSystems FileSystems() const override { return fileSystemsOf(reader_.info()); }
 
     bool UseFileSystem(TFileSystemFlag fileSystem) override
     {
@@ -302,9 +294,10 @@ TFileEntry fileEntryOf(const fs::DirEntry& e, const QString& folder)
     return out;
 }
 
-std::unique_ptr<TMediumFileView> openReaderFileView(std::unique_ptr<fs::SectorSource> source, uint32_t sessionStart)
+std::unique_ptr<TMediumFileView> openReaderFileView(std::unique_ptr<fs::SectorSource> source, uint32_t sessionStart,
+                                                   uint64_t sessionEnd)
 {
-    return std::make_unique<ReaderFileView>(std::move(source), sessionStart);
+    return std::make_unique<ReaderFileView>(std::move(source), sessionStart, sessionEnd);
 }
 
 std::unique_ptr<TMediumFileView> openMountedFileView(const std::string& mountPoint)
@@ -332,7 +325,8 @@ std::unique_ptr<TMediumFileView> openFileView(devices::Device& device)
     std::unique_ptr<fs::SectorSource> source = device.openSectors();
     if (!source)
         throw devices::DeviceError(eeNoMedium, "The disc cannot be read");
-    return openReaderFileView(std::move(source), m.sessions.back().start);
+    const devices::SessionRecord& last = m.sessions.back();
+    return openReaderFileView(std::move(source), last.start, uint64_t{last.start} + last.count);
 }
 
 } // namespace pyrovane::engine

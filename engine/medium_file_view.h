@@ -19,9 +19,11 @@ QString folderPathOf(const QString& folder);
 // A reader entry of `folder` as the component's record.
 TFileEntry fileEntryOf(const fs::DirEntry& entry, const QString& folder);
 
-// Reads the session starting at `sessionStart`. Throws fs::FsError when no
+// Reads the session starting at `sessionStart` and ending before
+// `sessionEnd` (0: where its file system says). Throws fs::FsError when no
 // file system can be read there.
-std::unique_ptr<TMediumFileView> openReaderFileView(std::unique_ptr<fs::SectorSource> source, uint32_t sessionStart);
+std::unique_ptr<TMediumFileView> openReaderFileView(std::unique_ptr<fs::SectorSource> source, uint32_t sessionStart,
+                                                   uint64_t sessionEnd = 0);
 
 // Files below a mount point; disc paths never lead outside it.
 std::unique_ptr<TMediumFileView> openMountedFileView(const std::string& mountPoint);

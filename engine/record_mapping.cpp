@@ -196,6 +196,22 @@ TFileSystems fileSystemsOf(const fs::VolumeInfo& v)
     return f;
 }
 
+TImportedItem importedItemOf(const jobs::ImportedItem& item)
+{
+    TImportedItem out;
+    out.Path = QString::fromStdString(item.path);
+    out.Name = QString::fromStdString(item.name());
+    if (out.Name != QString::fromStdString(item.discName))
+        out.DiscName = QString::fromStdString(item.discName);
+    out.Directory = item.isDir;
+    out.Hidden = item.hidden;
+    out.FileSize = static_cast<int64_t>(item.size);
+    out.DateTime = QDateTime::fromSecsSinceEpoch(item.modified.seconds, Qt::OffsetFromUTC,
+                                                 item.modified.utcOffsetMinutes * 60);
+    out.Error = QString::fromStdString(item.error);
+    return out;
+}
+
 bool isoVolumeInfoOf(const fs::VolumeInfo& v, TISOVolumeInfo& out)
 {
     out = {};

@@ -11,6 +11,7 @@
 #include "engine/devices/sector_reading.h"
 #include "engine/jobs/data_burn_job.h"
 #include "engine/jobs/disc_copy_job.h"
+#include "engine/jobs/session_import_job.h"
 
 #include <optional>
 
@@ -31,6 +32,8 @@ bool isoVolumeInfoOf(const fs::VolumeInfo& volume, TISOVolumeInfo& out);
 bool udfVolumeInfoOf(const fs::VolumeInfo& volume, TUDFVolumeInfo& out);
 // A project item as the arrangement event shows it.
 TFileEntry fileEntryOf(const fs::Node& node);
+// An item of a continued session as GetImportedItems lists it.
+TImportedItem importedItemOf(const jobs::ImportedItem& item);
 // The builder's file order from the arrangement event's question, asked in
 // both directions: does the first entry go before the second?
 fs::FileOrder fileOrderOf(std::function<bool(const TFileEntry& first, const TFileEntry& second)> goesFirst);

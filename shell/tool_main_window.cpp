@@ -260,8 +260,7 @@ bool ToolMainWindow::FormCloseQuery()
     // its completion still to run), closing never frees the window under it:
     // a burn or a read-back is asked to stop (once), and the window stays.
     if (jobBusy()) {
-        if ((bool_Burning || bool_Verifying) && btn_Cancel->isEnabled())
-            btn_CancelClick();
+        requestJobStop();
         return false;
     }
     if (!startupFailed_ && ParamExit != QStringLiteral("-X") && Confirm && hasCompilationRows()) {
@@ -281,6 +280,12 @@ bool ToolMainWindow::FormCloseQuery()
     prg_Win7.reset();
     SaveSettings();
     return true;
+}
+
+void ToolMainWindow::requestJobStop()
+{
+    if ((bool_Burning || bool_Verifying) && btn_Cancel->isEnabled())
+        btn_CancelClick();
 }
 
 // --- settings ------------------------------------------------------------------

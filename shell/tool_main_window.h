@@ -271,6 +271,9 @@ public:
     // asked to stop) while it is. The default is a running burn; tools that
     // read back or complete after the burn add those stages.
     virtual bool jobBusy() const { return bool_Burning; }
+    // Closing was asked for while jobBusy(): asks the job to stop. The
+    // default cancels a burn or a read-back (btn_CancelClick, once).
+    virtual void requestJobStop();
     // Whether the compilation list shows rows (closing then asks to save).
     virtual bool hasCompilationRows() const { return false; }
     // Saves the compilation; false when the user cancelled the save dialog

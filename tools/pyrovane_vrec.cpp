@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -164,35 +165,49 @@ int cmdInsert(int argc, char** argv)
     }
     try {
         // Copy the image into the medium, then record it as the first
-        // session; only the state file makes it part of the medium.
+        // session; only the state file makes it part of the medium. Holes
+        // of a sparse image stay holes: unwritten sectors read as zeros.
         int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             throw DeviceError(eeInvalidArgument, "cannot read " + *from + ": " + std::strerror(errno));
         SectorFile out(folder.sectorFile());
+        const uint64_t total = imageSectors * pyrovane::fs::kSectorSize;
         std::vector<uint8_t> buf(size_t{512} * pyrovane::fs::kSectorSize);
-        uint64_t lba = 0;
-        for (;;) {
-            size_t got = 0;
-            while (got < buf.size()) {
-                ssize_t n = ::read(in, buf.data() + got, buf.size() - got);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0) {
-                    ::close(in);
-                    throw DeviceError(eeInvalidArgument, "cannot read " + *from);
+        for (uint64_t at = 0; at < total;) {
+            // The next run of data; a file system that cannot tell has one
+            // run, the whole image.
+            off_t data = ::lseek(in, static_cast<off_t>(at), SEEK_DATA);
+            if (data < 0 && errno == ENXIO)
+                break;
+            uint64_t begin = data < 0 ? at : static_cast<uint64_t>(data);
+            off_t hole = data < 0 ? -1 : ::lseek(in, data, SEEK_HOLE);
+            uint64_t end = hole < 0 ? total : std::min<uint64_t>(total, static_cast<uint64_t>(hole));
+            begin -= begin % pyrovane::fs::kSectorSize;
+            for (uint64_t pos = begin; pos < end;) {
+                const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), end - pos));
+                size_t got = 0;
+                while (got < want) {
+                    ssize_t n = ::pread(in, buf.data() + got, want - got, static_cast<off_t>(pos + got));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0) {
+                        ::close(in);
+                        throw DeviceError(eeInvalidArgument, "cannot read " + *from);
+                    }
+                    if (n == 0)
+                        break;
+                    got += static_cast<size_t>(n);
                 }
-                if (n == 0)
+                if (got == 0)
                     break;
-                got += static_cast<size_t>(n);
+                const uint32_t sectors =
+                    static_cast<uint32_t>((got + pyrovane::fs::kSectorSize - 1) / pyrovane::fs::kSectorSize);
+                std::memset(buf.data() + got, 0, size_t{sectors} * pyrovane::fs::kSectorSize - got);
+                out.write(pos / pyrovane::fs::kSectorSize, buf.data(), sectors);
+                pos += size_t{sectors} * pyrovane::fs::kSectorSize;
             }
-            if (got == 0)
-                break;
-            uint32_t sectors = static_cast<uint32_t>((got + pyrovane::fs::kSectorSize - 1) / pyrovane::fs::kSectorSize);
-            std::memset(buf.data() + got, 0, size_t{sectors} * pyrovane::fs::kSectorSize - got);
-            out.write(lba, buf.data(), sectors);
-            lba += sectors;
-            if (got < buf.size())
-                break;
+            at = std::max(end, begin + pyrovane::fs::kSectorSize);
+            at += (pyrovane::fs::kSectorSize - at % pyrovane::fs::kSectorSize) % pyrovane::fs::kSectorSize;
         }
         ::close(in);
         out.flush();

@@ -9,6 +9,7 @@
 
 #include "compilation/burn/burn_options.h"
 #include "compilation/burn/disc_checks.h"
+#include "compilation/burn/frm_import.h"
 #include "compilation/burn/multisession.h"
 #include "compilation/burn/verify.h"
 #include "compilation/model/change_list.h"
@@ -88,8 +89,14 @@ public:
     // The multisession part of a new compilation, after the tree was reset
     // and the disc read (steps of the New command that decide continuation).
     void offerContinuation();
-    // Start-up road of "-M"/"-BM": imports the disc's last session.
-    bool importLastSession();
+    // Start-up road of "-M"/"-BM": imports the disc's last session. False
+    // when the start-up road must end here: the import was stopped, or,
+    // before a burn (`burnAfter`), the session cannot be read whole.
+    bool importLastSession(bool burnAfter);
+    // While an import runs: stops it, and closes the window once it ended
+    // (a request to close). False when none runs.
+    bool stopImport();
+    bool importing() const { return importing_ != nullptr; }
     // Start-up road of "-B"/"-BM": the burn starts without the
     // empty-compilation question.
     void burnFromCommandLine();
@@ -144,7 +151,19 @@ protected:
     void sdk_BurnerBurnDone(const QString& error);
     void tmr_VerifyTimer();
     bool askErase();
-    bool runImport(int session);
+    enum class ImportOutcome {
+        Imported,
+        ImportedWithFailures, // damaged records left some items out
+        Unfitting,            // no project type may continue the session
+        Refused,              // the session cannot be read
+        Cancelled,
+    };
+    static bool imported(ImportOutcome o)
+    {
+        return o == ImportOutcome::Imported || o == ImportOutcome::ImportedWithFailures;
+    }
+    ImportOutcome runImport(int session);
+    ImportResult runImportWindow(int session, bool importOnly, pugi::xml_node root);
     bool askUpdate();
     MediumFacts readMediumFacts();
     DiscIdentity currentDiscIdentity();
@@ -156,6 +175,8 @@ protected:
     QThread* thr_Burn = nullptr;
     ReadBackVerifier* verifier_ = nullptr;
     bool finishing_ = false; // FinishBurn runs
+    Tfrm_Import* importing_ = nullptr; // the import window while it runs
+    bool closeAfterImport_ = false;
 };
 
 // "1523 files (4.21 GB)": the first progress line of a copy.

@@ -4,6 +4,7 @@
 #include "compilation/burn/engine_targets.h"
 #include "compilation/burn/frm_import.h"
 #include "compilation/burn/frm_prepare.h"
+#include "engine/engine_error.h"
 #include "shell/progress_display.h"
 #include "shell/system_critical.h"
 #include "shell/tool_main_window.h"
@@ -56,7 +57,7 @@ BurnRoad::~BurnRoad()
 
 bool BurnRoad::busy() const
 {
-    return w_.bool_Burning || w_.bool_Verifying || finishing_ || tmr_Verify->isActive()
+    return w_.bool_Burning || w_.bool_Verifying || finishing_ || importing_ != nullptr || tmr_Verify->isActive()
         || tmr_WriteDone->isActive();
 }
 
@@ -93,20 +94,20 @@ void BurnRoad::StartBurn()
 
     if (continuation.SuccessImport) {
         logEvent(burnText("Captions2", "LoadSession", "Loading session"), shell::clLogNormal);
-        Tfrm_Import import(&w_, sdk, {});
-        import.int_SessionNumber = continuation.SessionToImport;
-        import.bool_ImportOnly = true;
-        import.exec();
-        if (import.result.typeAccepted) {
-            host_.setFileSystem(import.result.fs);
+        const ImportResult again = runImportWindow(continuation.SessionToImport, true, {});
+        if (again.typeAccepted) {
+            host_.setFileSystem(again.fs);
             SdkSessionEditTarget edits(sdk);
             replayChangeList(host_.changeList(), edits);
         } else {
             // The session cannot be continued any more: write nothing that
             // would leave its files out.
+            const int code = again.refusalCode != 0 ? again.refusalCode : int(eeIncompatibleSession);
+            const QString text = !again.refusal.isEmpty() ? again.refusal
+                : again.cancelled ? cancelledText()
+                                  : QString::fromStdString(engineErrorText(eeIncompatibleSession));
             failCopy(burnText("v3.0", "PrepareFailed", "Prepare process failed") + QStringLiteral(" (")
-                     + QString::number(sdk.LastError()) + QLatin1Char(' ') + sdk.GetLastErrorText()
-                     + QLatin1Char(')'));
+                     + QString::number(code) + QLatin1Char(' ') + text + QLatin1Char(')'));
             return;
         }
     }

@@ -44,14 +44,6 @@ QString SdkProjectTarget::LastErrorText()
     return sdk_.GetLastErrorText();
 }
 
-QList<TFileEntry> SdkSessionSource::LoadDirectory(const QString& discPath)
-{
-    QList<TFileEntry> contents;
-    if (!sdk_.LoadDirectory(discPath, contents))
-        contents.clear();
-    return contents;
-}
-
 void SdkSessionEditTarget::RemoveFile(const QString& file, const QString& destinationPath)
 {
     sdk_.RemoveFile(file, destinationPath);

@@ -1,8 +1,7 @@
 #pragma once
 
 // The burn road's engine calls bound to the engine component: the prepare
-// walk's project calls, the session loader's folder listing and the change
-// list's edits of a reloaded session.
+// walk's project calls and the change list's edits of a reloaded session.
 
 #include "compilation/burn/multisession.h"
 #include "compilation/burn/prepare_walk.h"
@@ -22,15 +21,6 @@ public:
     void SetFileUserParam(const QString& filePath, intptr_t userParam) override;
     int LastError() override;
     QString LastErrorText() override;
-
-private:
-    engine::TBurnEngine& sdk_;
-};
-
-class SdkSessionSource : public SessionSource {
-public:
-    explicit SdkSessionSource(engine::TBurnEngine& sdk) : sdk_(sdk) {}
-    QList<engine::TFileEntry> LoadDirectory(const QString& discPath) override;
 
 private:
     engine::TBurnEngine& sdk_;

@@ -72,9 +72,19 @@ void Tfrm_MainBurn::EjectDisc1Click()
     cb_DriveChange();
 }
 
-void Tfrm_MainBurn::ImportSessionOnStart()
+bool Tfrm_MainBurn::ImportSessionOnStart()
 {
-    onRoad([this] { road_->importLastSession(); });
+    bool goOn = true;
+    const bool burnAfter = ParamBurn.compare(QLatin1String("-BM"), Qt::CaseInsensitive) == 0;
+    onRoad([&] { goOn = road_->importLastSession(burnAfter); });
+    return goOn;
+}
+
+void Tfrm_MainBurn::requestJobStop()
+{
+    // An import running is stopped; the window closes when it has ended.
+    if (!road_->stopImport())
+        Tfrm_Main::requestJobStop();
 }
 
 void Tfrm_MainBurn::NewCompilation()

@@ -29,7 +29,8 @@ public:
     void EjectDisc1Click() override;
     void Closesession1Click() override;
     void ApplyBurnOptions() override;
-    void ImportSessionOnStart() override;
+    bool ImportSessionOnStart() override;
+    void requestJobStop() override;
     void NewCompilation() override;
     void cb_DriveChange() override;
     bool jobBusy() const override;

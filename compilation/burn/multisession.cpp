@@ -2,8 +2,11 @@
 
 #include "compilation/model/item_date.h"
 #include "compilation/burn/prepare_walk.h"
+#include "compilation/model/compilation_tree.h"
 #include "compilation/model/item_names.h"
 #include "shell/medium_class.h"
+
+#include <QHash>
 
 namespace pyrovane::compilation {
 
@@ -33,52 +36,50 @@ std::vector<SessionRow> sessionRows(int firstSession, int lastSession,
     return rows;
 }
 
-namespace {
-
-// A crafted disc can nest folders without end (or loop); real discs stay far
-// below this depth.
-constexpr int maximumDepth = 256;
-
-void loadFolder(SessionSource& source, const QString& discPath, pugi::xml_node element,
-                SessionTreeTotals& totals, int depth)
+void loadImportedTree(const QList<engine::TImportedItem>& items, pugi::xml_node root, SessionTreeTotals& totals)
 {
-    for (const engine::TFileEntry& entry : source.LoadDirectory(discPath)) {
-        const QString path = joinDiscPath(discPath, entry.FileName);
-        const bool directory = entry.Attrib.contains(engine::ftDirectory);
-        if (!isStorableName(entry.FileName) || (directory && depth >= maximumDepth)) {
-            totals.refused << path;
+    // Each folder's element by its path; an item whose folder is not in the
+    // compilation (refused, or damaged on the disc) is left out with it.
+    QHash<QString, pugi::xml_node> folders;
+    folders.insert(QStringLiteral("\\"), root);
+    for (const engine::TImportedItem& item : items) {
+        const qsizetype cut = item.Path.lastIndexOf(u'\\');
+        const QString parentPath = cut <= 0 ? QStringLiteral("\\") : item.Path.left(cut);
+        const auto parent = folders.constFind(parentPath);
+        if (parent == folders.constEnd())
+            continue;
+        if (!item.Error.isEmpty()) {
+            totals.failed << item.Path + QStringLiteral(" (") + item.Error + QLatin1Char(')');
             continue;
         }
-        const QByteArray name = entry.FileName.toUtf8();
+        if (!isStorableName(item.Name) || (item.Directory && item.Path.count(u'\\') > kMaxFolderDepth)) {
+            totals.refused << item.Path;
+            continue;
+        }
+        if (!item.DiscName.isEmpty())
+            totals.renamed << item.Path + QStringLiteral(" (") + item.DiscName + QLatin1Char(')');
+        const QByteArray name = item.Name.toUtf8();
         // The engine keeps times with their zone: the time shown is the one
         // the source had, with no correction for the local zone.
-        const QByteArray date = formatItemDate(entry.DateTime.toLocalTime()).toUtf8();
-        const char* hidden = entry.Attrib.contains(engine::ftHidden) ? "1" : "0";
+        const QByteArray date = formatItemDate(item.DateTime.toLocalTime()).toUtf8();
         // Attributes in the order the compilation tree writes them.
-        pugi::xml_node item = element.append_child(directory ? "dir" : "file");
-        item.append_attribute("name") = name.constData();
-        item.append_attribute("date") = date.constData();
-        item.append_attribute("parameter") = "m";
-        item.append_attribute("priority") = "0";
-        item.append_attribute("hidden") = hidden;
-        if (directory) {
+        pugi::xml_node folder = *parent;
+        pugi::xml_node element = folder.append_child(item.Directory ? "dir" : "file");
+        element.append_attribute("name") = name.constData();
+        element.append_attribute("date") = date.constData();
+        element.append_attribute("parameter") = "m";
+        element.append_attribute("priority") = "0";
+        element.append_attribute("hidden") = item.Hidden ? "1" : "0";
+        if (item.Directory) {
             ++totals.folders;
-            item.append_attribute("size") = "0";
-            loadFolder(source, path, item, totals, depth + 1);
+            element.append_attribute("size") = "0";
+            folders.insert(item.Path, element);
         } else {
             ++totals.files;
-            item.append_attribute("size") = QByteArray::number(qlonglong(entry.FileSize)).constData();
-            item.append_attribute("source") = path.toUtf8().constData();
+            element.append_attribute("size") = QByteArray::number(qlonglong(item.FileSize)).constData();
+            element.append_attribute("source") = item.Path.toUtf8().constData();
         }
     }
-}
-
-} // namespace
-
-void loadSessionTree(SessionSource& source, const QString& discPath, pugi::xml_node element,
-                     SessionTreeTotals& totals)
-{
-    loadFolder(source, discPath, element, totals, 0);
 }
 
 void replayChangeList(const ChangeList& rows, SessionEditTarget& target)

@@ -68,25 +68,25 @@ struct Continuation {
     int copiesFor(int requested) const { return SuccessImport ? 1 : requested; }
 };
 
-class SessionSource {
-public:
-    virtual ~SessionSource() = default;
-    // The entries of the folder at `discPath` ("\" for the root).
-    virtual QList<engine::TFileEntry> LoadDirectory(const QString& discPath) = 0;
-};
-
 struct SessionTreeTotals {
     int64_t folders = 0;
     int64_t files = 0;
-    // Entries whose name cannot be a disc path component ("\", "/", "." or
-    // ".."); they stay on the disc but are not shown in the compilation.
+    // Items whose name cannot be a disc path component ("\", "/", "." or
+    // ".."), or that lie deeper than a compilation may nest; they stay on
+    // the disc but are not shown in the compilation.
     QStringList refused;
+    // Items whose record on the disc is damaged: "path (why)".
+    QStringList failed;
+    // Items the project holds under another name than the disc (names that
+    // differ only in letter case): "path in the compilation (name on the disc)".
+    QStringList renamed;
 };
 
-// Reads the folder `discPath` of the session into `element`, recursively, as
-// items marked "m". Times are taken as the disc holds them.
-void loadSessionTree(SessionSource& source, const QString& discPath, pugi::xml_node element,
-                     SessionTreeTotals& totals);
+// Puts the continued session's items (TBurnEngine::GetImportedItems) under
+// `root` as items marked "m", in their order, each file's source being its
+// disc path in the project. Times are taken as the disc holds them. Builds
+// the tree in one pass with its own stack of folders, however deep.
+void loadImportedTree(const QList<engine::TImportedItem>& items, pugi::xml_node root, SessionTreeTotals& totals);
 
 class SessionEditTarget {
 public:

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace pyrovane::compilation {
 
@@ -27,19 +28,52 @@ bool BurnRoad::askUpdate()
     return box.exec() == QMessageBox::Yes;
 }
 
+// The import window of the road: shown modally, and known to the road while
+// it runs, so a request to close the window stops it.
+ImportResult BurnRoad::runImportWindow(int session, bool importOnly, pugi::xml_node root)
+{
+    Tfrm_Import import(&w_, *w_.sdk_Burner, root);
+    import.int_SessionNumber = session;
+    import.bool_ImportOnly = importOnly;
+    importing_ = &import;
+    import.exec();
+    importing_ = nullptr;
+    if (closeAfterImport_) {
+        // Asked to close while it ran: the window closes now that nothing
+        // needs it (queued, after the caller has unwound).
+        closeAfterImport_ = false;
+        QTimer::singleShot(0, &w_, [this] { w_.close(); });
+    }
+    return import.result;
+}
+
+bool BurnRoad::stopImport()
+{
+    if (importing_ == nullptr)
+        return false;
+    importing_->stop();
+    closeAfterImport_ = true;
+    return true;
+}
+
 // Imports `session` into the compilation. On failure nothing continues and
-// the engine is told so.
-bool BurnRoad::runImport(int session)
+// the engine is told so; a session that cannot be read is reported.
+BurnRoad::ImportOutcome BurnRoad::runImport(int session)
 {
     const DiscIdentity disc = currentDiscIdentity();
-    Tfrm_Import import(&w_, *w_.sdk_Burner, host_.compilationRoot());
-    import.int_SessionNumber = session;
-    import.exec();
-    const ImportResult& r = import.result;
+    const ImportResult r = runImportWindow(session, false, host_.compilationRoot());
     if (!r.SuccessImport) {
         continuation.reset();
         w_.sdk_Burner->SetSessionToContinue(-1);
-        return false;
+        if (r.cancelled)
+            return ImportOutcome::Cancelled;
+        if (r.refusal.isEmpty())
+            return ImportOutcome::Unfitting;
+        w_.ReportJobMessage(burnText("Messages2", "SessionUnreadable", "the session on the disc cannot be read")
+                                + QStringLiteral(" (") + r.refusal + QLatin1Char(')'),
+                            shell::ToolMainWindow::JobMessageRole::Failure, QMessageBox::Warning,
+                            QStringLiteral("SessionUnreadable"));
+        return ImportOutcome::Refused;
     }
     continuation.SuccessImport = true;
     continuation.SessionToImport = session;
@@ -52,7 +86,24 @@ bool BurnRoad::runImport(int session)
                         "Items with names that cannot be used on the disc were left out:")
                         + QLatin1Char(' ') + r.totals.refused.join(QStringLiteral(", ")),
                     shell::clLogRed);
-    return true;
+    // Names that differ only in letter case are numbered: each is said.
+    for (const QString& renamed : r.totals.renamed) {
+        const QString line = burnText("Messages2", "CaseRenamed",
+                                      "A name of the disc differs from another only in letter case; it is taken over as")
+            + QLatin1Char(' ') + renamed;
+        w_.AddToLog(shell::timedLogLine(line), shell::clLogNormal);
+        w_.EchoUnattended(line);
+    }
+    if (r.totals.failed.isEmpty())
+        return ImportOutcome::Imported;
+    // Damaged records fail their own items only; the user learns which are
+    // not carried on to the next session.
+    w_.ReportJobMessage(burnText("Messages2", "ItemsUnreadable",
+                                 "These items of the disc session cannot be read and are left out:")
+                            + QLatin1Char(' ') + r.totals.failed.join(QStringLiteral(", ")),
+                        shell::ToolMainWindow::JobMessageRole::Notice, QMessageBox::Warning,
+                        QStringLiteral("ItemsUnreadable"));
+    return ImportOutcome::ImportedWithFailures;
 }
 
 void BurnRoad::offerContinuation()
@@ -88,10 +139,11 @@ void BurnRoad::offerContinuation()
             session = dialog.SessionToImport;
         }
         if (yes) {
-            if (runImport(session)) {
+            const ImportOutcome outcome = runImport(session);
+            if (imported(outcome)) {
                 continuation.Multisession = true;
                 host_.lockFileSystem(true);
-            } else {
+            } else if (outcome == ImportOutcome::Unfitting) {
                 QMessageBox::warning(&w_, QStringLiteral("Pyrovane"), incompatible);
             }
         } else {
@@ -101,11 +153,12 @@ void BurnRoad::offerContinuation()
     }
     case ContinueOffer::AskUpdateInPlace:
         if (askUpdate()) {
-            if (runImport(0)) {
+            const ImportOutcome outcome = runImport(0);
+            if (imported(outcome)) {
                 continuation.Multisession = true;
                 continuation.MultiDVD = true;
                 host_.lockFileSystem(true);
-            } else {
+            } else if (outcome == ImportOutcome::Unfitting) {
                 QMessageBox::warning(&w_, QStringLiteral("Pyrovane"), incompatible);
             }
         }
@@ -121,11 +174,28 @@ void BurnRoad::offerContinuation()
     host_.updateDiscUsage();
 }
 
-bool BurnRoad::importLastSession()
+bool BurnRoad::importLastSession(bool burnAfter)
 {
     const TMediumInfo info = w_.sdk_Burner->MediumInformation();
-    if (!runImport(info.LastSession))
+    const ImportOutcome outcome = runImport(info.LastSession);
+    switch (outcome) {
+    case ImportOutcome::Unfitting:
+        // Nothing to continue: the path is burnt as for a new disc.
+        return true;
+    case ImportOutcome::Cancelled:
         return false;
+    case ImportOutcome::Refused:
+        // A burn now would write a session without the disc's files and
+        // hide every one of them: the automatic burn stops here.
+        if (burnAfter) {
+            w_.EndUnattendedRun();
+            return false;
+        }
+        return true;
+    case ImportOutcome::Imported:
+    case ImportOutcome::ImportedWithFailures:
+        break;
+    }
     continuation.Multisession = true;
     // An overwritable disc is updated in place; without this the checks
     // before writing would take its file system for a full disc and offer
@@ -135,6 +205,13 @@ bool BurnRoad::importLastSession()
     host_.lockFileSystem(true);
     host_.refillList();
     host_.updateDiscUsage();
+    // Nor is a session written that leaves out items the disc holds, be
+    // they damaged.
+    if (burnAfter && outcome == ImportOutcome::ImportedWithFailures) {
+        w_.ReportJobFailed();
+        w_.EndUnattendedRun();
+        return false;
+    }
     return true;
 }
 

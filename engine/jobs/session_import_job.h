@@ -19,6 +19,23 @@ class Project;
 
 namespace pyrovane::engine::jobs {
 
+// One item of an imported session, as the project holds it. Items come
+// depth first, each folder before its contents.
+struct ImportedItem {
+    std::string path;     // its disc path in the project ("\a\b")
+    std::string discName; // its name on the disc; the project's differs only after a clash
+    bool isDir = false;
+    bool hidden = false;
+    uint64_t size = 0;
+    fs::FileTime modified;
+    // Set when its record on the disc is damaged: the item is not in the
+    // project (a folder then holds nothing of its contents either).
+    std::string error;
+
+    // The name the project gives it: the last component of `path`.
+    std::string name() const;
+};
+
 class SessionImportJob {
 public:
     // Opens session `session` (0: the last) of the medium in `device`.
@@ -38,11 +55,17 @@ public:
     // The entries of a folder ("\" the root, letter case ignored).
     std::vector<fs::DirEntry> list(const std::string& folder);
 
-    // Replaces the tree of `project` by the session's.
-    void importInto(fs::Project& project);
+    // Replaces the tree of `project` by the session's, read in one bounded
+    // walk: a session whose folders loop, nest without end or would take
+    // far more reading than the medium holds throws FsError
+    // (errCorruptImage) and leaves `project` empty. A damaged record fails
+    // only its own item (listed with its error, not in the project). Names
+    // that the project, which ignores letter case, cannot hold side by side
+    // ("File.txt" beside "file.txt") are numbered as a compilation numbers
+    // its clashing names: "file2.txt", a folder "case2".
+    std::vector<ImportedItem> importInto(fs::Project& project);
 
 private:
-    void importFolder(fs::Project& project, const std::string& folder);
 
     std::unique_ptr<fs::SectorSource> source_;
     std::unique_ptr<fs::VolumeReader> reader_;

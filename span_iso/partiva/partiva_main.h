@@ -38,7 +38,7 @@ public:
     // --- Per-tool routines ------------------------------------------------
     void UpdateDiscUsage() override;
     void NewCompilation() override;
-    void ImportSessionOnStart() override {}
+    bool ImportSessionOnStart() override { return true; }
     // A dropped item replaces an empty folder of its name without a
     // question; replacements write no change-list entry.
     compilation::AddingRules addingRules() const override { return {true, false}; }

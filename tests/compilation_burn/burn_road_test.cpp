@@ -3,6 +3,7 @@
 // their buttons, the medium checked with pyrovane-vrec and independent
 // readers (7z, isoinfo, udfinfo).
 
+#include "compilation/burn/frm_import.h"
 #include "compilation/burn/frm_main_burn.h"
 #include "shell/frm_insert.h"
 #include "tests/support/modal_answerer.h"
@@ -624,6 +625,47 @@ private slots:
         QCOMPARE(onDisc.size(), size_t(2));
         QCOMPARE(onDisc.at("old/a.txt"), QByteArray("old file\n"));
         QCOMPARE(onDisc.at("new/b.txt"), QByteArray("new file\n"));
+    }
+
+    // A request to close the window (what SIGTERM makes of itself) while
+    // the "-BM" import runs: the window stays until the import has stopped,
+    // then closes by itself; nothing of the session is continued and
+    // nothing is burnt.
+    void closeDuringTheImportStopsItAndBurnsNothing()
+    {
+        Sandbox box;
+        pyrovane::test::writeFile(box.dir / "first/old/a.txt", "old file\n");
+        QVERIFY(box.recorderWithSession("CD-R", box.dir / "first"));
+        pyrovane::test::writeFile(box.dir / "new/b.txt", "new file\n");
+        const QString before = box.show("E");
+        Tfrm_MainBurn w;
+        struct OnImportShown : QObject {
+            std::function<void()> act;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show && qobject_cast<Tfrm_Import*>(o) && act) {
+                    auto run = std::move(act);
+                    act = nullptr;
+                    run();
+                }
+                return false;
+            }
+        } hook;
+        bool importWindowUp = false, stayed = false;
+        hook.act = [&] {
+            importWindowUp = true;
+            w.close();
+            stayed = w.isVisible();
+        };
+        qApp->installEventFilter(&hook);
+        const bool closedByItself = runWindow(w, {"ISO", qpath(box.dir / "new"), "E", "-BM", "NEXT", "-X"}, 30000);
+        qApp->removeEventFilter(&hook);
+        QVERIFY(importWindowUp);
+        QVERIFY(stayed);
+        QVERIFY(closedByItself);
+        QVERIFY(!w.SuccessImport);
+        QVERIFY(!w.mem_MainLog->toPlainText().contains("Burn process"));
+        QCOMPARE(box.show("E"), before);
     }
 
     // A continued rewritable disc that is full: erasing it (on request)

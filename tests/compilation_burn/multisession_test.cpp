@@ -1,4 +1,5 @@
 #include "compilation/burn/multisession.h"
+#include "compilation/model/compilation_tree.h"
 #include "compilation/model/item_date.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,20 @@ using namespace pyrovane::engine;
 
 namespace {
 
-TFileEntry entry(const char* name, bool directory, bool hidden, int64_t size, const QDateTime& t)
+// An item of a continued session as the engine lists it.
+TImportedItem item(const char* path, bool directory, bool hidden, int64_t size, const QDateTime& t,
+                   const char* discName = "", const char* error = "")
 {
-    TFileEntry e;
-    e.FileName = QString::fromUtf8(name);
-    e.FileSize = size;
-    e.DateTime = t;
-    if (directory)
-        e.Attrib.include(ftDirectory);
-    if (hidden)
-        e.Attrib.include(ftHidden);
-    return e;
+    TImportedItem i;
+    i.Path = QString::fromUtf8(path);
+    i.Name = i.Path.mid(i.Path.lastIndexOf('\\') + 1);
+    i.DiscName = QString::fromUtf8(discName);
+    i.Directory = directory;
+    i.Hidden = hidden;
+    i.FileSize = size;
+    i.DateTime = t;
+    i.Error = QString::fromUtf8(error);
+    return i;
 }
 
 } // namespace
@@ -94,18 +98,6 @@ TEST(Multisession, ContinuationForcesOneCopyAndResets)
 
 namespace {
 
-class FakeSession : public SessionSource {
-public:
-    QList<TFileEntry> LoadDirectory(const QString& path) override
-    {
-        listed << path;
-        auto it = folders.find(path);
-        return it == folders.end() ? QList<TFileEntry>{} : it->second;
-    }
-    std::map<QString, QList<TFileEntry>> folders;
-    QStringList listed;
-};
-
 std::string xmlOf(const pugi::xml_node& node)
 {
     std::ostringstream out;
@@ -118,13 +110,12 @@ std::string xmlOf(const pugi::xml_node& node)
 TEST(Multisession, SessionTreeIsLoadedAsImportedItems)
 {
     const QDateTime t(QDate(2026, 6, 1), QTime(14, 0));
-    FakeSession disc;
-    disc.folders["\\"] = {entry("docs", true, true, 0, t), entry("a.txt", false, false, 12, t)};
-    disc.folders["\\docs"] = {entry("b.bin", false, true, 3000000000ull, t)};
+    const QList<TImportedItem> items = {item("\\docs", true, true, 0, t), item("\\docs\\b.bin", false, true, 3000000000ull, t),
+                                        item("\\a.txt", false, false, 12, t)};
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("compilation");
     SessionTreeTotals totals;
-    loadSessionTree(disc, "\\", root, totals);
+    loadImportedTree(items, root, totals);
 
     EXPECT_EQ(totals.folders, 1);
     EXPECT_EQ(totals.files, 2);
@@ -141,23 +132,48 @@ TEST(Multisession, SessionTreeIsLoadedAsImportedItems)
 TEST(Multisession, NamesThatCannotBeDiscPathsAreRefused)
 {
     const QDateTime t(QDate(2026, 6, 1), QTime(14, 0));
-    FakeSession disc;
-    disc.folders["\\"] = {entry("..", true, false, 0, t),
-                          entry(".", true, false, 0, t),
-                          entry("a\\b", false, false, 1, t),
-                          entry("x/y", true, false, 0, t),
-                          entry("", false, false, 1, t),
-                          entry("ok", false, false, 1, t)};
-    disc.folders["\\.."] = {entry("escaped", false, false, 1, t)};
+    const QList<TImportedItem> items = {item("\\..", true, false, 0, t), item("\\..\\escaped", false, false, 1, t),
+                                        item("\\.", true, false, 0, t), item("\\x/y", true, false, 0, t),
+                                        item("\\", false, false, 1, t), item("\\ok", false, false, 1, t)};
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("compilation");
     SessionTreeTotals totals;
-    loadSessionTree(disc, "\\", root, totals);
+    loadImportedTree(items, root, totals);
     EXPECT_EQ(totals.files, 1);
     EXPECT_EQ(totals.folders, 0);
-    EXPECT_EQ(totals.refused.size(), 5);
-    EXPECT_EQ(disc.listed, QStringList({"\\"})); // refused folders are not entered
+    EXPECT_EQ(totals.refused, QStringList({"\\..", "\\.", "\\x/y", "\\"})); // what lies in them is not entered
     EXPECT_STREQ(root.first_child().attribute("name").value(), "ok");
+    EXPECT_FALSE(root.first_child().next_sibling());
+}
+
+// Nothing of the session is left out without a word: a damaged item is
+// listed as failed (with what it held), a renamed one with its disc name;
+// a tree deeper than a compilation may nest is refused past the limit.
+TEST(Multisession, DamagedRenamedAndTooDeepItemsAreAllAccountedFor)
+{
+    const QDateTime t(QDate(2026, 6, 1), QTime(14, 0));
+    QList<TImportedItem> items = {item("\\Case", true, false, 0, t), item("\\Case\\upper.txt", false, false, 5, t),
+                                  item("\\case2", true, false, 0, t, "case"),
+                                  item("\\case2\\lower.txt", false, false, 5, t),
+                                  item("\\File.txt", false, false, 1, t), item("\\file2.txt", false, false, 1, t, "file.txt"),
+                                  item("\\bad", true, false, 0, t, "", "a damaged folder record")};
+    QString deep;
+    for (int i = 0; i < kMaxFolderDepth + 2; ++i) {
+        deep += "\\d";
+        items << item(deep.toUtf8().constData(), true, false, 0, t);
+    }
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("compilation");
+    SessionTreeTotals totals;
+    loadImportedTree(items, root, totals);
+    EXPECT_EQ(totals.files, 4);
+    EXPECT_EQ(totals.folders, 2 + kMaxFolderDepth);
+    EXPECT_EQ(totals.renamed, QStringList({"\\case2 (case)", "\\file2.txt (file.txt)"}));
+    EXPECT_EQ(totals.failed, QStringList({"\\bad (a damaged folder record)"}));
+    ASSERT_EQ(totals.refused.size(), 1);
+    EXPECT_EQ(totals.refused.first().count('\\'), kMaxFolderDepth + 1);
+    pugi::xml_node lower = root.find_child_by_attribute("dir", "name", "case2").first_child();
+    EXPECT_STREQ(lower.attribute("source").value(), "\\case2\\lower.txt");
 }
 
 TEST(Multisession, ChangeListIsReplayedInOrder)

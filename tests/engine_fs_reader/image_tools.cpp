@@ -318,6 +318,48 @@ void SparseMedium::load(const std::vector<uint8_t>& bytes)
     }
 }
 
+void SparseMedium::save(const std::filesystem::path& file) const
+{
+    std::filesystem::create_directories(file.parent_path());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + file.string());
+    bool ok = ::ftruncate(fd, static_cast<off_t>(sectors_ * 2048)) == 0;
+    for (const auto& [lba, bytes] : stored_)
+        ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(lba * 2048)) == ssize_t(bytes.size());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+uint32_t isoFolder(const std::vector<uint8_t>& img, const std::vector<std::string>& names)
+{
+    uint32_t at = primaryRootLba(img);
+    for (const std::string& n : names)
+        at = le32(img.data() + record(img, at, n) + 2);
+    return at;
+}
+
+size_t udfIdentifier(const std::vector<uint8_t>& img, const std::string& name)
+{
+    for (size_t i = 38; i + name.size() + 1 < img.size(); ++i) {
+        if (img[i] != 8 || std::memcmp(img.data() + i + 1, name.data(), name.size()) != 0)
+            continue;
+        size_t useLength = le16(img.data() + i - 2);
+        if (i < 38 + useLength)
+            continue;
+        size_t fid = i - 38 - useLength;
+        if (le16(img.data() + fid) == 257 && img[fid + 19] == name.size() + 1)
+            return fid;
+    }
+    throw std::runtime_error("the fixture lacks the UDF name " + name);
+}
+
+void resealFid(std::vector<uint8_t>& img, size_t fid)
+{
+    sealUdfTag(img.data() + fid, 257, le32(img.data() + fid + 12), le16(img.data() + fid + 10));
+}
+
 bool SparseMedium::read(uint64_t lba, uint32_t count, uint8_t* out)
 {
     if (lba > sectors_ || count > sectors_ - lba)

@@ -72,6 +72,14 @@ size_t record(const std::vector<uint8_t>& image, uint32_t dirLba, const std::str
 // The offset of a SUSP entry with this signature in the directory record at `rec`.
 size_t suspEntry(const std::vector<uint8_t>& image, size_t rec, const char* signature);
 
+// The directory sector of the ISO folder reached by `names` from the root.
+uint32_t isoFolder(const std::vector<uint8_t>& image, const std::vector<std::string>& names);
+
+// UDF: the file identifier whose CS0 name (8-bit) is `name`: its offset in
+// the image (throws when there is none), and its tag sealed anew.
+size_t udfIdentifier(const std::vector<uint8_t>& image, const std::string& name);
+void resealFid(std::vector<uint8_t>& image, size_t fid);
+
 // UDF: the first sector holding a descriptor with this tag id (and, for file
 // entries, this file type; -1 any); -1 when none.
 int64_t findUdfTag(const std::vector<uint8_t>& image, uint16_t id, int fileType = -1);
@@ -92,6 +100,9 @@ public:
     // Copies whole sectors of `bytes` to the medium from sector 0.
     void load(const std::vector<uint8_t>& bytes);
     size_t storedSectors() const { return stored_.size(); }
+    // Writes the medium as a sparse image file: the sectors never written
+    // stay holes.
+    void save(const std::filesystem::path& file) const;
 
     uint64_t sectorCount() const override { return sectors_; }
     bool read(uint64_t lba, uint32_t count, uint8_t* out) override;

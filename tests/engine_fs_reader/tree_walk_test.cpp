@@ -30,27 +30,6 @@ std::string contents(VolumeReader& reader, const DirEntry& e)
     return bytes;
 }
 
-// The FID whose CS0 name (8-bit) is `name`: its offset in the image.
-size_t udfIdentifier(const std::vector<uint8_t>& img, const std::string& name)
-{
-    for (size_t i = 38; i + name.size() + 1 < img.size(); ++i) {
-        if (img[i] != 8 || std::memcmp(img.data() + i + 1, name.data(), name.size()) != 0)
-            continue;
-        size_t useLength = le16(img.data() + i - 2);
-        if (i < 38 + useLength)
-            continue;
-        size_t fid = i - 38 - useLength;
-        if (le16(img.data() + fid) == 257 && img[fid + 19] == name.size() + 1)
-            return fid;
-    }
-    throw std::runtime_error("the fixture lacks the UDF name " + name);
-}
-
-void resealFid(std::vector<uint8_t>& img, size_t fid)
-{
-    sealUdfTag(img.data() + fid, 257, le32(img.data() + fid + 12), le16(img.data() + fid + 10));
-}
-
 // sub/inner.txt, sub/deeper/, top.txt, zlast.bin, and a chain of nine
 // folders a/b/.../i of which Rock Ridge relocates the eighth, "h".
 std::vector<uint8_t> bridgeImage(const std::filesystem::path& dir)
@@ -66,15 +45,6 @@ std::vector<uint8_t> bridgeImage(const std::filesystem::path& dir)
             throw std::runtime_error("genisoimage failed");
     }
     return loadBytes(out);
-}
-
-// The directory sector of the ISO folder reached by `names` from the root.
-uint32_t isoFolder(const std::vector<uint8_t>& img, const std::vector<std::string>& names)
-{
-    uint32_t at = primaryRootLba(img);
-    for (const std::string& n : names)
-        at = le32(img.data() + record(img, at, n) + 2);
-    return at;
 }
 
 int walkCode(const std::vector<uint8_t>& img, VolumeKind kind, BadEntries mode)
@@ -357,5 +327,61 @@ TEST(TreeWalk, SoundImagesOfOtherWritersWalkTheSameEitherWay)
                 EXPECT_EQ(files, tree.files.size());
             }
         }
+    }
+}
+
+namespace {
+
+// The sectors of an image, some of which cannot be read.
+class DamagedSource final : public SectorSource {
+public:
+    DamagedSource(std::vector<uint8_t> bytes, std::vector<uint64_t> bad) : image_(std::move(bytes)), bad_(std::move(bad)) {}
+    uint64_t sectorCount() const override { return image_.sectorCount(); }
+    bool read(uint64_t lba, uint32_t count, uint8_t* out) override
+    {
+        for (uint64_t b : bad_)
+            if (b >= lba && b < lba + count)
+                return false;
+        return image_.read(lba, count, out);
+    }
+
+private:
+    MemorySectorSource image_;
+    std::vector<uint64_t> bad_;
+};
+
+} // namespace
+
+// A volume descriptor that cannot be read is damage, not the absence of
+// ISO 9660: alone, the session is refused as unreadable (not taken for one
+// without a file system); beside a sound UDF half, that half is used.
+TEST(TreeWalk, AnUnreadableDescriptorIsDamageNotAbsence)
+{
+    if (!haveProgram("genisoimage"))
+        GTEST_SKIP() << "genisoimage is needed";
+    pyrovane::test::TempDir dir;
+    pyrovane::test::writeFile(dir / "src/a.txt", "a\n");
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge ? "ISO+UDF" : "ISO 9660 only");
+        const auto image = dir / (bridge ? "bridge.iso" : "iso.iso");
+        std::vector<std::string> args{"genisoimage", "-quiet", "-J", "-R"};
+        if (bridge)
+            args.push_back("-udf");
+        args.insert(args.end(), {"-o", image.string(), (dir / "src").string()});
+        ASSERT_EQ(run(args), 0);
+        DamagedSource source(loadBytes(image), {16});
+        if (!bridge) {
+            try {
+                VolumeReader reader(source);
+                ADD_FAILURE() << "a session without its descriptor was read";
+            } catch (const FsError& e) {
+                EXPECT_EQ(e.code(), errUnreadableSector) << e.what();
+            }
+            continue;
+        }
+        VolumeReader reader(source);
+        EXPECT_FALSE(reader.info().hasIso);
+        EXPECT_TRUE(reader.info().hasUdf);
+        ASSERT_EQ(reader.listTree().size(), 1u);
     }
 }

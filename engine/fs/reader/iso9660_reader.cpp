@@ -406,7 +406,13 @@ IsoVolume scanIsoVolume(Medium& medium, uint32_t sessionStart)
     uint32_t bootCatalog = 0;
     bool haveBootRecord = false;
     for (int i = 0; i < kMaxDescriptors; ++i) {
-        std::vector<uint8_t> d = medium.tryRead(uint64_t(sessionStart) + 16 + uint64_t(i));
+        const uint64_t at = uint64_t(sessionStart) + 16 + uint64_t(i);
+        std::vector<uint8_t> d = medium.tryRead(at);
+        // A descriptor sector the medium holds but cannot give is damage,
+        // not the absence of ISO 9660: told apart, a session that cannot be
+        // read is not taken for one that holds no file system.
+        if (d.empty() && at < medium.sectors())
+            throw FsError(errUnreadableSector, "Cannot read sector " + std::to_string(at) + " (volume descriptor)");
         if (d.empty() || !bytesEqual(d.data() + 1, "CD001"))
             break;
         uint8_t type = d[0];

@@ -79,7 +79,7 @@ VolumeReader::VolumeReader(SectorSource& source, uint32_t sessionStart, uint64_t
     try {
         d.iso = scanIsoVolume(d.medium, sessionStart);
     } catch (const FsError& error) {
-        if (error.code() != errCorruptImage)
+        if (error.code() != errCorruptImage && error.code() != errUnreadableSector)
             throw;
         isoError = error;
         d.iso = IsoVolume{};
@@ -106,7 +106,7 @@ VolumeReader::VolumeReader(SectorSource& source, uint32_t sessionStart, uint64_t
     try {
         d.udf = openUdfVolume(d.medium, sessionStart, sessionEnd, summary);
     } catch (const FsError& error) {
-        if (!d.info.hasIso || error.code() != errCorruptImage)
+        if (!d.info.hasIso || (error.code() != errCorruptImage && error.code() != errUnreadableSector))
             throw;
         d.udf.reset();
     }
