@@ -37,16 +37,24 @@ PrepareWalk::PrepareWalk(ProjectTarget& target, PrepareSettings settings, LogLin
 {
 }
 
-bool PrepareWalk::refuseTooDeep(const pugi::xml_node& root)
+QString tooDeepLine(const pugi::xml_node& root, const QString& text)
 {
     const pugi::xml_node deep = CompilationTree::FolderDeeperThan(root, kMaxFolderDepth);
     if (!deep)
-        return false;
+        return {};
     // The top folder names where; the whole path may run to a megabyte.
     pugi::xml_node top = deep;
     while (top.parent() && top.parent() != root)
         top = top.parent();
-    error(textTooDeep.arg(kMaxFolderDepth) + QLatin1Char(' ') + CompilationTree::NodePath(top));
+    return text.arg(kMaxFolderDepth) + QLatin1Char(' ') + CompilationTree::NodePath(top);
+}
+
+bool PrepareWalk::refuseTooDeep(const pugi::xml_node& root)
+{
+    const QString line = tooDeepLine(root, textTooDeep);
+    if (line.isEmpty())
+        return false;
+    error(line);
     return true;
 }
 

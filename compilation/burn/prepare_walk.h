@@ -98,6 +98,11 @@ private:
 void applyPrepareItemSettings(ProjectTarget& target, const PrepareSettings& settings,
                               const pugi::xml_node& item, const QString& path, bool directory);
 
+// The error line of a tree nesting folders deeper than a disc can hold
+// (kMaxFolderDepth): `text` with the limit for %1, and the top folder the
+// deep one lies in; empty for a tree within the limit.
+QString tooDeepLine(const pugi::xml_node& root, const QString& text);
+
 // The disc path of an item named `name` in the folder `parent` ("\" is the root).
 QString joinDiscPath(const QString& parent, const QString& name);
 

@@ -115,7 +115,11 @@ bool countsBytes(pugi::xml_node element, bool countImported)
 
 } // namespace
 
-void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums, bool countImported)
+namespace {
+
+// Every item element below `node`, on a stack of its own (no recursion).
+template <typename Visit>
+void forEachItemBelow(pugi::xml_node node, Visit visit)
 {
     std::vector<pugi::xml_node> pending{node};
     while (!pending.empty()) {
@@ -124,34 +128,31 @@ void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums, bool 
         for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            if (countsBytes(child, countImported))
-                sums.bytes += sizeOf(child);
-            if (isDir(child)) {
-                ++sums.folders;
+            visit(child);
+            if (CompilationTree::isDir(child))
                 pending.push_back(child);
-            } else {
-                ++sums.files;
-            }
         }
     }
+}
+
+} // namespace
+
+void CompilationTree::SumFolderNode(pugi::xml_node node, FolderSums& sums, bool countImported)
+{
+    forEachItemBelow(node, [&](pugi::xml_node child) {
+        if (countsBytes(child, countImported))
+            sums.bytes += sizeOf(child);
+        ++(isDir(child) ? sums.folders : sums.files);
+    });
 }
 
 std::int64_t CompilationTree::DataBlockBytes(pugi::xml_node node, bool countImported, std::int64_t blockSize)
 {
     std::int64_t bytes = 0;
-    std::vector<pugi::xml_node> pending{node};
-    while (!pending.empty()) {
-        const pugi::xml_node folder = pending.back();
-        pending.pop_back();
-        for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element)
-                continue;
-            if (isDir(child))
-                pending.push_back(child);
-            else if (countsBytes(child, countImported))
-                bytes += (std::max<std::int64_t>(0, sizeOf(child)) + blockSize - 1) / blockSize * blockSize;
-        }
-    }
+    forEachItemBelow(node, [&](pugi::xml_node child) {
+        if (!isDir(child) && countsBytes(child, countImported))
+            bytes += (std::max<std::int64_t>(0, sizeOf(child)) + blockSize - 1) / blockSize * blockSize;
+    });
     return bytes;
 }
 

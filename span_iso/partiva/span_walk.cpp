@@ -31,11 +31,8 @@ void SpanWalk::addTree(const pugi::xml_node& root, SpanPosition& position)
     started_ = position.spanNode == 0;
     stopped_ = false;
     counter_ = 0;
-    if (const pugi::xml_node deep = CompilationTree::FolderDeeperThan(root, compilation::kMaxFolderDepth)) {
-        pugi::xml_node top = deep;
-        while (top.parent() && top.parent() != root)
-            top = top.parent();
-        error(textTooDeep.arg(compilation::kMaxFolderDepth) + QLatin1Char(' ') + CompilationTree::NodePath(top));
+    if (const QString tooDeep = compilation::tooDeepLine(root, textTooDeep); !tooDeep.isEmpty()) {
+        error(tooDeep);
         pos_ = nullptr;
         return;
     }

@@ -1,8 +1,7 @@
 // The real filbrook program burning from its command line onto virtual
 // recorders, judged by pyrovane-vrec and independent readers.
 
-#include "tests/support/program_runner.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/recorder_program_test.h"
 #include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -45,19 +44,11 @@ Output capture(const std::vector<std::string>& args)
     return out;
 }
 
-class FilbrookProgram : public ::testing::Test {
+class FilbrookProgram : public RecorderProgramTest {
 protected:
-    void SetUp() override
-    {
-        options.appData = dir / "appdata";
-        options.virtualRecorders = dir / "rec";
-        options.timeout = std::chrono::seconds(60);
-        fsys::create_directories(*options.virtualRecorders);
-        writeFile(options.appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\nEject=0\nSleep=0\n");
-    }
+    FilbrookProgram() : RecorderProgramTest("pyrovane-filbrook") {}
 
     std::string vrecPath() const { return programPath("pyrovane-vrec").string(); }
-    std::string recorder() const { return (*options.virtualRecorders / "E").string(); }
 
     Output vrec(std::vector<std::string> args)
     {
@@ -72,10 +63,6 @@ protected:
         return image;
     }
 
-    std::string logText() const { return readFile(options.appData / "Pyrovane/Pyrovane/log.txt"); }
-
-    TempDir dir{"pyrovane-filbrook"};
-    ProgramOptions options;
 };
 
 } // namespace
@@ -210,13 +197,7 @@ TEST_F(FilbrookProgram, UnattendedRoadsEndByThemselvesWithTheirStatus)
     writeFile(dir / "src/locked/secret.txt", "kept from the reader\n");
     writeFile(dir / "big/big.bin", std::string(3 * 1024 * 1024, 'b'));
     const std::string src = (dir / "src").string();
-    const auto blank = [&](const char* type, std::vector<std::string> extra = {}) {
-        fsys::remove_all(*options.virtualRecorders / "E");
-        EXPECT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
-        std::vector<std::string> args{"insert", recorder(), type};
-        args.insert(args.end(), extra.begin(), extra.end());
-        EXPECT_EQ(vrec(args).status, 0);
-    };
+    const auto blank = [&](const char* type, std::vector<std::string> extra = {}) { insertMedium(type, extra); };
     const auto withData = [&](const char* type) {
         writeFile(dir / "old/old.txt", "old\n");
         const std::string image = (dir / "old.iso").string();
@@ -227,11 +208,21 @@ TEST_F(FilbrookProgram, UnattendedRoadsEndByThemselvesWithTheirStatus)
         const char* road;
         std::function<Args()> start;
         bool burnt;
-        std::string reason;   // on stderr and in the log when the road fails
+        std::string reason;   // on stderr and in the log: why the road failed, or what a burnt one reports
         bool unprivileged = false;
     };
     const Row rows[] = {
         {"disc burnt", [&] { blank("DVD+R"); return Args{"DATA", (dir / "big").string(), "E", "-B", "X", "-X"}; }, true, ""},
+        {"a source of the name an item of the continued disc has",
+         [&] {
+             // Nobody answers the replace question: the disc's item is kept
+             // and the source that would replace it is named.
+             const std::string image = (dir / "holds-src.iso").string();
+             EXPECT_EQ(capture({"xorriso", "-as", "mkisofs", "-quiet", "-o", image, "-graft-points", "src=" + src}).status, 0);
+             blank("DVD+R", {"--from", image});
+             return Args{"DATA", src, "E", "-BM", "X", "-X"};
+         },
+         true, "These items could not be added: " + src + " (File or folder with following name already exists)"},
         {"no recorder at all",
          [&] {
              fsys::remove_all(*options.virtualRecorders / "E");
@@ -296,6 +287,10 @@ TEST_F(FilbrookProgram, UnattendedRoadsEndByThemselvesWithTheirStatus)
         if (row.burnt) {
             EXPECT_TRUE(result.exitedWith(0)) << result.err;
             EXPECT_NE(log.find("Burn process completed successfully"), std::string::npos) << log;
+            if (!row.reason.empty()) {
+                EXPECT_NE(log.find(row.reason), std::string::npos) << log;
+                EXPECT_NE(result.err.find(row.reason), std::string::npos) << result.err;
+            }
             continue;
         }
         EXPECT_FALSE(result.timedOut) << "the run waited for an answer";
@@ -321,8 +316,9 @@ TEST_F(FilbrookProgram, ReadBackOfABridgeDiscReadsBothFileSystems)
         fsys::remove_all(*options.virtualRecorders / "E");
         ASSERT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).status, 0);
         ASSERT_EQ(vrec({"insert", recorder(), "DVD+R"}).status, 0);
-        if (damaged)
+        if (damaged) {
             ASSERT_EQ(vrec({"damage", recorder(), "16", "2"}).status, 0);
+        }
         const ProgramResult result = runProgram("filbrook", {"DATA", (dir / "src").string(), "E", "-B", "V", "-X"}, options);
         const std::string log = logText();
         EXPECT_NE(log.find("Burn process completed successfully"), std::string::npos) << log;

@@ -7,9 +7,7 @@
 // session holding every earlier file, as the independent readers see it.
 
 #include "tests/engine_fs_reader/image_tools.h"
-#include "tests/support/program_runner.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/recorder_program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +21,17 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-class HostileDiscs : public ::testing::Test {
+class HostileDiscs : public RecorderProgramTest {
 protected:
+    HostileDiscs() : RecorderProgramTest("pyrovane-hostile", "Eject=0\nSleep=0\nVerify=0\n") {}
+
     void SetUp() override
     {
-        options.appData = dir / "appdata";
-        options.virtualRecorders = dir / "rec";
-        options.timeout = std::chrono::seconds(60);
-        fsys::create_directories(*options.virtualRecorders);
-        writeFile(options.appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\nEject=0\nSleep=0\nVerify=0\n");
+        RecorderProgramTest::SetUp();
         writeFile(dir / "new/added.txt", "added in the new session\n");
     }
 
-    std::string recorder() const { return (*options.virtualRecorders / "E").string(); }
-    ToolResult vrec(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), programPath("pyrovane-vrec").string());
-        return runTool(args);
-    }
+    ToolResult vrec(std::vector<std::string> args) { return vrecTool(std::move(args)); }
 
     // sub/inner.txt, sub/deeper/, top.txt and a chain of nine folders
     // a/.../i, of which Rock Ridge relocates the eighth; made by genisoimage
@@ -67,9 +58,6 @@ protected:
         saveBytes(out, bytes);
         return out;
     }
-
-    TempDir dir{"pyrovane-hostile"};
-    ProgramOptions options;
 };
 
 } // namespace
@@ -156,11 +144,10 @@ TEST_F(HostileDiscs, EachEndsWithinSecondsAndLosesNothing)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.disc);
         const fsys::path image = row.image();
-        fsys::remove_all(*options.virtualRecorders / "E");
-        ASSERT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).exitCode, 0);
-        ASSERT_EQ(vrec({"insert", recorder(), "DVD+R", "--from", image.string()}).exitCode, 0);
-        if (!row.damage.empty())
+        insertMedium("DVD+R", {"--from", image.string()});
+        if (!row.damage.empty()) {
             ASSERT_EQ(vrec({"damage", recorder(), row.damage[0], row.damage[1]}).exitCode, 0);
+        }
         const std::string before = vrec({"show", recorder()}).output;
         fsys::remove(options.appData / "Pyrovane/Pyrovane/log.txt");
 
@@ -200,12 +187,14 @@ TEST_F(HostileDiscs, EachEndsWithinSecondsAndLosesNothing)
         for (const auto& e : fsys::recursive_directory_iterator(out))
             if (e.is_regular_file())
                 found[readFile(e.path())] = fsys::relative(e.path(), out).string();
-        for (const char* bytes : {"upper\n", "lower\n", "File\n", "file\n", "added in the new session\n"})
+        for (const char* bytes : {"upper\n", "lower\n", "File\n", "file\n", "added in the new session\n"}) {
             EXPECT_TRUE(found.count(bytes)) << "the new session lacks the file holding " << bytes;
+        }
         EXPECT_EQ(found.size(), 5u);
         EXPECT_NE(log.find("differs from another only in letter case"), std::string::npos) << log;
         const ToolResult z = runTool({"7z", "l", exported.string()});
-        for (const char* name : {"Case/upper.txt", "case/lower.txt", "File.txt", "file.txt"})
+        for (const char* name : {"Case/upper.txt", "case/lower.txt", "File.txt", "file.txt"}) {
             EXPECT_NE(z.output.find(name), std::string::npos) << z.output;
+        }
     }
 }

@@ -215,6 +215,55 @@ TEST(JobsTest, SessionImportFeedsAContinuationThatSeesEveryEarlierFile)
     EXPECT_THROW(jobs::SessionImportJob(rig.recorder, 3), DeviceError);
 }
 
+// The import takes the session over whole, in one walk: names that differ
+// only in letter case become numbered names beside each other (the project
+// ignores letter case), and a folder whose record cannot be read fails
+// alone, named with its error.
+TEST(JobsTest, SessionImportKeepsEveryItemItCanRead)
+{
+    Rig rig(MediumType::DvdPlusR);
+    writeFile(rig.dir / "src/Case/upper.txt", "upper");
+    writeFile(rig.dir / "src/case/lower.txt", "lower");
+    writeFile(rig.dir / "src/File.txt", "F");
+    writeFile(rig.dir / "src/file.txt", "f");
+    writeFile(rig.dir / "src/gone/lost.txt", "lost");
+    const auto image = rig.dir / "cases.iso";
+    ASSERT_EQ(runTool({"genisoimage", "-quiet", "-J", "-R", "-o", image.string(), (rig.dir / "src").string()}).exitCode, 0);
+    std::filesystem::remove_all(rig.dir / "E");
+    RecorderFolder folder = RecorderFolder::create(rig.dir / "media", RecorderDescription{"F", "V", "P", "1", {MediumType::DvdPlusR}});
+    vrecOk({"insert", folder.path().string(), "DVD+R", "--from", image.string()});
+    // The sector of the folder "gone" in the tree the reader takes (Rock
+    // Ridge's), as isoinfo lists it ("[    29 02]  gone"), made unreadable.
+    const ToolResult listing = runTool({"isoinfo", "-R", "-l", "-i", image.string()});
+    const auto at = listing.output.find("]  gone");
+    ASSERT_NE(at, std::string::npos) << listing.output;
+    const auto open = listing.output.rfind('[', at);
+    const std::string start = std::to_string(std::stoul(listing.output.substr(open + 1)));
+    vrecOk({"damage", folder.path().string(), start, "1"});
+
+    VirtualRecorder recorder(folder);
+    jobs::SessionImportJob session(recorder, 0);
+    fs::Project project;
+    const std::vector<jobs::ImportedItem> items = session.importInto(project);
+    std::map<std::string, std::string> byPath; // path -> disc name, or the error
+    for (const jobs::ImportedItem& i : items)
+        byPath[i.path] = i.error.empty() ? i.discName : "error";
+    // Whichever of a pair the disc lists first keeps its name.
+    const bool upperFirst = byPath.count("\\Case") && byPath["\\Case"] == "Case";
+    const bool bigFirst = byPath.count("\\File.txt") && byPath["\\File.txt"] == "File.txt";
+    const std::string upper = upperFirst ? "\\Case" : "\\Case2", lower = upperFirst ? "\\case2" : "\\case";
+    const std::string bigF = bigFirst ? "\\File.txt" : "\\File2.txt", smallF = bigFirst ? "\\file2.txt" : "\\file.txt";
+    const std::map<std::string, std::string> expected{
+        {upper, "Case"}, {upper + "\\upper.txt", "upper.txt"}, {lower, "case"}, {lower + "\\lower.txt", "lower.txt"},
+        {bigF, "File.txt"}, {smallF, "file.txt"}, {"\\gone", "error"}};
+    EXPECT_EQ(byPath, expected);
+    for (const std::string& file : {upper + "\\upper.txt", lower + "\\lower.txt", bigF, smallF}) {
+        ASSERT_NE(project.find(file), nullptr) << file;
+        EXPECT_TRUE(project.find(file)->imported);
+    }
+    EXPECT_EQ(project.find("\\gone"), nullptr);
+}
+
 TEST(JobsTest, EraseAndCloseSessionJobsOnWhatTheyCanAndCannotDo)
 {
     struct Row {

@@ -1,9 +1,7 @@
 // The spanning tool run as a program from its command line, on a virtual
 // recorder: each unattended road ends by itself with its exit status.
 
-#include "tests/support/program_runner.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/recorder_program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -14,36 +12,12 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-class PartivaProgram : public ::testing::Test {
+class PartivaProgram : public RecorderProgramTest {
 protected:
-    void SetUp() override
-    {
-        options.appData = dir / "appdata";
-        options.virtualRecorders = dir / "rec";
-        options.timeout = std::chrono::seconds(60);
-        fsys::create_directories(*options.virtualRecorders);
-        writeFile(options.appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\nEject=0\nSleep=0\nVerify=0\n");
-    }
+    PartivaProgram() : RecorderProgramTest("pyrovane-partiva", "Eject=0\nSleep=0\nVerify=0\n") {}
 
-    std::string recorder() const { return (*options.virtualRecorders / "E").string(); }
-    ToolResult vrec(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), programPath("pyrovane-vrec").string());
-        return runTool(args);
-    }
-    void blank(const std::string& type, const std::string& size = {})
-    {
-        fsys::remove_all(*options.virtualRecorders / "E");
-        EXPECT_EQ(vrec({"create", options.virtualRecorders->string(), "E"}).exitCode, 0);
-        std::vector<std::string> args{"insert", recorder(), type};
-        if (!size.empty())
-            args.insert(args.end(), {"--size", size});
-        EXPECT_EQ(vrec(args).exitCode, 0);
-    }
-    std::string logText() const { return readFile(options.appData / "Pyrovane/Pyrovane/log.txt"); }
-
-    TempDir dir{"pyrovane-partiva"};
-    ProgramOptions options;
+    ToolResult vrec(std::vector<std::string> args) { return vrecTool(std::move(args)); }
+    void blank(const std::string& type) { insertMedium(type); }
 };
 
 } // namespace
@@ -116,9 +90,10 @@ TEST_F(PartivaProgram, UnattendedRoadsEndByThemselvesWithTheirStatus)
         EXPECT_NE(result.exitCode, 0) << result.err;
         EXPECT_NE(result.err.find(row.reason), std::string::npos) << result.err;
         EXPECT_NE(log.find(row.reason), std::string::npos) << log;
-        if (row.mediumWritten)
+        if (row.mediumWritten) {
             EXPECT_NE(after.find("session 1 "), std::string::npos) << after;
-        else
+        } else {
             EXPECT_EQ(after, before) << "the medium changed";
+        }
     }
 }

@@ -247,3 +247,31 @@ TEST(SpanWalkTest, DiscFileListReplacesAnOlderOne)
 }
 
 } // namespace
+
+// The per-disc walk keeps its own stack: a chain of folders as deep as a
+// disc can hold is walked to its file; one deeper is refused with one line
+// before anything is added.
+TEST(SpanWalkTest, DeepFoldersAreWalkedToTheLimitAndRefusedPastIt)
+{
+    for (const int depth : {pyrovane::compilation::kMaxFolderDepth, pyrovane::compilation::kMaxFolderDepth + 1}) {
+        SCOPED_TRACE(depth);
+        pugi::xml_document doc;
+        pugi::xml_node n = doc.append_child("compilation");
+        for (int i = 0; i < depth; ++i)
+            n = dir(n, "d");
+        file(n, "leaf.txt", 10);
+        const DiscRun run = walkDisc(doc.document_element(), {}, 700000000, 1);
+        if (depth == pyrovane::compilation::kMaxFolderDepth) {
+            EXPECT_EQ(run.errors, 0);
+            EXPECT_EQ(run.created.size(), depth);
+            ASSERT_EQ(run.files.size(), 1);
+            EXPECT_EQ(run.files.first().count('\\'), depth + 1);
+        } else {
+            EXPECT_EQ(run.errors, 1);
+            EXPECT_TRUE(run.created.isEmpty());
+            EXPECT_TRUE(run.files.isEmpty());
+            ASSERT_EQ(run.log.size(), 1);
+            EXPECT_TRUE(run.log.first().startsWith("Folders are nested deeper than a disc can hold (511 levels):"));
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -382,11 +383,34 @@ TEST_F(RastrelMake, UnattendedRoadsEndByThemselvesWithTheirStatus)
         }
         EXPECT_TRUE(failedByItself(r, row.reason));
         EXPECT_NE(log.find(row.reason), std::string::npos) << log;
-        if (!row.logged.empty())
+        if (!row.logged.empty()) {
             EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+        }
         EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
         EXPECT_TRUE(fs::is_empty(out)) << "a failed make left a file in the target folder";
     }
+}
+
+// A settings file its user cannot read: the make still runs on the
+// defaults, the log says the settings could not be read, and the file is
+// left exactly as it was, not rewritten with this program's keys.
+TEST_F(RastrelMake, UnreadableSettingsAreReportedAndNeverReplaced)
+{
+    const std::string keys = "[Pyrovane]\nTheme=Carbon\nSaveLog=1\n[ISO]\nMedia=2\n[DataCD]\nWidth=700\n";
+    writeFile(settingsFile(appData), keys);
+    pyrovane::test::handToUnprivilegedUser(appData.path());
+    pyrovane::test::handToUnprivilegedUser(work.path());
+    fs::permissions(settingsFile(appData), fs::perms::none);
+    ProgramOptions options = optionsFor(appData);
+    options.unprivileged = true;
+    const ProgramResult r = pyrovane::test::runProgram("rastrel", {"DATA", source.string() + "/*", image.string(), "-X"}, options);
+    fs::permissions(settingsFile(appData), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(r.exitedWith(0)) << describe(r);
+    EXPECT_TRUE(fs::is_regular_file(image));
+    EXPECT_EQ(readFile(settingsFile(appData)), keys);
+    const std::string log = readFile(appData / "Pyrovane" / "Pyrovane" / "log.txt");
+    EXPECT_NE(log.find("The settings file cannot be read"), std::string::npos) << log;
+    EXPECT_NE(r.err.find("pyrovane.ini"), std::string::npos) << r.err;
 }
 
 // Whether the program `pid` holds a file open in `folder` that it has begun
