@@ -31,6 +31,11 @@ const char* engineText(TEngineError code)
     case eeInvalidArgument: return "The call was given an argument it cannot use.";
     case eeNoFileSystem: return "The session holds no file system that can be read.";
     case eeNotSupported: return "The device cannot do that.";
+    case eeReadError: return "The drive cannot read a sector of the medium.";
+    case eeNoCDText: return "The medium holds no CD-Text.";
+    case eeNotBlank: return "The destination disc already holds data.";
+    case eeSessionAddress: return "A copied session cannot start where the source's does.";
+    case eeVerifyFailed: return "The copy differs from its source.";
     }
     return nullptr;
 }
