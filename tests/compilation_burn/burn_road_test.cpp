@@ -778,6 +778,31 @@ private slots:
         w.close();
     }
 
+    // A session that is there but cannot be read (its descriptors are
+    // damaged) is not taken for one without a file system: the offer to
+    // continue ends with the box that says so, and nothing is continued.
+    void sessionThatCannotBeReadIsToldAndNotContinued()
+    {
+        Sandbox box;
+        pyrovane::test::writeFile(box.dir / "first/old/a.txt", "old file\n");
+        QVERIFY(box.recorderWithSession("CD-R", box.dir / "first"));
+        QVERIFY(box.vrec({"damage", qpath(box.recorders / "E"), "16", "2"}));
+        Answerer answers;
+        answers.expectBox("The inserted disc contains data, which can be updated.", QMessageBox::Yes);
+        answers.expectBox("the session on the disc cannot be read (", QMessageBox::Ok);
+        Tfrm_MainBurn w;
+        w.FormCreate();
+        w.ReadCommandLine({});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(answers.allAnswered(), 30000);
+        QTest::qWait(100);
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join("; ")));
+        QVERIFY(!w.SuccessImport);
+        QCOMPARE(w.sdk_Burner->SessionToContinue(), -1);
+        QVERIFY(w.cb_FS->isEnabled());
+        w.close();
+    }
+
     // A session taken over when the compilation starts fills the list: the
     // note of the empty list is not left over the imported rows.
     void importedSessionHidesTheEmptyListNote()
