@@ -1,12 +1,19 @@
 // Manages virtual recorders for tests and for trying the suite without a
-// drive: creates recorders, inserts blank or prepared media, ejects and
-// loads them, shows and exports what a medium holds (also an ejected one),
-// and damages sectors for read tests.
+// drive: creates recorders, inserts blank or prepared media (from ISO, BIN/CUE,
+// NRG, CloneCD, raw and DMG images), appends sessions, ejects and loads
+// them, shows and exports what a medium holds (also an ejected one), as one
+// image or as BIN/CUE with CD-Text and subchannel, and damages sectors for
+// read tests.
 
 #include "engine/devices/track_probe.h"
 #include "engine/devices/virtual_medium.h"
 #include "engine/devices/virtual_recorder.h"
 #include "engine/fs/fs_error.h"
+#include "engine/images/cue_sheet.h"
+#include "engine/images/image_error.h"
+#include "engine/images/subchannel.h"
+#include "engine/jobs/cd_session.h"
+#include "engine/jobs/decoded_audio.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,16 +30,19 @@ namespace {
 
 using namespace pyrovane::engine;
 using namespace pyrovane::engine::devices;
+namespace images = pyrovane::images;
 namespace fsys = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: pyrovane-vrec create FOLDER NAME [--vendor V] [--product P]\n"
-    "       pyrovane-vrec insert FOLDER/NAME TYPE [--from IMAGE] [--closed] [--size BYTES]\n"
+    "       pyrovane-vrec insert FOLDER/NAME TYPE [--from IMAGE] [--mode2] [--closed] [--size BYTES]\n"
+    "       pyrovane-vrec append FOLDER/NAME IMAGE [--mode2] [--closed]\n"
+    "       pyrovane-vrec next FOLDER/NAME\n"
     "       pyrovane-vrec eject FOLDER/NAME\n"
     "       pyrovane-vrec load FOLDER/NAME\n"
     "       pyrovane-vrec show FOLDER/NAME\n"
     "       pyrovane-vrec damage FOLDER/NAME LBA COUNT\n"
-    "       pyrovane-vrec export FOLDER/NAME OUT\n"
+    "       pyrovane-vrec export FOLDER/NAME OUT [--cue [--cdt] [--sub]]\n"
     "TYPE: CD-ROM CD-R CD-RW DVD-ROM DVD-R DVD+R DVD-RW DVD+RW DVD-RAM DVD-R-DL DVD+R-DL\n"
     "      DVD+RW-DL BD-ROM BD-R BD-RE BD-R-DL BD-RE-DL\n";
 
@@ -122,9 +132,122 @@ int cmdCreate(int argc, char** argv)
     return 0;
 }
 
+bool isCd(MediumType type) { return mediumClass(type) == MediumClass::Cd; }
+
+std::unique_ptr<images::DiscImage> openImage(const std::string& path, jobs::DecodedAudioCache& audio)
+{
+    // The user's own images: files outside a sheet's folder are theirs too.
+    return images::openDiscImage(fsys::path(path), audio.imageOptions(true));
+}
+
+// Writes the sessions of an image onto the medium in the drive, each where
+// the image places it (a plain image from the next writable address):
+// through the virtual recorder's own writer, as a burn would.
+void writeImage(const RecorderFolder& folder, images::DiscImage& image, bool mode2, bool closeMedium)
+{
+    const images::Disc& disc = image.disc();
+    const bool plain = jobs::holdsUserDataOnly(image);
+    for (const images::CdSession& session : disc.sessions) {
+        VirtualMedium m = folder.loadMedium();
+        const bool last = &session == &disc.sessions.back();
+        WriteRequest request;
+        request.closeMedium = last && closeMedium;
+        if (!isCd(m.state.type)) {
+            request.start = m.state.nextWritable();
+            request.sectors = uint32_t(session.leadOut());
+            auto writer = writeVirtualSession(folder, std::move(m), request);
+            std::vector<uint8_t> buf(size_t{512} * pyrovane::fs::kSectorSize);
+            for (uint32_t done = 0; done < request.sectors;) {
+                const uint32_t n = std::min<uint32_t>(512, request.sectors - done);
+                image.read(int32_t(done), n, images::ReadMode::UserData, buf.data());
+                writer->write(buf.data(), n);
+                done += n;
+            }
+            writer->finish();
+            continue;
+        }
+        CdLayout layout = jobs::layoutOf(disc, session);
+        if (plain) {
+            const uint32_t start = m.state.nextWritable();
+            layout = jobs::movedTo(layout, start);
+            for (TrackRecord& t : layout.tracks) {
+                t.number = m.state.blank() ? 1 : m.state.sessions.back().tracks.back().number + 1;
+                if (mode2)
+                    t.format = TrackFormat::Mode2;
+            }
+        }
+        request.cd = layout;
+        request.start = layout.start();
+        request.sectors = layout.sectors();
+        auto writer = writeVirtualSession(folder, std::move(m), request);
+        std::unique_ptr<jobs::SectorFeed> feed;
+        if (plain)
+            feed = std::make_unique<jobs::UserDataFeed>(image, layout.tracks.front().start, mode2);
+        else
+            feed = std::make_unique<jobs::ImageFeed>(image);
+        jobs::writeCdSectors(*writer, request, *feed, nullptr, {});
+        writer->finish();
+    }
+}
+
+// A plain image file onto a DVD or BD medium as its first session, copied
+// straight into the sector file; only the state file makes it part of the
+// medium. Holes of a sparse image stay holes: unwritten sectors read as
+// zeros.
+void copyPlainImage(const RecorderFolder& folder, const std::string& from, uint64_t imageSectors, bool closeMedium)
+{
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw DeviceError(eeInvalidArgument, "cannot read " + from + ": " + std::strerror(errno));
+    SectorFile out(folder.sectorFile());
+    const uint64_t total = imageSectors * pyrovane::fs::kSectorSize;
+    std::vector<uint8_t> buf(size_t{512} * pyrovane::fs::kSectorSize);
+    for (uint64_t at = 0; at < total;) {
+        // The next run of data; a file system that cannot tell has one
+        // run, the whole image.
+        off_t data = ::lseek(in, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        uint64_t begin = data < 0 ? at : static_cast<uint64_t>(data);
+        off_t hole = data < 0 ? -1 : ::lseek(in, data, SEEK_HOLE);
+        uint64_t end = hole < 0 ? total : std::min<uint64_t>(total, static_cast<uint64_t>(hole));
+        begin -= begin % pyrovane::fs::kSectorSize;
+        for (uint64_t pos = begin; pos < end;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), end - pos));
+            size_t got = 0;
+            while (got < want) {
+                ssize_t n = ::pread(in, buf.data() + got, want - got, static_cast<off_t>(pos + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    ::close(in);
+                    throw DeviceError(eeInvalidArgument, "cannot read " + from);
+                }
+                if (n == 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            if (got == 0)
+                break;
+            const uint32_t sectors =
+                static_cast<uint32_t>((got + pyrovane::fs::kSectorSize - 1) / pyrovane::fs::kSectorSize);
+            std::memset(buf.data() + got, 0, size_t{sectors} * pyrovane::fs::kSectorSize - got);
+            out.write(int64_t(pos / pyrovane::fs::kSectorSize), buf.data(), sectors);
+            pos += size_t{sectors} * pyrovane::fs::kSectorSize;
+        }
+        at = std::max(end, begin + pyrovane::fs::kSectorSize);
+        at += (pyrovane::fs::kSectorSize - at % pyrovane::fs::kSectorSize) % pyrovane::fs::kSectorSize;
+    }
+    ::close(in);
+    out.flush();
+    VirtualMedium m = folder.loadMedium();
+    recordSession(m, 0, static_cast<uint32_t>(imageSectors), false, closeMedium);
+    folder.saveMedium(m);
+}
+
 int cmdInsert(int argc, char** argv)
 {
-    Args a = parse(argc, argv, {"--from", "--size"}, {"--closed"});
+    Args a = parse(argc, argv, {"--from", "--size"}, {"--closed", "--mode2"});
     if (a.positional.size() != 2)
         throw UsageError("insert takes FOLDER/NAME and TYPE");
     RecorderFolder folder = existingRecorder(a.positional[0]);
@@ -137,14 +260,20 @@ int cmdInsert(int argc, char** argv)
         throw UsageError(std::string(kind->name) + " is read-only: give its content with --from IMAGE");
     if (a.flag("--closed") && !from)
         throw UsageError("--closed needs --from IMAGE");
+    if (a.flag("--mode2") && (!from || !isCd(kind->code)))
+        throw UsageError("--mode2 needs --from IMAGE and a CD");
 
+    jobs::DecodedAudioCache audio(fsys::temp_directory_path());
+    std::unique_ptr<images::DiscImage> image;
     uint64_t imageSectors = 0;
     if (from) {
-        std::error_code ec;
-        uint64_t bytes = fsys::file_size(*from, ec);
-        if (ec)
-            throw DeviceError(eeInvalidArgument, "cannot read " + *from + ": " + ec.message());
-        imageSectors = (bytes + pyrovane::fs::kSectorSize - 1) / pyrovane::fs::kSectorSize;
+        image = openImage(*from, audio);
+        const bool plain = jobs::holdsUserDataOnly(*image);
+        if (!plain && !isCd(kind->code))
+            throw DeviceError(eeMediumNotWritable, image->formatName() + " images hold CD tracks: insert a CD-ROM, CD-R or CD-RW");
+        if (a.flag("--mode2") && !plain)
+            throw UsageError("--mode2 takes an image of 2048-byte sectors");
+        imageSectors = uint64_t(std::max<int32_t>(image->disc().end(), 0));
         if (imageSectors == 0)
             throw DeviceError(eeInvalidArgument, *from + " is empty");
     }
@@ -164,62 +293,49 @@ int cmdInsert(int argc, char** argv)
         return 0;
     }
     try {
-        // Copy the image into the medium, then record it as the first
-        // session; only the state file makes it part of the medium. Holes
-        // of a sparse image stay holes: unwritten sectors read as zeros.
-        int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            throw DeviceError(eeInvalidArgument, "cannot read " + *from + ": " + std::strerror(errno));
-        SectorFile out(folder.sectorFile());
-        const uint64_t total = imageSectors * pyrovane::fs::kSectorSize;
-        std::vector<uint8_t> buf(size_t{512} * pyrovane::fs::kSectorSize);
-        for (uint64_t at = 0; at < total;) {
-            // The next run of data; a file system that cannot tell has one
-            // run, the whole image.
-            off_t data = ::lseek(in, static_cast<off_t>(at), SEEK_DATA);
-            if (data < 0 && errno == ENXIO)
-                break;
-            uint64_t begin = data < 0 ? at : static_cast<uint64_t>(data);
-            off_t hole = data < 0 ? -1 : ::lseek(in, data, SEEK_HOLE);
-            uint64_t end = hole < 0 ? total : std::min<uint64_t>(total, static_cast<uint64_t>(hole));
-            begin -= begin % pyrovane::fs::kSectorSize;
-            for (uint64_t pos = begin; pos < end;) {
-                const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), end - pos));
-                size_t got = 0;
-                while (got < want) {
-                    ssize_t n = ::pread(in, buf.data() + got, want - got, static_cast<off_t>(pos + got));
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n < 0) {
-                        ::close(in);
-                        throw DeviceError(eeInvalidArgument, "cannot read " + *from);
-                    }
-                    if (n == 0)
-                        break;
-                    got += static_cast<size_t>(n);
-                }
-                if (got == 0)
-                    break;
-                const uint32_t sectors =
-                    static_cast<uint32_t>((got + pyrovane::fs::kSectorSize - 1) / pyrovane::fs::kSectorSize);
-                std::memset(buf.data() + got, 0, size_t{sectors} * pyrovane::fs::kSectorSize - got);
-                out.write(pos / pyrovane::fs::kSectorSize, buf.data(), sectors);
-                pos += size_t{sectors} * pyrovane::fs::kSectorSize;
-            }
-            at = std::max(end, begin + pyrovane::fs::kSectorSize);
-            at += (pyrovane::fs::kSectorSize - at % pyrovane::fs::kSectorSize) % pyrovane::fs::kSectorSize;
-        }
-        ::close(in);
-        out.flush();
-        VirtualMedium m = folder.loadMedium();
-        recordSession(m, 0, static_cast<uint32_t>(imageSectors), false, a.flag("--closed") || readOnly);
-        folder.saveMedium(m);
+        if (!isCd(kind->code) && image->formatName() == "ISO")
+            copyPlainImage(folder, *from, imageSectors, a.flag("--closed") || readOnly);
+        else
+            writeImage(folder, *image, a.flag("--mode2"), a.flag("--closed") || readOnly);
     } catch (...) {
         folder.removeMedium();
         throw;
     }
     // Only a complete new medium replaces the ejected one.
     folder.discardEjected();
+    return 0;
+}
+
+int cmdAppend(int argc, char** argv)
+{
+    Args a = parse(argc, argv, {}, {"--closed", "--mode2"});
+    if (a.positional.size() != 2)
+        throw UsageError("append takes FOLDER/NAME and IMAGE");
+    RecorderFolder folder = existingRecorder(a.positional[0]);
+    VirtualMedium m = folder.loadMedium();
+    if (m.state.closed || m.state.isReadOnly())
+        throw DeviceError(eeMediumNotWritable, "the disc is closed; no session can be added");
+    if (isRandomAccess(m.state.type))
+        throw DeviceError(eeMediumNotWritable, mediumKindName(m.state.type) + " takes no further session");
+    if (a.flag("--mode2") && !isCd(m.state.type))
+        throw UsageError("--mode2 needs a CD");
+    jobs::DecodedAudioCache audio(fsys::temp_directory_path());
+    std::unique_ptr<images::DiscImage> image = openImage(a.positional[1], audio);
+    if (!jobs::holdsUserDataOnly(*image))
+        throw DeviceError(eeInvalidArgument, "append takes an image of 2048-byte sectors");
+    writeImage(folder, *image, a.flag("--mode2"), a.flag("--closed"));
+    return 0;
+}
+
+int cmdNext(int argc, char** argv)
+{
+    Args a = parse(argc, argv, {}, {});
+    if (a.positional.size() != 1)
+        throw UsageError("next takes FOLDER/NAME");
+    VirtualMedium m = existingRecorder(a.positional[0]).loadMedium();
+    if (m.state.closed || m.state.isReadOnly() || isRandomAccess(m.state.type))
+        throw DeviceError(eeMediumNotWritable, "the disc takes no further session");
+    std::printf("%u\n", m.state.nextWritable());
     return 0;
 }
 
@@ -300,6 +416,28 @@ int cmdShow(int argc, char** argv)
             }
             std::puts(line.c_str());
         }
+    if (!st.mcn.empty())
+        std::printf("mcn %s\n", st.mcn.c_str());
+    for (const SessionRecord& s : st.sessions)
+        for (const TrackRecord& t : s.tracks)
+            if (!t.isrc.empty())
+                std::printf("isrc %d %s\n", t.number, t.isrc.c_str());
+    if (!m.cdText.empty()) {
+        const images::CdText text = images::decodeCdText(m.cdText).text;
+        static const std::pair<images::CdTextField, const char*> fields[] = {
+            {images::CdTextField::Title, "title"},       {images::CdTextField::Performer, "performer"},
+            {images::CdTextField::Songwriter, "songwriter"}, {images::CdTextField::Composer, "composer"},
+            {images::CdTextField::Arranger, "arranger"}, {images::CdTextField::Message, "message"}};
+        std::vector<int> numbers{0};
+        for (const auto& [n, e] : text.tracks)
+            numbers.push_back(n);
+        for (int n : numbers)
+            for (const auto& [field, name] : fields) {
+                const std::string& value = text.entry(n).field(field);
+                if (!value.empty())
+                    std::printf("cdtext %d %s %s\n", n, name, value.c_str());
+            }
+    }
     return 0;
 }
 
@@ -319,44 +457,170 @@ int cmdDamage(int argc, char** argv)
     return 0;
 }
 
-int cmdExport(int argc, char** argv)
-{
-    Args a = parse(argc, argv, {}, {});
-    if (a.positional.size() != 2)
-        throw UsageError("export takes FOLDER/NAME and OUT");
-    RecorderFolder folder = existingRecorder(a.positional[0]);
-    std::unique_ptr<pyrovane::fs::SectorSource> source = openVirtualSectors(folder, heldMedium(folder));
-    fsys::path target(a.positional[1]);
-    fsys::path tmp = target;
-    tmp += ".part";
-    try {
-        SectorFile out(tmp);
-        std::vector<uint8_t> buf(size_t{512} * pyrovane::fs::kSectorSize);
-        uint64_t total = source->sectorCount();
-        for (uint64_t lba = 0; lba < total;) {
-            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(512, total - lba));
-            if (!source->read(lba, n, buf.data())) {
-                // Find the first bad sector for the message.
-                for (uint32_t i = 0; i < n; ++i)
-                    if (!source->read(lba + i, 1, buf.data()))
-                        throw DeviceError(eeDeviceError, "sector " + std::to_string(lba + i) + " cannot be read");
-                throw DeviceError(eeDeviceError, "sectors cannot be read");
-            }
-            out.write(lba, buf.data(), n);
-            lba += n;
-        }
-        out.flush();
-    } catch (...) {
+// Files written beside each other that appear all at once or not at all:
+// each under a temporary name first, renamed into place when all are
+// complete.
+class FileSet {
+public:
+    ~FileSet()
+    {
+        std::error_code ec;
+        for (const auto& [target, tmp] : files_)
+            fsys::remove(tmp, ec);
+    }
+    fsys::path add(const fsys::path& target)
+    {
+        fsys::path tmp = target;
+        tmp += ".part";
         std::error_code ec;
         fsys::remove(tmp, ec);
-        throw;
+        files_.emplace_back(target, tmp);
+        return tmp;
     }
-    std::error_code ec;
-    fsys::rename(tmp, target, ec);
-    if (ec) {
-        fsys::remove(tmp, ec);
-        throw DeviceError(eeWriteFailed, "cannot write " + target.string());
+    void commit()
+    {
+        std::error_code ec;
+        size_t done = 0;
+        for (; done < files_.size(); ++done) {
+            fsys::rename(files_[done].second, files_[done].first, ec);
+            if (ec)
+                break;
+        }
+        if (done == files_.size()) {
+            files_.clear();
+            return;
+        }
+        const std::string failed = files_[done].first.string();
+        for (size_t i = 0; i < done; ++i)
+            fsys::remove(files_[i].first, ec);
+        throw DeviceError(eeWriteFailed, "cannot write " + failed);
     }
+
+private:
+    std::vector<std::pair<fsys::path, fsys::path>> files_;
+};
+
+// The medium's 2048-byte data sectors from address 0 to the end of its last
+// session; audio sectors and the gaps between sessions as zeros.
+void exportUserData(const RecorderFolder& folder, MediumPlace place, const fsys::path& out)
+{
+    const VirtualMedium m = folder.loadMedium(place);
+    std::unique_ptr<pyrovane::fs::SectorSource> source = openVirtualSectors(folder, place);
+    const images::Disc disc = trackTableOf(m.state);
+    auto audio = [&](uint64_t lba) {
+        const images::CdTrack* t = disc.trackAt(int32_t(lba));
+        return t && t->isAudio();
+    };
+    SectorFile file(out);
+    std::vector<uint8_t> buf(size_t{512} * pyrovane::fs::kSectorSize);
+    const uint64_t total = source->sectorCount();
+    for (uint64_t lba = 0; lba < total;) {
+        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(512, total - lba));
+        if (!source->read(lba, n, buf.data())) {
+            for (uint32_t i = 0; i < n; ++i) {
+                uint8_t* sector = buf.data() + size_t{i} * pyrovane::fs::kSectorSize;
+                if (audio(lba + i))
+                    std::memset(sector, 0, pyrovane::fs::kSectorSize);
+                else if (!source->read(lba + i, 1, sector))
+                    throw DeviceError(eeDeviceError, "sector " + std::to_string(lba + i) + " cannot be read");
+            }
+        }
+        file.write(int64_t(lba), buf.data(), n);
+        lba += n;
+    }
+    file.flush();
+}
+
+// The BIN/CUE of a CD: every track's 2352-byte sectors with the pregap of
+// its INDEX 00 (not the standard one of a session's first track), the sheet
+// naming them, and on request the CD-Text packs and the subchannel.
+void exportCue(const RecorderFolder& folder, MediumPlace place, const fsys::path& bin, bool cdt, bool sub,
+               FileSet& files)
+{
+    const VirtualMedium m = folder.loadMedium(place);
+    if (!isCd(m.state.type))
+        throw DeviceError(eeInvalidArgument, "--cue needs a CD; export a DVD or BD as one image");
+    if (m.state.blank())
+        throw DeviceError(eeInvalidArgument, "the disc is blank");
+    images::Disc disc = trackTableOf(m.state);
+    if (!m.cdText.empty())
+        disc.cdText = images::decodeCdText(m.cdText).text;
+    if (cdt && m.cdText.empty())
+        throw DeviceError(eeInvalidArgument, "the disc holds no CD-Text for --cdt");
+    images::CueWriteOptions options;
+    options.binName = bin.filename().string();
+    if (cdt)
+        options.cdTextFileName = fsys::path(bin).replace_extension(".cdt").filename().string();
+    const std::string sheet = images::writeCueSheet(disc, options);
+
+    std::unique_ptr<RawSectorSource> source = openVirtualRawSectors(folder, place);
+    SectorFile binFile(files.add(bin), RawSectorSource::kRawSectorBytes);
+    std::unique_ptr<SectorFile> subFile;
+    if (sub)
+        subFile = std::make_unique<SectorFile>(files.add(fsys::path(bin).replace_extension(".sub")),
+                                               RawSectorSource::kSubchannelBytes);
+    constexpr uint32_t kPiece = 256;
+    std::vector<uint8_t> buf(size_t{kPiece} * (RawSectorSource::kRawSectorBytes + RawSectorSource::kSubchannelBytes));
+    std::vector<uint8_t> raw(size_t{kPiece} * RawSectorSource::kRawSectorBytes);
+    std::vector<uint8_t> packed(size_t{kPiece} * RawSectorSource::kSubchannelBytes);
+    int64_t at = 0; // sector of the BIN
+    for (const images::BinRun& run : images::binLayout(disc)) {
+        for (uint32_t done = 0; done < run.count;) {
+            const uint32_t n = std::min(kPiece, run.count - done);
+            const uint64_t lba = uint64_t(int64_t(run.lba) + done);
+            if (!source->read(lba, n, sub, buf.data()))
+                for (uint32_t i = 0; i < n; ++i)
+                    if (!source->read(lba + i, 1, sub, buf.data()))
+                        throw DeviceError(eeDeviceError, "sector " + std::to_string(lba + i) + " cannot be read");
+            if (sub) {
+                const size_t step = RawSectorSource::kRawSectorBytes + RawSectorSource::kSubchannelBytes;
+                for (uint32_t i = 0; i < n; ++i) {
+                    std::memcpy(raw.data() + size_t{i} * RawSectorSource::kRawSectorBytes, buf.data() + i * step,
+                                RawSectorSource::kRawSectorBytes);
+                    images::packSubchannel(buf.data() + i * step + RawSectorSource::kRawSectorBytes,
+                                           packed.data() + size_t{i} * RawSectorSource::kSubchannelBytes);
+                }
+                binFile.write(at, raw.data(), n);
+                subFile->write(at, packed.data(), n);
+            } else {
+                binFile.write(at, buf.data(), n);
+            }
+            at += n;
+            done += n;
+        }
+    }
+    binFile.flush();
+    if (subFile)
+        subFile->flush();
+    auto writeText = [&](const fsys::path& target, const std::string& bytes) {
+        SectorFile out(files.add(target), 1);
+        out.write(0, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+        out.flush();
+    };
+    writeText(fsys::path(bin).replace_extension(".cue"), sheet);
+    if (cdt) {
+        const std::vector<uint8_t> packs = images::cdtFileBytes(m.cdText);
+        writeText(fsys::path(bin).replace_extension(".cdt"), std::string(packs.begin(), packs.end()));
+    }
+}
+
+int cmdExport(int argc, char** argv)
+{
+    Args a = parse(argc, argv, {}, {"--cue", "--cdt", "--sub"});
+    if (a.positional.size() != 2)
+        throw UsageError("export takes FOLDER/NAME and OUT");
+    if ((a.flag("--cdt") || a.flag("--sub")) && !a.flag("--cue"))
+        throw UsageError("--cdt and --sub go with --cue");
+    RecorderFolder folder = existingRecorder(a.positional[0]);
+    const MediumPlace place = heldMedium(folder);
+    const fsys::path target(a.positional[1]);
+    FileSet files;
+    if (a.flag("--cue")) {
+        exportCue(folder, place, target, a.flag("--cdt"), a.flag("--sub"), files);
+    } else {
+        exportUserData(folder, place, files.add(target));
+    }
+    files.commit();
     return 0;
 }
 
@@ -374,6 +638,10 @@ int main(int argc, char** argv)
             return cmdCreate(argc, argv);
         if (command == "insert")
             return cmdInsert(argc, argv);
+        if (command == "append")
+            return cmdAppend(argc, argv);
+        if (command == "next")
+            return cmdNext(argc, argv);
         if (command == "eject")
             return cmdEject(argc, argv);
         if (command == "load")

@@ -10,7 +10,9 @@
 #include "engine/engine_error.h"
 #include "engine/fs/image_layout.h"
 #include "engine/fs/sector_source.h"
+#include "engine/images/cd_text.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,8 +76,28 @@ struct DriveFeatures {
 std::optional<TableMedium> tableMediumOf(MediumType type);
 
 // How a drive writes a session; Auto picks what the medium needs (SAO
-// where the drive offers it for a closed CD, TAO otherwise).
+// where the drive offers it for a closed CD, TAO otherwise). Raw is disc at
+// once with the 96 subchannel bytes of each sector sent as well.
 enum class WriteMode { Auto, Tao, Sao, Raw };
+
+// A CD session of tracks as they will lie on the disc, with what its
+// lead-in and subchannel carry besides the sectors. The tracks follow one
+// another without holes: each one's pregap ends where the track before it
+// ends, and the first track's pregap holds the session's standard 150
+// sectors (which the drive makes) and any more the session asks for.
+struct CdLayout {
+    std::vector<TrackRecord> tracks;    // absolute addresses; numbers continue the medium's
+    std::string mcn;                    // 13 digits, or empty
+    std::vector<images::CdTextPack> cdText; // the lead-in's packs, or none
+    // Every sector comes with 96 bytes of subchannel, P to W interleaved as
+    // a drive reads them; otherwise the drive makes the subchannel.
+    bool subchannel = false;
+
+    // First sector after the standard pregap of the first track, and the
+    // sectors from there to the end of the last track.
+    uint32_t start() const;
+    uint32_t sectors() const;
+};
 
 // What the engine asks a device to write.
 struct WriteRequest {
@@ -88,6 +110,10 @@ struct WriteRequest {
     int speed = 0;            // KB/s, 0 the device's choice
     WriteMode mode = WriteMode::Auto;
     uint64_t cacheBytes = 4194304; // buffer between the builder and a drive that pulls data
+    // A CD session of the tracks given, written as raw sectors through
+    // SessionWriter::writeRaw; without it the session is one data track of
+    // 2048-byte sectors written through write().
+    std::optional<CdLayout> cd;
 };
 
 // Sectors kept as they are in a file (a virtual recorder's sector file):
@@ -106,6 +132,18 @@ public:
     virtual std::optional<StoredSectors> stored(uint64_t lba, uint32_t count) = 0;
 };
 
+// Bytes of one sector handed to writeRaw: 2352, and 96 more with the
+// subchannel.
+uint32_t rawSectorBytes(const WriteRequest& request);
+
+// The layout's tracks as one session of the image library's track table.
+images::CdSession sessionOf(const CdLayout& layout, int sessionNumber = 1);
+// Throws DeviceError(eeInvalidArgument) naming the fault of a layout no
+// disc can hold: no track, more than 99, numbers not rising by one, holes or
+// overlaps between tracks, a first pregap under 150 sectors, indexes outside
+// their track, a bad ISRC or MCN, more CD-Text than a lead-in holds.
+void validateLayout(const CdLayout& layout);
+
 // One session being written. Sectors arrive in order through write(); the
 // head copy of overwritable media comes afterwards through writeAt().
 class SessionWriter : public fs::SectorSink {
@@ -123,6 +161,13 @@ public:
         (void)count;
         return false;
     }
+
+    // The sectors of a CD session (a request with a layout), in order from
+    // the layout's start: 2352 bytes each as the disc holds them (audio
+    // samples little-endian; data sectors with sync, header and error codes),
+    // each followed by its 96 subchannel bytes when the layout says so.
+    // Throws fs::FsError(errWriteFailed) when the device refuses them.
+    virtual void writeRaw(const uint8_t* data, uint32_t count);
     // All sectors are in: closes the track (and the medium when asked).
     // Throws DeviceError; the write then counts as failed.
     virtual void finish() = 0;
@@ -174,6 +219,11 @@ public:
     // The speed reads opened from now on ask for, KB/s; 0 the drive's choice.
     virtual void setReadSpeed(int kbps) { readSpeed_ = kbps; }
     int readSpeed() const { return readSpeed_; }
+
+    // Throws DeviceError naming the track when the device cannot write a
+    // CD session of that layout in that mode (a drive that writes no mode 2
+    // track, say). Asked before anything is written.
+    virtual void checkLayout(const CdLayout& layout, WriteMode mode) const;
     virtual std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) = 0;
     // Whether its writers take stored sectors (SessionWriter::writeStored).
     virtual bool takesStoredSectors() const { return false; }

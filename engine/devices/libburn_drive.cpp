@@ -424,7 +424,7 @@ MediumState LibburnDrive::medium()
             SessionRecord rec;
             rec.number = 1;
             rec.count = *end;
-            rec.tracks.push_back({1, 1, 0, *end, TrackFormat::Mode1});
+            rec.tracks.push_back(trackRecord(1, 1, 0, *end, TrackFormat::Mode1));
             m.sessions.push_back(rec);
         }
     }

@@ -133,4 +133,61 @@ int SpeedList::grant(int request) const
     return it == sorted.end() ? sorted.back() : *it;
 }
 
+TrackRecord trackRecord(int number, int session, uint32_t start, uint32_t count, TrackFormat format)
+{
+    TrackRecord t;
+    t.number = number;
+    t.session = session;
+    t.start = start;
+    t.count = count;
+    t.format = format;
+    return t;
+}
+
+images::TrackFormat imageTrackFormat(TrackFormat format)
+{
+    switch (format) {
+    case TrackFormat::Audio: return images::TrackFormat::Audio;
+    case TrackFormat::Mode2: return images::TrackFormat::Mode2;
+    case TrackFormat::Mode1: break;
+    }
+    return images::TrackFormat::Mode1;
+}
+
+TrackFormat deviceTrackFormat(images::TrackFormat format)
+{
+    switch (format) {
+    case images::TrackFormat::Audio: return TrackFormat::Audio;
+    case images::TrackFormat::Mode2: return TrackFormat::Mode2;
+    case images::TrackFormat::Mode1: break;
+    }
+    return TrackFormat::Mode1;
+}
+
+images::Disc trackTableOf(const MediumState& medium)
+{
+    images::Disc disc;
+    disc.mcn = medium.mcn;
+    for (const SessionRecord& s : medium.sessions) {
+        images::CdSession session;
+        session.number = s.number;
+        for (const TrackRecord& t : s.tracks) {
+            images::CdTrack track;
+            track.number = t.number;
+            track.format = imageTrackFormat(t.format);
+            track.sectorSize = 2352;
+            track.flags = t.flags;
+            track.isrc = t.isrc;
+            track.pregapStart = int32_t(t.start) - int32_t(t.pregap);
+            track.start = int32_t(t.start);
+            for (uint32_t at : t.indexes)
+                track.indexes.push_back(int32_t(at));
+            track.end = int32_t(t.start + t.count);
+            session.tracks.push_back(track);
+        }
+        disc.sessions.push_back(session);
+    }
+    return disc;
+}
+
 } // namespace pyrovane::engine::devices

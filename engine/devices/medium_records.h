@@ -4,8 +4,11 @@
 // These are the devices' own records; the component maps them into the
 // records the tools read.
 
+#include "engine/images/track_table.h"
+
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pyrovane::engine::devices {
@@ -69,10 +72,17 @@ struct TrackRecord {
     int number = 0;   // on the medium, from 1
     int session = 0;  // from 1
     uint32_t start = 0; // INDEX 01
-    uint32_t count = 0; // sectors
+    uint32_t count = 0; // sectors from INDEX 01 to the next track's pregap, or to the session's end
     TrackFormat format = TrackFormat::Mode1;
-    uint32_t pregap = 0; // sectors of INDEX 00 before `start`
+    // What a CD's table of contents and subchannel say of the track besides.
+    uint32_t pregap = 0;           // sectors of INDEX 00 before start (150 before a session's first track)
+    std::vector<uint32_t> indexes; // INDEX 02, 03, ... as absolute addresses, rising
+    images::TrackFlags flags;      // copy permitted, four channels, pre-emphasis, SCMS
+    std::string isrc;              // 12 characters, or empty
 };
+
+// A track of `count` sectors from `start` without pregap, indexes, flags or ISRC.
+TrackRecord trackRecord(int number, int session, uint32_t start, uint32_t count, TrackFormat format);
 
 struct SessionRecord {
     int number = 0;
@@ -88,6 +98,7 @@ struct MediumState {
     uint64_t capacity = 0; // sectors the medium holds in all
     bool closed = false;   // no further session can be added
     std::vector<SessionRecord> sessions;
+    std::string mcn; // the disc's catalogue number (13 digits), or empty
     // Where the next session starts, when the drive says (a CD leaves a
     // lead-out and lead-in gap after each session); otherwise end().
     std::optional<uint32_t> nwa;
@@ -111,6 +122,13 @@ struct MediumState {
     // session (where that one's pregap begins), or to the session's end.
     uint32_t trackLength(const TrackRecord& track) const;
 };
+
+// The track table of a medium as the image library models it: each track
+// from its pregap to the next one's, 2352-byte sectors, flags and ISRC, the
+// disc's MCN. Holds no CD-Text.
+images::Disc trackTableOf(const MediumState& medium);
+images::TrackFormat imageTrackFormat(TrackFormat format);
+TrackFormat deviceTrackFormat(images::TrackFormat format);
 
 // The speeds a drive offers for a medium, in KB/s, highest first.
 struct SpeedList {

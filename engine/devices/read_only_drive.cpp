@@ -169,8 +169,9 @@ MediumState ReadOnlyDrive::medium()
                 s.start = starts[k].first;
                 m.sessions.push_back(s);
             }
-            TrackRecord tr{static_cast<int>(k) + 1, session, starts[k].first, starts[k + 1].first - starts[k].first,
-                           starts[k].second ? TrackFormat::Mode1 : TrackFormat::Audio};
+            TrackRecord tr = trackRecord(static_cast<int>(k) + 1, session, starts[k].first,
+                                         starts[k + 1].first - starts[k].first,
+                                         starts[k].second ? TrackFormat::Mode1 : TrackFormat::Audio);
             m.sessions.back().tracks.push_back(tr);
             m.sessions.back().count = tr.start + tr.count - m.sessions.back().start;
         }
@@ -179,7 +180,7 @@ MediumState ReadOnlyDrive::medium()
         SessionRecord s;
         s.number = 1;
         s.count = static_cast<uint32_t>(m.capacity);
-        s.tracks.push_back({1, 1, 0, s.count, TrackFormat::Mode1});
+        s.tracks.push_back(trackRecord(1, 1, 0, s.count, TrackFormat::Mode1));
         m.sessions.push_back(s);
     }
     if (m.capacity < m.end())

@@ -35,7 +35,7 @@ public:
         SessionRecord s;
         s.number = 1;
         s.count = count;
-        s.tracks.push_back({1, 1, 0, count, TrackFormat::Mode1});
+        s.tracks.push_back(trackRecord(1, 1, 0, count, TrackFormat::Mode1));
         medium_.sessions.push_back(s);
     }
     MediumState medium() const override { return medium_; }
@@ -58,6 +58,7 @@ public:
         medium_.closed = true;
         medium_.capacity = static_cast<uint64_t>(std::max<int32_t>(0, disc.end()));
         medium_.type = cd ? MediumType::CdRom : plainImageType(medium_.capacity);
+        medium_.mcn = disc.mcn;
         for (const images::CdSession& s : disc.sessions) {
             if (s.tracks.empty())
                 continue;
@@ -72,9 +73,11 @@ public:
                 tr.start = static_cast<uint32_t>(std::max<int32_t>(0, t.start));
                 tr.count = t.length();
                 tr.pregap = t.pregap();
-                tr.format = t.format == images::TrackFormat::Audio   ? TrackFormat::Audio
-                            : t.format == images::TrackFormat::Mode2 ? TrackFormat::Mode2
-                                                                     : TrackFormat::Mode1;
+                tr.format = deviceTrackFormat(t.format);
+                for (int32_t at : t.indexes)
+                    tr.indexes.push_back(static_cast<uint32_t>(std::max<int32_t>(0, at)));
+                tr.flags = t.flags;
+                tr.isrc = t.isrc;
                 r.tracks.push_back(tr);
             }
             medium_.sessions.push_back(r);

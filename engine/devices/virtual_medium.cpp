@@ -2,6 +2,8 @@
 
 #include "engine/devices/stored_copy.h"
 #include "engine/fs/fs_error.h"
+#include "engine/images/cd_sector.h"
+#include "engine/images/subchannel.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +24,9 @@ namespace {
 constexpr const char* kDescriptionFile = "recorder.txt";
 constexpr const char* kStateFile = "state.txt";
 constexpr const char* kSectorFile = "sectors.bin";
+constexpr const char* kRawFile = "raw.bin";
+constexpr const char* kSubchannelFile = "subchannel.bin";
+constexpr const char* kCdTextFile = "cdtext.bin";
 constexpr const char* kStateMagic = "pyrovane-virtual-medium 1";
 
 std::string trim(const std::string& s)
@@ -93,6 +98,40 @@ const char* formatName(TrackFormat f)
     case TrackFormat::Audio: return "audio";
     }
     return "data";
+}
+
+std::string flagWords(const images::TrackFlags& f)
+{
+    std::string s;
+    if (f.dcp)
+        s += " dcp";
+    if (f.fourChannel)
+        s += " 4ch";
+    if (f.preEmphasis)
+        s += " pre";
+    if (f.scms)
+        s += " scms";
+    return s;
+}
+
+// Reads exactly `size` bytes at `offset`; what lies past the end of the
+// (sparse) file was never written and reads as zeros. False on a read error.
+bool readAt(int fd, uint64_t offset, uint8_t* out, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            std::memset(out + done, 0, size - done);
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 std::string joinSpeeds(const std::vector<int>& speeds)
@@ -242,6 +281,8 @@ fsys::path RecorderFolder::mediumFolder(MediumPlace place) const
     return folder_ / (place == MediumPlace::Drive ? "medium" : "ejected");
 }
 fsys::path RecorderFolder::sectorFile(MediumPlace place) const { return mediumFolder(place) / kSectorFile; }
+fsys::path RecorderFolder::rawFile(MediumPlace place) const { return mediumFolder(place) / kRawFile; }
+fsys::path RecorderFolder::subchannelFile(MediumPlace place) const { return mediumFolder(place) / kSubchannelFile; }
 
 bool RecorderFolder::hasMedium(MediumPlace place) const
 {
@@ -309,9 +350,19 @@ VirtualMedium RecorderFolder::loadMedium(MediumPlace place) const
         size_t line = 0;
         std::string text;
     };
-    Seen type, capacity, closed;
+    Seen type, capacity, closed, cdTextLine;
     std::vector<Seen> sessionLines, damagedLines;
     uint64_t lastTrack = 0;
+    uint64_t cdTextPacks = 0;
+    // The track a line names; it must have been listed before.
+    const auto track = [&](const std::string& number) -> TrackRecord& {
+        const uint64_t n = check.number(lineNo, line, number, 99);
+        for (SessionRecord& s : m.state.sessions)
+            for (TrackRecord& t : s.tracks)
+                if (uint64_t(t.number) == n)
+                    return t;
+        check.fail(lineNo, line, "no track " + number + " is listed before this line");
+    };
     const auto once = [&](Seen& seen, const std::string& key) {
         if (seen.line != 0)
             check.fail(lineNo, line, "a second '" + key + "' line (the first is line " + std::to_string(seen.line) + ")");
@@ -388,6 +439,45 @@ VirtualMedium RecorderFolder::loadMedium(MediumPlace place) const
                 check.fail(lineNo, line, "the damaged range is empty or runs past the last sector");
             m.damaged.push_back({static_cast<uint32_t>(lba), static_cast<uint32_t>(count)});
             damagedLines.push_back({lineNo, line});
+        } else if (key == "store" && (w.size() == 3 || w.size() == 4)) {
+            const uint64_t session = check.number(lineNo, line, w[1], m.state.sessions.size());
+            if (session < 1 || w[2] != "raw" || (w.size() == 4 && w[3] != "sub"))
+                check.fail(lineNo, line, "a store line names a session listed before it, \"raw\" and maybe \"sub\"");
+            m.storage.resize(m.state.sessions.size());
+            m.storage[session - 1] = {true, w.size() == 4};
+        } else if (key == "pregap" && w.size() == 3) {
+            track(w[1]).pregap = static_cast<uint32_t>(check.number(lineNo, line, w[2], kMaxLba));
+        } else if (key == "index" && w.size() == 3) {
+            TrackRecord& t = track(w[1]);
+            const uint64_t at = check.number(lineNo, line, w[2], kMaxLba);
+            if (at <= (t.indexes.empty() ? t.start : t.indexes.back()) || at >= uint64_t{t.start} + t.count)
+                check.fail(lineNo, line, "the index point lies outside its track or out of order");
+            t.indexes.push_back(static_cast<uint32_t>(at));
+        } else if (key == "flags" && w.size() >= 2) {
+            TrackRecord& t = track(w[1]);
+            for (size_t i = 2; i < w.size(); ++i) {
+                if (w[i] == "dcp")
+                    t.flags.dcp = true;
+                else if (w[i] == "4ch")
+                    t.flags.fourChannel = true;
+                else if (w[i] == "pre")
+                    t.flags.preEmphasis = true;
+                else if (w[i] == "scms")
+                    t.flags.scms = true;
+                else
+                    check.fail(lineNo, line, "'" + w[i] + "' is not a track flag (dcp, 4ch, pre, scms)");
+            }
+        } else if (key == "isrc" && w.size() == 3) {
+            if (!images::isValidIsrc(w[2]))
+                check.fail(lineNo, line, "the ISRC is not 2 letters, 3 letters or digits and 7 digits");
+            track(w[1]).isrc = w[2];
+        } else if (key == "mcn" && w.size() == 2) {
+            if (!images::isValidMcn(w[1]))
+                check.fail(lineNo, line, "the MCN is not 13 digits");
+            m.state.mcn = w[1];
+        } else if (key == "cdtext" && w.size() == 2) {
+            once(cdTextLine, key);
+            cdTextPacks = check.number(lineNo, line, w[1], 2048);
         } else {
             check.fail(lineNo, line, "no such line belongs in a medium state");
         }
@@ -406,6 +496,22 @@ VirtualMedium RecorderFolder::loadMedium(MediumPlace place) const
     for (size_t i = 0; i < m.damaged.size(); ++i)
         if (uint64_t{m.damaged[i].lba} + m.damaged[i].count > m.state.capacity)
             check.fail(damagedLines[i].line, damagedLines[i].text, "the damaged range lies outside the medium");
+    m.storage.resize(m.state.sessions.size());
+    if (cdTextPacks > 0) {
+        std::ifstream packs(mediumFolder(place) / kCdTextFile, std::ios::binary);
+        std::vector<uint8_t> bytes(size_t(cdTextPacks) * images::kCdTextPackSize);
+        if (!packs.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+            check.fail(cdTextLine.line, cdTextLine.text, "the CD-Text packs it names are not there");
+        for (size_t at = 0; at < bytes.size(); at += images::kCdTextPackSize) {
+            images::CdTextPack pack;
+            std::memcpy(pack.data(), bytes.data() + at, images::kCdTextPackSize);
+            m.cdText.push_back(pack);
+        }
+    }
+    // A CD leaves a lead-out, the next lead-in and the next track's pregap
+    // after each session.
+    if (mediumClass(m.state.type) == MediumClass::Cd && !m.state.sessions.empty())
+        m.state.nwa = m.state.end() + uint32_t(images::sessionGap(m.state.sessions.back().number));
     return m;
 }
 
@@ -425,6 +531,31 @@ void RecorderFolder::saveMedium(const VirtualMedium& m) const
                     std::to_string(t.start) + " " + std::to_string(t.count) + " " + formatName(t.format) + "\n";
     for (const DamagedRange& r : m.damaged)
         text += "damaged " + std::to_string(r.lba) + " " + std::to_string(r.count) + "\n";
+    for (size_t i = 0; i < m.storage.size() && i < m.state.sessions.size(); ++i)
+        if (m.storage[i].raw)
+            text += "store " + std::to_string(i + 1) + " raw" + (m.storage[i].subchannel ? " sub\n" : "\n");
+    for (const SessionRecord& s : m.state.sessions)
+        for (const TrackRecord& t : s.tracks) {
+            const std::string n = std::to_string(t.number);
+            if (t.pregap)
+                text += "pregap " + n + " " + std::to_string(t.pregap) + "\n";
+            for (uint32_t at : t.indexes)
+                text += "index " + n + " " + std::to_string(at) + "\n";
+            if (!flagWords(t.flags).empty())
+                text += "flags " + n + flagWords(t.flags) + "\n";
+            if (!t.isrc.empty())
+                text += "isrc " + n + " " + t.isrc + "\n";
+        }
+    if (!m.state.mcn.empty())
+        text += "mcn " + m.state.mcn + "\n";
+    if (!m.cdText.empty()) {
+        // The packs go first: the state names them only once they are there.
+        std::string packs;
+        for (const images::CdTextPack& p : m.cdText)
+            packs.append(reinterpret_cast<const char*>(p.data()), p.size());
+        writeFileAtomically(mediumFolder() / kCdTextFile, packs);
+        text += "cdtext " + std::to_string(m.cdText.size()) + "\n";
+    }
     writeFileAtomically(mediumFolder() / kStateFile, text);
 }
 
@@ -498,94 +629,260 @@ void RecorderFolder::removeMedium() const
 
 namespace {
 
+// What both kinds of reads share: the medium's files and its track table.
+class MediumFiles {
+public:
+    MediumFiles(VirtualMedium medium, const RecorderFolder& folder, MediumPlace place)
+        : medium_(std::move(medium)), disc_(trackTableOf(medium_.state))
+    {
+        sectors_ = ::open(folder.sectorFile(place).c_str(), O_RDONLY | O_CLOEXEC);
+        if (sectors_ < 0)
+            throw DeviceError(eeNoMedium, "cannot read the medium: " + folder.sectorFile(place).string());
+        raw_ = ::open(folder.rawFile(place).c_str(), O_RDONLY | O_CLOEXEC);
+        subchannel_ = ::open(folder.subchannelFile(place).c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~MediumFiles()
+    {
+        for (int fd : {sectors_, raw_, subchannel_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    MediumFiles(const MediumFiles&) = delete;
+    MediumFiles& operator=(const MediumFiles&) = delete;
+
+    const VirtualMedium& medium() const { return medium_; }
+    uint64_t end() const { return medium_.state.end(); }
+    int sectorFd() const { return sectors_; }
+
+    // The session whose sectors (its first track's pregap included) hold
+    // lba; -1 in the gaps between sessions.
+    int sessionAt(int64_t lba) const
+    {
+        const auto& sessions = medium_.state.sessions;
+        for (size_t i = 0; i < sessions.size(); ++i) {
+            const SessionRecord& s = sessions[i];
+            const int64_t from = s.tracks.empty() ? s.start : int64_t(s.tracks.front().start) - s.tracks.front().pregap;
+            if (lba >= std::min<int64_t>(from, s.start) && lba < int64_t(s.start) + s.count)
+                return int(i);
+        }
+        return -1;
+    }
+    const images::CdTrack* trackAt(int64_t lba) const { return disc_.trackAt(int32_t(lba)); }
+    bool raw(int session) const { return medium_.storage[size_t(session)].raw; }
+
+    // The stored bytes of one sector in a session kept whole.
+    bool storedRaw(int64_t lba, uint8_t* out) const
+    {
+        if (raw_ < 0) {
+            std::memset(out, 0, images::kRawSectorSize);
+            return true;
+        }
+        return readAt(raw_, uint64_t(lba - kRawFileFirstLba) * images::kRawSectorSize, out, images::kRawSectorSize);
+    }
+    bool storedUser(int64_t lba, uint8_t* out) const { return storedUsers(lba, 1, out); }
+    bool storedUsers(int64_t lba, uint32_t count, uint8_t* out) const
+    {
+        if (lba < 0) {
+            std::memset(out, 0, size_t{count} * fs::kSectorSize);
+            return true;
+        }
+        return readAt(sectors_, uint64_t(lba) * fs::kSectorSize, out, size_t{count} * fs::kSectorSize);
+    }
+
+    // A whole sector of a track; false for sectors the medium cannot give.
+    bool rawSector(int64_t lba, uint8_t* out) const
+    {
+        const int session = sessionAt(lba);
+        const images::CdTrack* track = trackAt(lba);
+        if (session < 0 || !track || medium_.isDamaged(uint64_t(lba)))
+            return false;
+        if (raw(session)) {
+            if (!storedRaw(lba, out))
+                return false;
+            if (track->isAudio() || std::any_of(out, out + images::kRawSectorSize, [](uint8_t b) { return b != 0; }))
+                return true;
+            // A data sector never written: zeros of the track's mode.
+            std::memset(out, 0, images::kRawSectorSize);
+            encodeZeros(*track, lba, out);
+            return true;
+        }
+        // Kept as user data: a mode 1 sector around it.
+        uint8_t user[fs::kSectorSize];
+        if (!storedUser(lba, user))
+            return false;
+        if (track->isAudio()) {
+            std::memset(out, 0, images::kRawSectorSize);
+            return true;
+        }
+        images::encodeMode1(int32_t(lba), user, out);
+        return true;
+    }
+
+    bool subchannel(int64_t lba, uint8_t* out) const
+    {
+        const int session = sessionAt(lba);
+        if (session >= 0 && medium_.storage[size_t(session)].subchannel && subchannel_ >= 0)
+            return readAt(subchannel_, uint64_t(lba - kRawFileFirstLba) * images::kSubchannelSize, out,
+                          images::kSubchannelSize);
+        images::SubchannelGenerator(disc_).interleaved(int32_t(lba), out);
+        return true;
+    }
+
+private:
+    static void encodeZeros(const images::CdTrack& track, int64_t lba, uint8_t* out)
+    {
+        const uint8_t zeros[images::kMode2SectorSize] = {};
+        if (track.format == images::TrackFormat::Mode2) {
+            const uint8_t subheader[4] = {0, 0, 0, 0};
+            images::encodeMode2Form1(int32_t(lba), subheader, zeros, out);
+        } else {
+            images::encodeMode1(int32_t(lba), zeros, out);
+        }
+    }
+
+    VirtualMedium medium_;
+    images::Disc disc_;
+    int sectors_ = -1, raw_ = -1, subchannel_ = -1;
+};
+
 class VirtualSectorSource : public StoredSectorSource {
 public:
-    VirtualSectorSource(VirtualMedium medium, const fsys::path& file) : medium_(std::move(medium))
+    VirtualSectorSource(VirtualMedium medium, const RecorderFolder& folder, MediumPlace place)
+        : files_(std::move(medium), folder, place),
+          anyRaw_(std::any_of(files_.medium().storage.begin(), files_.medium().storage.end(),
+                              [](const SessionStorage& s) { return s.raw; }))
     {
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
-            throw DeviceError(eeNoMedium, "cannot read the medium: " + file.string());
     }
-    ~VirtualSectorSource() override
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    uint64_t sectorCount() const override { return medium_.state.end(); }
+    uint64_t sectorCount() const override { return files_.end(); }
+    // Sectors kept as they read, in the sector file: a medium without
+    // sessions of whole CD sectors.
     std::optional<StoredSectors> stored(uint64_t lba, uint32_t count) override
     {
-        if (lba + count > sectorCount())
+        if (anyRaw_ || lba + count > sectorCount())
             return std::nullopt;
         for (uint32_t i = 0; i < count; ++i)
-            if (medium_.isDamaged(lba + i))
+            if (files_.medium().isDamaged(lba + i))
                 return std::nullopt;
-        return StoredSectors{fd_, lba * fs::kSectorSize};
+        return StoredSectors{files_.sectorFd(), lba * fs::kSectorSize};
     }
     bool read(uint64_t lba, uint32_t count, uint8_t* out) override
     {
         if (lba + count > sectorCount())
             return false;
-        for (uint32_t i = 0; i < count; ++i)
-            if (medium_.isDamaged(lba + i))
-                return false;
-        // Like a drive, the recorder reads ahead: a run of small reads in
-        // order costs one read of the file, not one for every few sectors.
-        if (count < kDirectRead) {
-            if (lba < cacheStart_ || lba + count > cacheStart_ + cacheCount_) {
-                const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kReadAhead, sectorCount() - lba));
-                cache_.resize(size_t{kReadAhead} * fs::kSectorSize);
-                cacheCount_ = 0;
-                if (!readFile(lba, n, cache_.data()))
+        const VirtualMedium& m = files_.medium();
+        if (!anyRaw_) { // every sector is kept as it reads
+            for (uint32_t i = 0; i < count; ++i)
+                if (m.isDamaged(lba + i))
                     return false;
-                cacheStart_ = lba;
-                cacheCount_ = n;
+            // Like a drive, the recorder reads ahead: a run of small reads in
+            // order costs one read of the file, not one for every few sectors.
+            if (count < kDirectRead) {
+                if (lba < cacheStart_ || lba + count > cacheStart_ + cacheCount_) {
+                    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kReadAhead, sectorCount() - lba));
+                    cache_.resize(size_t{kReadAhead} * fs::kSectorSize);
+                    cacheCount_ = 0;
+                    if (!files_.storedUsers(int64_t(lba), n, cache_.data()))
+                        return false;
+                    cacheStart_ = lba;
+                    cacheCount_ = n;
+                }
+                std::memcpy(out, cache_.data() + (lba - cacheStart_) * fs::kSectorSize, size_t{count} * fs::kSectorSize);
+                return true;
             }
-            std::memcpy(out, cache_.data() + (lba - cacheStart_) * fs::kSectorSize, size_t{count} * fs::kSectorSize);
-            return true;
+            return files_.storedUsers(int64_t(lba), count, out);
         }
-        return readFile(lba, count, out);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t at = lba + i;
+            uint8_t* sector = out + size_t{i} * fs::kSectorSize;
+            if (m.isDamaged(at))
+                return false;
+            const int session = files_.sessionAt(int64_t(at));
+            if (session < 0) { // a gap between sessions: never written
+                std::memset(sector, 0, fs::kSectorSize);
+                continue;
+            }
+            if (!files_.raw(session)) {
+                if (!files_.storedUser(int64_t(at), sector))
+                    return false;
+                continue;
+            }
+            if (!userData(int64_t(at), sector))
+                return false;
+        }
+        return true;
     }
 
 private:
     static constexpr uint32_t kReadAhead = 256;
     static constexpr uint32_t kDirectRead = 32; // reads this large go to the file as they are
 
-    bool readFile(uint64_t lba, uint32_t count, uint8_t* out)
+    bool userData(int64_t lba, uint8_t* out)
     {
-        size_t want = size_t{count} * fs::kSectorSize;
-        size_t done = 0;
-        while (done < want) {
-            ssize_t n = ::pread(fd_, out + done, want - done, static_cast<off_t>(lba * fs::kSectorSize + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
+        const images::CdTrack* track = files_.trackAt(lba);
+        if (!track || track->isAudio())
+            return false;
+        uint8_t raw[images::kRawSectorSize];
+        if (!files_.storedRaw(lba, raw))
+            return false;
+        if (std::all_of(raw, raw + sizeof raw, [](uint8_t b) { return b == 0; })) {
+            std::memset(out, 0, fs::kSectorSize);
+            return true;
+        }
+        const images::SectorCheck c = images::checkSector(raw);
+        if (c.userSize != fs::kSectorSize ||
+            (c.kind != images::SectorKind::Mode1 && c.kind != images::SectorKind::Mode2Form1))
+            return false;
+        std::memcpy(out, raw + c.userOffset, fs::kSectorSize);
+        return true;
+    }
+
+    MediumFiles files_;
+    bool anyRaw_;
+    std::vector<uint8_t> cache_;
+    uint64_t cacheStart_ = 0;
+    uint32_t cacheCount_ = 0;
+};
+
+class VirtualRawSource : public RawSectorSource {
+public:
+    VirtualRawSource(VirtualMedium medium, const RecorderFolder& folder, MediumPlace place)
+        : files_(std::move(medium), folder, place)
+    {
+    }
+    bool read(uint64_t lba, uint32_t count, bool subchannel, uint8_t* out) override
+    {
+        const size_t step = kRawSectorBytes + (subchannel ? kSubchannelBytes : 0);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t* sector = out + size_t{i} * step;
+            if (!files_.rawSector(int64_t(lba + i), sector))
                 return false;
-            if (n == 0) { // past the end of the sparse file: never written, reads as zeros
-                std::memset(out + done, 0, want - done);
-                break;
-            }
-            done += static_cast<size_t>(n);
+            if (subchannel && !files_.subchannel(int64_t(lba + i), sector + kRawSectorBytes))
+                return false;
         }
         return true;
     }
 
-    std::vector<uint8_t> cache_;
-    uint64_t cacheStart_ = 0;
-    uint32_t cacheCount_ = 0;
-
 private:
-    VirtualMedium medium_;
-    int fd_ = -1;
+    MediumFiles files_;
 };
 
 } // namespace
 
 std::unique_ptr<fs::SectorSource> openVirtualSectors(const RecorderFolder& folder, MediumPlace place)
 {
-    return std::make_unique<VirtualSectorSource>(folder.loadMedium(place), folder.sectorFile(place));
+    return std::make_unique<VirtualSectorSource>(folder.loadMedium(place), folder, place);
 }
 
-SectorFile::SectorFile(const fsys::path& file) : file_(file)
+std::unique_ptr<RawSectorSource> openVirtualRawSectors(const RecorderFolder& folder, MediumPlace place)
+{
+    VirtualMedium m = folder.loadMedium(place);
+    if (mediumClass(m.state.type) != MediumClass::Cd)
+        return nullptr;
+    return std::make_unique<VirtualRawSource>(std::move(m), folder, place);
+}
+
+SectorFile::SectorFile(const fsys::path& file, uint32_t sectorBytes, int64_t firstLba)
+    : file_(file), sectorBytes_(sectorBytes), firstLba_(firstLba)
 {
     fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0)
@@ -598,12 +895,15 @@ SectorFile::~SectorFile()
         ::close(fd_);
 }
 
-void SectorFile::write(uint64_t lba, const uint8_t* data, uint32_t count)
+void SectorFile::write(int64_t lba, const uint8_t* data, uint32_t count)
 {
-    size_t want = size_t{count} * fs::kSectorSize;
+    if (lba < firstLba_)
+        throw fs::FsError(fs::errWriteFailed, "a sector before the medium's start");
+    const uint64_t offset = uint64_t(lba - firstLba_) * sectorBytes_;
+    size_t want = size_t{count} * sectorBytes_;
     size_t done = 0;
     while (done < want) {
-        ssize_t n = ::pwrite(fd_, data + done, want - done, static_cast<off_t>(lba * fs::kSectorSize + done));
+        ssize_t n = ::pwrite(fd_, data + done, want - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -613,9 +913,12 @@ void SectorFile::write(uint64_t lba, const uint8_t* data, uint32_t count)
     }
 }
 
-bool SectorFile::writeStored(uint64_t lba, const StoredSectors& from, uint32_t count)
+bool SectorFile::writeStored(int64_t lba, const StoredSectors& from, uint32_t count)
 {
-    return copyStored(from, fd_, static_cast<int64_t>(lba * fs::kSectorSize), uint64_t{count} * fs::kSectorSize);
+    // Only 2048-byte sectors are copied as they are stored.
+    if (sectorBytes_ != fs::kSectorSize || lba < firstLba_)
+        return false;
+    return copyStored(from, fd_, (lba - firstLba_) * int64_t{sectorBytes_}, uint64_t{count} * sectorBytes_);
 }
 
 void SectorFile::flush()

@@ -19,10 +19,12 @@ public:
     // The recorder's speeds of the medium's class, read-only media included.
     SpeedList readSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
+    std::unique_ptr<RawSectorSource> openRawSectors() override;
+    std::vector<uint8_t> cdTextPacks() override;
+    // Writes every layout a disc can hold, in every mode.
+    void checkLayout(const CdLayout& layout, WriteMode mode) const override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
     bool takesStoredSectors() const override { return true; }
-    // Sessions of a virtual medium follow one another without a gap.
-    uint32_t nextSessionStart(MediumType, uint32_t end, int) override { return end; }
     void erase(bool fast) override;
     void closeSession() override;
     void lockDoor(bool locked) override;
@@ -40,8 +42,19 @@ private:
 };
 
 // Records a finished write on a virtual medium: the session (or, on
-// overwritable media, the grown single session) with its track. Shared by
-// the recorder and by `pyrovane-vrec insert --from`.
+// overwritable media, the grown single session) with its track, a CD's
+// data track with its standard pregap.
 void recordSession(VirtualMedium& medium, uint32_t start, uint32_t sectors, bool damaged, bool closeMedium);
+// Records a CD session of a layout of which `written` sectors from its start
+// are in (all of them, or fewer for an interrupted write). The medium takes
+// the layout's MCN and CD-Text when it has none yet.
+void recordCdSession(VirtualMedium& medium, const CdLayout& layout, uint32_t written, bool damaged, bool closeMedium);
+
+// A session written onto a virtual medium as a drive writes it: it must
+// start at the next writable address and fit the capacity; a CD layout only
+// on a CD. Takes read-only media as well: `pyrovane-vrec insert --from`
+// fills them this way. The recorder's own checks come before it.
+std::unique_ptr<SessionWriter> writeVirtualSession(const RecorderFolder& folder, VirtualMedium medium,
+                                                   const WriteRequest& request);
 
 } // namespace pyrovane::engine::devices

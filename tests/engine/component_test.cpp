@@ -176,10 +176,14 @@ TEST(ComponentTest, MediumInformationForEachTypeAndState)
             EXPECT_TRUE(sdk.TrackInformation().FileSystem.contains(fstJoliet));
             EXPECT_FALSE(sdk.TrackInformation().FileSystem.contains(fstUDF));
         }
+        // A written CD leaves its lead-out, the next lead-in and pregap
+        // before the next session: 11,400 sectors after the first.
+        const bool cd = row.code <= mtcCD_RW;
         if (row.status == mtCompleteDisk)
             EXPECT_EQ(m.MediumFreeSize, 0);
         else
-            EXPECT_EQ(m.MediumFreeSize, m.MediumSize - m.MediumUsedSize);
+            EXPECT_EQ(m.MediumFreeSize,
+                      m.MediumSize - m.MediumUsedSize - (cd && row.sessions > 0 ? 11400.0 * 2048 : 0));
         // Records of sessions and tracks that do not exist are errors.
         EXPECT_FALSE(sdk.GetSessionInformation(0, row.sessions + 1));
         EXPECT_EQ(sdk.SessionInformation().SessionSize, 0);

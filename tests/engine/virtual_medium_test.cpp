@@ -103,12 +103,14 @@ TEST(VirtualMediumTest, WriteOnceMediumAppendsSessionsUntilClosedOrFull)
 
 TEST(VirtualMediumTest, InterruptedWriteLeavesADamagedSessionAndEarlierDataIntact)
 {
-    Recorder r(MediumType::CdR);
+    Recorder r(MediumType::CdR, 20000);
     VirtualRecorder rec(r.folder);
     writeSession(rec, 0, 50, 7);
     {
+        // The second session of a CD starts after the first one's lead-out,
+        // its own lead-in and pregap.
         WriteRequest req;
-        req.start = 50;
+        req.start = 50 + 11400;
         req.sectors = 100;
         auto w = rec.beginWrite(req);
         auto data = sectors(30, 9);

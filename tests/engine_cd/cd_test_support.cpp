@@ -1,0 +1,90 @@
+#include "tests/engine_cd/cd_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace pyrovane::test {
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        out.push_back(l);
+    return out;
+}
+
+std::string md5sum(const std::filesystem::path& file)
+{
+    ToolResult r = runTool({"md5sum", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return r.output.substr(0, r.output.find(' '));
+}
+
+std::string sinePcm(const std::filesystem::path& work, int frequency, double seconds)
+{
+    const std::filesystem::path out = work / ("sine-" + std::to_string(frequency) + "-" + std::to_string(seconds) + ".raw");
+    ToolResult r = runTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "sine=frequency=" + std::to_string(frequency) + ":duration=" + std::to_string(seconds),
+                            "-f", "s16le", "-ar", "44100", "-ac", "2", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return readFile(out);
+}
+
+namespace {
+
+// CRC-16 of the Q channel: polynomial x^16 + x^12 + x^5 + 1, stored inverted.
+uint16_t qCrc(const uint8_t* q)
+{
+    uint16_t crc = 0;
+    for (int i = 0; i < 10; ++i) {
+        crc ^= uint16_t(q[i] << 8);
+        for (int b = 0; b < 8; ++b)
+            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return uint16_t(~crc);
+}
+
+int bcd(uint8_t v) { return (v >> 4) * 10 + (v & 15); }
+
+} // namespace
+
+QFrame qFrameOf(const std::string& subFile, size_t sector)
+{
+    QFrame f;
+    if ((sector + 1) * 96 > subFile.size())
+        return f;
+    const uint8_t* q = reinterpret_cast<const uint8_t*>(subFile.data()) + sector * 96 + 12;
+    f.control = q[0] >> 4;
+    f.adr = q[0] & 15;
+    f.crcOk = uint16_t(q[10] << 8 | q[11]) == qCrc(q);
+    if (f.adr == 1) {
+        f.track = bcd(q[1]);
+        f.index = bcd(q[2]);
+        f.absoluteFrames = (bcd(q[7]) * 60 + bcd(q[8])) * 75 + bcd(q[9]);
+    } else if (f.adr == 2) {
+        for (int i = 0; i < 13; ++i) {
+            const uint8_t byte = q[1 + i / 2];
+            f.mcn.push_back(char('0' + (i % 2 == 0 ? byte >> 4 : byte & 15)));
+        }
+    } else if (f.adr == 3) {
+        // Five 6-bit characters (country and owner), then seven BCD digits.
+        uint64_t bits = 0;
+        for (int i = 1; i <= 4; ++i)
+            bits = bits << 8 | q[i];
+        bits >>= 2; // 30 bits of characters, then 2 zero bits
+        for (int c = 4; c >= 0; --c) {
+            const int v = int(bits >> (6 * c)) & 63;
+            f.isrc.push_back(v < 10 ? char('0' + v) : char('A' + v - 17));
+        }
+        for (int i = 0; i < 7; ++i) {
+            const uint8_t byte = q[5 + i / 2];
+            f.isrc.push_back(char('0' + (i % 2 == 0 ? byte >> 4 : byte & 15)));
+        }
+    }
+    return f;
+}
+
+} // namespace pyrovane::test
