@@ -1,11 +1,21 @@
 #include "engine/burn_engine.h"
 
+#include "engine/audio/audio_preview.h"
+#include "engine/audio/audio_probe.h"
+#include "engine/audio/cd_audio_decoder.h"
+#include "engine/audio/decoder_plugins.h"
 #include "engine/cd_text_tags.h"
 #include "engine/data_project.h"
 #include "engine/device_list.h"
 #include "engine/fs/fs_error.h"
 #include "engine/job_runner.h"
+#include "engine/images/cue_sheet.h"
+#include "engine/images/disc_image.h"
+#include "engine/images/image_error.h"
+#include "engine/jobs/audio_burn_job.h"
 #include "engine/jobs/close_session_job.h"
+#include "engine/jobs/decoded_audio.h"
+#include "engine/jobs/image_burn_job.h"
 #include "engine/jobs/data_burn_job.h"
 #include "engine/jobs/disc_copy_job.h"
 #include "engine/jobs/disc_image_job.h"
@@ -24,7 +34,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace pyrovane::engine {
 
@@ -36,6 +48,21 @@ namespace {
 std::atomic<TBurnEngine*> g_activeComponent{nullptr};
 
 std::string disc(const QString& path) { return path.toStdString(); }
+
+// The names the tools give the root folder of an audio project.
+bool isRoot(const QString& path) { return path.isEmpty() || path == QLatin1String("\\"); }
+
+// An audio project's track by its name, "01" .. "99" (a leading "\\"
+// allowed); -1 for any other name.
+int trackIndexOf(const QString& name)
+{
+    QString n = name;
+    if (n.startsWith(QLatin1Char('\\')))
+        n.remove(0, 1);
+    bool ok = false;
+    const int number = n.toInt(&ok);
+    return ok && number >= 1 && number <= 99 && n.size() <= 2 ? number - 1 : -1;
+}
 
 } // namespace
 
@@ -70,8 +97,45 @@ struct TBurnEngine::Impl {
     TProjectType projectType = ptNone;
     DataProject project;
     std::unique_ptr<jobs::DataBurnJob> prepared;
+    std::unique_ptr<jobs::AudioBurnJob> preparedAudio;
+    std::unique_ptr<jobs::DiscBurnJob> preparedDisc;
     int sessionToContinue = -1;
     int diskSession = 0;
+
+    // The audio project, the cue project's sheet and the raw project.
+    jobs::AudioDisc audio;
+    bool unicodeText = false;
+    bool allowOutside = false;
+    std::optional<images::CueSheet> sheet;
+    std::filesystem::path sheetPath;
+    std::shared_ptr<images::DiscImage> rawImage;
+    std::vector<jobs::RawEntry> rawEntries;
+    bool rawStandsIn = false; // the raw image answers for the read device
+    int rawReadDevice = 0;
+    QString imagePath;
+
+    std::unique_ptr<audio::AudioPreview> preview;
+    audio::AudioOutputFactory outputFactory;
+    TInfoTextLevel infoTextLevel = ilInfo;
+    bool mediaChangeNotification = false;
+    bool autoGetDeviceInfo = false;
+    int workFolders = 0;
+
+    void unprepare()
+    {
+        prepared.reset();
+        preparedAudio.reset();
+        preparedDisc.reset();
+    }
+    // This process's own folder for a job's work files under TempPath.
+    std::filesystem::path newWorkFolder()
+    {
+        std::error_code ec;
+        const std::filesystem::path base =
+            tempPath.isEmpty() ? std::filesystem::temp_directory_path(ec) : std::filesystem::path(disc(tempPath));
+        return base / ("pyrovane-engine-" + std::to_string(::getpid()) + "-" + std::to_string(++workFolders));
+    }
+    bool rawAnswers(int index) const { return rawStandsIn && rawImage && index != 0 && index == rawReadDevice; }
 
     JobRunner runner;
     // Counts the jobs started on the engine thread, so that the outcome of
@@ -120,7 +184,7 @@ struct TBurnEngine::Impl {
     template <typename F>
     bool edit(F&& f)
     {
-        prepared.reset();
+        unprepare();
         return guarded(std::forward<F>(f));
     }
     bool idle() { return !runner.busy() || fail(eeBusy, runner.busyText()); }
@@ -137,7 +201,15 @@ struct TBurnEngine::Impl {
     }
     devices::ReadPolicy readPolicy() const { return readPolicyOf(q->ReadErrorCorrectionParams); }
 
+    using JobRun = std::function<jobs::Outcome(const std::atomic<bool>& stop, const jobs::JobEvents& events)>;
     QString burn();
+    // Runs a burn with the component's events; the error text, empty for success.
+    QString run(const JobRun& job, const std::filesystem::path& workFolder = {});
+    jobs::ImageBurnOptions imageBurnOptions() const;
+    void addTrack(const QString& path, const QString& folder);
+    void addSheet(const QString& path);
+    void prepareAudio();
+    void prepareImage();
     // Runs a blocking job (a copy, an image) on this thread and raises its
     // one OnBurnDone once it has let go of its devices.
     void blockingJob(const std::function<jobs::Outcome(const jobs::JobEvents&)>& run);
@@ -155,19 +227,139 @@ struct TBurnEngine::Impl {
     void eraseDone(const QString& error);
 };
 
-QString TBurnEngine::Impl::burn()
+QString TBurnEngine::Impl::run(const JobRun& job, const std::filesystem::path& workFolder)
 {
-    std::unique_ptr<jobs::DataBurnJob> job = std::move(prepared);
     const jobs::JobEvents events = raisedEvents();
     bool written = false;
-    if (!active)
-        fail(eeNotActive, "The engine is not active");
-    else if (!job || &job->device() != devices.burner())
-        fail(eeNotPrepared, "The project was not prepared for this device");
+    std::error_code ec;
+    if (!workFolder.empty() && !std::filesystem::create_directories(workFolder, ec) && ec)
+        fail(eeWriteFailed, ("cannot make the work folder " + workFolder.string() + ": " + ec.message()).c_str());
     else
-        written = report(job->run(runner.stopRequested, events));
+        written = report(job(runner.stopRequested, events));
+    if (!workFolder.empty())
+        std::filesystem::remove_all(workFolder, ec);
     const QString t = text();
     return written ? QString() : t.isEmpty() ? QStringLiteral("The write failed") : t;
+}
+
+QString TBurnEngine::Impl::burn()
+{
+    Device* burner = devices.burner();
+    auto on = [&](auto& job) { return job && &job->device() == burner; };
+    if (!active) {
+        fail(eeNotActive, "The engine is not active");
+    } else if (on(prepared)) {
+        std::unique_ptr<jobs::DataBurnJob> job = std::move(prepared);
+        return run([&](const std::atomic<bool>& stop, const jobs::JobEvents& e) { return job->run(stop, e); });
+    } else if (on(preparedAudio)) {
+        std::unique_ptr<jobs::AudioBurnJob> job = std::move(preparedAudio);
+        const std::filesystem::path folder = newWorkFolder();
+        job->setWorkFolder(folder);
+        return run([&](const std::atomic<bool>& stop, const jobs::JobEvents& e) { return job->run(stop, e); }, folder);
+    } else if (on(preparedDisc)) {
+        std::unique_ptr<jobs::DiscBurnJob> job = std::move(preparedDisc);
+        const std::filesystem::path folder = newWorkFolder();
+        job->setWorkFolder(folder);
+        return run([&](const std::atomic<bool>& stop, const jobs::JobEvents& e) { return job->run(stop, e); }, folder);
+    } else {
+        fail(eeNotPrepared, "The project was not prepared for this device");
+    }
+    const QString t = text();
+    return t.isEmpty() ? QStringLiteral("The write failed") : t;
+}
+
+jobs::ImageBurnOptions TBurnEngine::Impl::imageBurnOptions() const
+{
+    jobs::ImageBurnOptions o;
+    const jobs::DataBurnOptions data = dataBurnOptionsOf({ptData, q->Options, q->ISOInfo, q->UDFOptions, q->BootInfo, burnSpeed});
+    o.write = data.write;
+    o.verify = q->Options.Switches.contains(osVerifyAfterBurn);
+    o.ejectAfter = data.ejectAfter;
+    return o;
+}
+
+void TBurnEngine::Impl::addTrack(const QString& path, const QString& folder)
+{
+    if (!isRoot(folder))
+        throw DeviceError(eeInvalidArgument, "The tracks of an audio CD go to its root folder \"\\\"");
+    if (audio.tracks.size() >= 99)
+        throw DeviceError(eeInvalidArgument, "An audio CD holds at most 99 tracks");
+    const audio::ProbeResult probe = audio::probeAudioFile(disc(path));
+    if (!probe.accepted())
+        throw DeviceError(eeAudioFile, probe.error.text);
+    jobs::AudioTrack t;
+    t.source = disc(path);
+    t.playMicroseconds = audio::audioPlayTime(t.source).microseconds;
+    audio.tracks.push_back(t);
+}
+
+void TBurnEngine::Impl::addSheet(const QString& path)
+{
+    images::CueReadOptions read;
+    read.decodedSize = [](const std::filesystem::path& file, images::CueFileType) -> uint64_t {
+        const audio::DecodeResult r = audio::measureCdAudio(file);
+        if (!r.ok())
+            throw images::ImageError(images::ImageErrorCode::Io, r.error.text);
+        return r.bytes;
+    };
+    images::CueSheet s;
+    try {
+        s = images::readCueSheet(disc(path), read);
+    } catch (const images::ImageError& e) {
+        throw DeviceError(eeInvalidSheet, e.what());
+    }
+    const std::vector<std::filesystem::path> outside = s.pathsOutsideFolder();
+    if (!outside.empty() && !allowOutside)
+        throw DeviceError(eeFileOutsideFolder, "The CUE sheet names a file outside its folder: " + outside.front().string());
+    // What fits the disc in the burn device, when it holds one.
+    if (Device* burner = devices.burner()) {
+        const devices::MediumState m = burner->medium();
+        if (m.present && !burner->info().imageDevice && uint64_t(std::max(s.disc.end(), 0)) > m.capacity)
+            throw DeviceError(eeNotEnoughSpace, "There is not enough space on the disc");
+    }
+    sheet = std::move(s);
+    sheetPath = disc(path);
+}
+
+void TBurnEngine::Impl::prepareAudio()
+{
+    jobs::AudioBurnOptions o;
+    const jobs::ImageBurnOptions image = imageBurnOptions();
+    o.write = image.write;
+    // Disc at once unless asked otherwise: an audio CD is closed.
+    if (o.write.mode == devices::WriteMode::Auto)
+        o.write.mode = devices::WriteMode::Sao;
+    o.verify = image.verify;
+    o.ejectAfter = image.ejectAfter;
+    jobs::AudioDisc project = audio;
+    project.unicodeText = unicodeText;
+    auto job = std::make_unique<jobs::AudioBurnJob>(device(0), std::move(project), o);
+    job->prepare();
+    preparedAudio = std::move(job);
+}
+
+void TBurnEngine::Impl::prepareImage()
+{
+    images::Disc table;
+    jobs::DiscBurnJob::ImageOpener open;
+    if (projectType == ptCue) {
+        if (!sheet)
+            throw DeviceError(eeInvalidSheet, "No CUE sheet was added");
+        table = sheet->disc;
+        open = [path = sheetPath, allow = allowOutside](const std::filesystem::path& folder) {
+            auto cache = std::make_shared<jobs::DecodedAudioCache>(folder);
+            return std::shared_ptr<images::DiscImage>(images::openCueImage(path, cache->imageOptions(allow)));
+        };
+    } else {
+        if (!rawImage)
+            throw DeviceError(eeInvalidSheet, "No raw data file was set");
+        table = jobs::rawTrackTable(*rawImage, rawEntries);
+        open = [image = rawImage](const std::filesystem::path&) { return image; };
+    }
+    auto job = std::make_unique<jobs::DiscBurnJob>(device(0), std::move(table), std::move(open), imageBurnOptions(),
+                                                   unicodeText);
+    job->prepare();
+    preparedDisc = std::move(job);
 }
 
 void TBurnEngine::Impl::erase(Device& dev, jobs::EraseOptions options)
@@ -254,7 +446,7 @@ void TBurnEngine::Impl::blockingJob(const std::function<jobs::Outcome(const jobs
         error = text();
     } else {
         runner.stopRequested = false;
-        prepared.reset();
+        unprepare();
         dropVolume();
         // The job and everything it opened are gone when `run` returns.
         const jobs::Outcome outcome = run(raisedEvents());
@@ -355,7 +547,7 @@ void TBurnEngine::SetActive(bool on)
             return;
         g_activeComponent.compare_exchange_strong(self, nullptr);
         d->active = false;
-        d->prepared.reset();
+        d->unprepare();
         d->dropVolume();
         d->loadedFolder.clear();
         d->cdText.clear();
@@ -401,6 +593,8 @@ void TBurnEngine::SetEnableImageDevice(bool on)
             return;
         d->dropVolume();
         d->devices.setImageDevice(on);
+        if (auto* image = d->devices.imageDevice())
+            image->setTarget(disc(d->imagePath));
     }
     d->enableImageDevice = on;
     d->ok();
@@ -449,7 +643,7 @@ bool TBurnEngine::SetBurnDevice(int device)
         const int before = d->devices.burnDevice();
         d->devices.setBurnDevice(device);
         if (device != before) {
-            d->prepared.reset();
+            d->unprepare();
             d->dropVolume();
         }
     });
@@ -458,9 +652,16 @@ int TBurnEngine::BurnDevice() const { return d->devices.burnDevice(); }
 
 bool TBurnEngine::SetReadDevice(int device)
 {
+    // A raw project's image stands in for any number the tools pass.
+    if (d->rawStandsIn && device >= 1) {
+        d->rawReadDevice = device;
+        if (d->devices.find(device))
+            d->devices.setReadDevice(device);
+        return d->ok();
+    }
     return d->guarded([&] { d->devices.setReadDevice(device); });
 }
-int TBurnEngine::ReadDevice() const { return d->devices.readDevice(); }
+int TBurnEngine::ReadDevice() const { return d->rawStandsIn ? d->rawReadDevice : d->devices.readDevice(); }
 
 bool TBurnEngine::LockDevice(int device) { return d->guarded([&] { d->device(device).lockDoor(true); }); }
 bool TBurnEngine::UnlockDevice(int device) { return d->guarded([&] { d->device(device).lockDoor(false); }); }
@@ -477,12 +678,21 @@ bool TBurnEngine::LoadDevice(int device)
 
 void TBurnEngine::SetTempPath(const QString& path) { d->tempPath = path; d->ok(); }
 QString TBurnEngine::TempPath() const { return d->tempPath; }
+void TBurnEngine::SetInfoTextLevel(TInfoTextLevel level) { d->infoTextLevel = level; d->ok(); }
+TInfoTextLevel TBurnEngine::InfoTextLevel() const { return d->infoTextLevel; }
+void TBurnEngine::SetMediaChangeNotification(bool on) { d->mediaChangeNotification = on; d->ok(); }
+bool TBurnEngine::MediaChangeNotification() const { return d->mediaChangeNotification; }
+void TBurnEngine::SetAutoGetDeviceInfo(bool on) { d->autoGetDeviceInfo = on; d->ok(); }
+bool TBurnEngine::AutoGetDeviceInfo() const { return d->autoGetDeviceInfo; }
+
 
 // --- Medium -----------------------------------------------------------------
 
 bool TBurnEngine::GetMediumInformation(int index)
 {
     d->mediumInfo = {};
+    if (d->rawAnswers(index))
+        return d->guarded([&] { d->mediumInfo = mediumInfoOf(d->rawImage->disc()); });
     return d->guarded([&] {
         const devices::MediumState m = d->medium(index);
         d->mediumInfo = mediumInfoOf(m);
@@ -495,6 +705,8 @@ const TMediumInfo& TBurnEngine::MediumInformation() const { return d->mediumInfo
 bool TBurnEngine::GetSessionInformation(int index, int session)
 {
     d->sessionInfo = {};
+    if (d->rawAnswers(index))
+        return d->guarded([&] { d->sessionInfo = sessionInfoOf(d->rawImage->disc(), session); });
     return d->guarded([&] { d->sessionInfo = sessionInfoOf(d->medium(index), session); });
 }
 const TSessionInfo& TBurnEngine::SessionInformation() const { return d->sessionInfo; }
@@ -502,6 +714,8 @@ const TSessionInfo& TBurnEngine::SessionInformation() const { return d->sessionI
 bool TBurnEngine::GetTrackInformation(int index, int track)
 {
     d->trackInfo = {};
+    if (d->rawAnswers(index))
+        return d->guarded([&] { d->trackInfo = trackInfoOf(d->rawImage->disc(), track); });
     return d->guarded([&] { d->trackInfo = trackInfoOf(d->device(index), track); });
 }
 const TTrackInfo& TBurnEngine::TrackInformation() const { return d->trackInfo; }
@@ -557,7 +771,7 @@ QString TBurnEngine::SpeedToText(int kbps) const
 
 bool TBurnEngine::SetProjectType(TProjectType type)
 {
-    d->prepared.reset();
+    d->unprepare();
     if (type == ptNone || d->sessionToContinue < 0) {
         d->projectType = type;
         d->project.stopContinuing();
@@ -576,6 +790,12 @@ TProjectType TBurnEngine::ProjectType() const { return d->projectType; }
 void TBurnEngine::ClearAll()
 {
     d->edit([&] {
+        d->audio.tracks.clear();
+        d->audio.text = {};
+        d->audio.mcn.clear();
+        d->sheet.reset();
+        d->sheetPath.clear();
+        d->rawEntries.clear();
         d->project.tree().clear();
         if (d->project.continues())
             d->project.reload(*d->session(d->sessionToContinue));
@@ -590,6 +810,10 @@ bool TBurnEngine::CreateDir(const QString& Dir, const QString& DestinationPath)
 bool TBurnEngine::AddFile(const QString& SourceFilePath, const QString& DestinationPath, const QString& FileName,
                           bool /*VideoFile*/, TSavePath /*SavePath*/)
 {
+    if (d->projectType == ptAudio)
+        return d->edit([&] { d->addTrack(SourceFilePath, DestinationPath); });
+    if (d->projectType == ptCue)
+        return d->edit([&] { d->addSheet(SourceFilePath); });
     const QString name = FileName.isEmpty() ? QFileInfo(SourceFilePath).fileName() : FileName;
     return d->edit([&] { d->project.addFile(disc(DestinationPath), disc(name), disc(SourceFilePath)); });
 }
@@ -635,12 +859,16 @@ bool TBurnEngine::RenameDir(const QString& SourcePath, const QString& Destinatio
 
 bool TBurnEngine::Prepare()
 {
-    d->prepared.reset();
+    d->unprepare();
     d->runner.stopRequested = false;
     if (!d->activeOrFail())
         return false;
     if (d->projectType == ptNone)
         return d->fail(eeInvalidArgument, "No project type is set");
+    if (d->projectType == ptAudio)
+        return d->guarded([&] { d->prepareAudio(); });
+    if (d->projectType == ptCue || d->projectType == ptRaw)
+        return d->guarded([&] { d->prepareImage(); });
     if (!isDataProject(d->projectType))
         return d->fail(eeNotSupported, "This project type is not supported yet");
     return d->guarded([&] {
@@ -660,6 +888,149 @@ bool TBurnEngine::Prepare()
     });
 }
 
+// --- Audio projects ----------------------------------------------------------
+
+int TBurnEngine::GetPlayTime(const QString& path)
+{
+    const audio::PlayTime t = audio::audioPlayTime(disc(path));
+    if (t.error.failed()) {
+        d->report({eeAudioFile, t.error.text});
+        return 0;
+    }
+    d->ok();
+    return static_cast<int>(t.seconds);
+}
+
+bool TBurnEngine::SetAudioFileProperty(const QString& Path, const QString& Title, const QString& Performer,
+                                       const QString& Songwriter, const QString& Composer, const QString& Arranger,
+                                       const QString& Message, const QString& Code, int Pause,
+                                       const QList<int>& Indexes)
+{
+    return d->edit([&] {
+        images::CdTextEntry text;
+        text.title = disc(Title);
+        text.performer = disc(Performer);
+        text.songwriter = disc(Songwriter);
+        text.composer = disc(Composer);
+        text.arranger = disc(Arranger);
+        text.message = disc(Message);
+        if (isRoot(Path)) {
+            d->audio.text = text;
+            d->audio.mcn = disc(Code.trimmed());
+            return;
+        }
+        const int k = trackIndexOf(Path);
+        if (k < 0 || size_t(k) >= d->audio.tracks.size())
+            throw DeviceError(eeInvalidArgument, "The audio project has no track " + disc(Path));
+        if (Pause < 0)
+            throw DeviceError(eeInvalidArgument, "A pause cannot be negative");
+        jobs::AudioTrack& t = d->audio.tracks[size_t(k)];
+        t.text = text;
+        t.isrc = jobs::normalizedIsrc(disc(Code));
+        t.pauseSeconds = uint32_t(Pause);
+        t.indexes.clear();
+        for (int i : Indexes) {
+            if (i <= 0)
+                throw DeviceError(eeInvalidArgument, "An index point lies after the track's start");
+            t.indexes.push_back(uint32_t(i));
+        }
+    });
+}
+
+void TBurnEngine::SetWriteCDTextInUnicode(bool on)
+{
+    d->unprepare();
+    d->unicodeText = on;
+    d->ok();
+}
+bool TBurnEngine::WriteCDTextInUnicode() const { return d->unicodeText; }
+
+bool TBurnEngine::PlayAudioFile(const QString& path)
+{
+    if (!d->preview)
+        d->preview = std::make_unique<audio::AudioPreview>(d->outputFactory);
+    if (d->preview->play(disc(path)))
+        return d->ok();
+    const audio::AudioError e = d->preview->lastError();
+    const int code = e.failure == audio::AudioFailure::noOutputDevice || e.failure == audio::AudioFailure::outputFailed
+                         ? eeNoAudioOutput
+                         : eeAudioFile;
+    return d->report({code, e.text});
+}
+
+void TBurnEngine::AudioFileStop()
+{
+    if (d->preview)
+        d->preview->stop();
+    d->ok();
+}
+
+bool TBurnEngine::AudioPlaying() const { return d->preview && d->preview->playing(); }
+
+void TBurnEngine::SetAudioOutputFactory(audio::AudioOutputFactory factory)
+{
+    d->preview.reset();
+    d->outputFactory = std::move(factory);
+    d->ok();
+}
+
+bool TBurnEngine::LoadBassPlugin(const QString& name)
+{
+    std::string error;
+    if (audio::acceptDecoderPlugin(disc(name), error))
+        return d->ok();
+    return d->report({eeUnknownPlugin, error});
+}
+
+// --- Image projects ----------------------------------------------------------
+
+void TBurnEngine::SetAllowFilesOutsideCueFolder(bool on)
+{
+    d->unprepare();
+    d->allowOutside = on;
+    d->ok();
+}
+bool TBurnEngine::AllowFilesOutsideCueFolder() const { return d->allowOutside; }
+
+bool TBurnEngine::SetRawDataFile(const QString& path)
+{
+    d->unprepare();
+    d->rawEntries.clear();
+    d->rawImage.reset();
+    d->rawStandsIn = false;
+    try {
+        images::ImageOpenOptions o;
+        o.allowFilesOutsideSheetFolder = d->allowOutside;
+        d->rawImage = images::openDiscImage(disc(path), o);
+    } catch (const images::ImageError& e) {
+        return d->report({eeInvalidSheet, e.what()});
+    }
+    d->rawStandsIn = true;
+    return d->ok();
+}
+
+bool TBurnEngine::AddRawTrack(int Number, int Index, TRawwriteTrackFormat Format, TRawDataTypes DataTypeMask,
+                              TRawDataTypes IgnoreMask, int64_t StartAddress, int64_t Length, int64_t /*Offset*/)
+{
+    return d->edit([&] {
+        if (!d->rawImage)
+            throw DeviceError(eeInvalidSheet, "No raw data file was set");
+        if (!DataTypeMask.contains(rdtData) || IgnoreMask.contains(rdtData))
+            throw DeviceError(eeInvalidArgument, "A raw track takes the image's data");
+        jobs::RawEntry e;
+        e.number = Number;
+        e.index = Index;
+        e.format = Format == rtfAudio      ? jobs::RawFormat::Audio
+                   : Format == rtfMode2Raw ? jobs::RawFormat::Mode2Raw
+                   : Format == rtfMode1Raw ? jobs::RawFormat::Mode1Raw
+                                           : jobs::RawFormat::Mode1;
+        e.start = StartAddress;
+        e.length = Length;
+        jobs::checkRawEntry(*d->rawImage, d->rawEntries, e);
+        d->rawEntries.push_back(e);
+    });
+}
+
 // --- Writing ----------------------------------------------------------------
 
 void TBurnEngine::Burn()
@@ -673,6 +1044,32 @@ void TBurnEngine::Burn()
         error = QString::fromLatin1(d->runner.busyText());
     }
     d->dropVolume();
+    d->runner.raise([this, error] {
+        if (OnBurnDone)
+            OnBurnDone(this, error);
+    });
+}
+
+void TBurnEngine::BurnISO(const QString& path)
+{
+    QString error;
+    if (!d->active) {
+        d->fail(eeNotActive, "The engine is not active");
+        error = d->text();
+    } else if (d->runner.claim(JobRunner::Kind::Burn)) {
+        Device* burner = d->devices.burner();
+        if (!burner) {
+            d->fail(eeInvalidDevice, "No burn device is selected");
+            error = d->text();
+        } else {
+            jobs::IsoBurnJob job(*burner, disc(path), d->imageBurnOptions());
+            error = d->run([&](const std::atomic<bool>& stop, const jobs::JobEvents& e) { return job.run(stop, e); });
+        }
+        d->runner.release();
+    } else {
+        d->fail(eeBusy, "A burn or erase is running");
+        error = d->text();
+    }
     d->runner.raise([this, error] {
         if (OnBurnDone)
             OnBurnDone(this, error);
@@ -697,7 +1094,7 @@ void TBurnEngine::Erase(bool Fast, bool EjectAfterErase)
     }
     if (!dev)
         return d->eraseDone(d->text());
-    d->prepared.reset();
+    d->unprepare();
     d->dropVolume();
     d->ok();
     d->runner.runInBackground([this, dev, Fast, EjectAfterErase] { d->erase(*dev, {Fast, EjectAfterErase}); });
@@ -713,27 +1110,26 @@ bool TBurnEngine::CloseSession(int device)
 
 bool TBurnEngine::SetImageFilePath(const QString& path)
 {
-    if (!d->devices.imageDevice())
-        return d->fail(eeInvalidDevice, "The image device is not enabled");
     if (!d->idle())
         return false;
+    d->unprepare();
     d->dropVolume();
-    d->devices.imageDevice()->setTarget(disc(path));
+    d->imagePath = path;
+    if (path.isEmpty())
+        d->rawStandsIn = false;
+    if (auto* image = d->devices.imageDevice())
+        image->setTarget(disc(path));
     return d->ok();
 }
 
-QString TBurnEngine::ImageFilePath() const
-{
-    const auto* image = d->devices.imageDevice();
-    return image ? QString::fromStdString(image->target().string()) : QString();
-}
+QString TBurnEngine::ImageFilePath() const { return d->imagePath; }
 
 // --- Multisession -----------------------------------------------------------
 
 void TBurnEngine::SetSessionToContinue(int session)
 {
     if (session != d->sessionToContinue) {
-        d->prepared.reset();
+        d->unprepare();
         if (session < 0)
             d->project.stopContinuing();
     }
@@ -780,7 +1176,7 @@ const TUDFVolumeInfo& TBurnEngine::UDFVolumeInformation() const { return d->udfV
 
 bool TBurnEngine::LoadDirectory(const QString& DirectoryName)
 {
-    return d->listFolder(DirectoryName, d->loadedFolder);
+    return LoadDirectory(DirectoryName, d->loadedFolder);
 }
 
 bool TBurnEngine::GetImportedItems(QList<TImportedItem>& Items)
@@ -795,6 +1191,19 @@ bool TBurnEngine::GetImportedItems(QList<TImportedItem>& Items)
 
 bool TBurnEngine::LoadDirectory(const QString& DirectoryName, QList<TFileEntry>& Contents)
 {
+    if (d->projectType == ptAudio) {
+        Contents.clear();
+        if (!isRoot(DirectoryName))
+            return d->fail(eeInvalidArgument, "An audio project has no folders");
+        for (size_t k = 0; k < d->audio.tracks.size(); ++k) {
+            TFileEntry e;
+            e.FileName = QStringLiteral("%1").arg(int(k) + 1, 2, 10, QLatin1Char('0'));
+            e.FileOrigin = QString::fromStdString(d->audio.tracks[k].source.string());
+            e.FileSize = QFileInfo(e.FileOrigin).size();
+            Contents.push_back(e);
+        }
+        return d->ok();
+    }
     return d->listFolder(DirectoryName, Contents);
 }
 

@@ -24,6 +24,8 @@
 //   outcome only through `OnBurnDone`: exactly once per call, with an empty
 //   text for success and a non-empty one for every failure, including an
 //   abort and a failure before anything was written.
+// - `BurnISO` blocks and ends like `Burn`: exactly one `OnBurnDone`, also
+//   when it fails at once.
 // - `Erase` returns at once; exactly one `OnEraseDone` follows, also when the
 //   erase could not start, and never an `OnBurnDone`.
 // - `CopyDisk` and `CreateImage` block like `Burn` and end the same way:
@@ -55,6 +57,7 @@
 // - Disc paths begin with "\" and join names with "\"; items are found
 //   ignoring letter case.
 
+#include "engine/audio/audio_output.h"
 #include "engine/burn_engine_records.h"
 
 #include <QObject>
@@ -109,7 +112,10 @@ public:
     int BurnDevice() const;
     int GetBurnDevice() const { return BurnDevice(); }
     // The device disc copies read (CopyDisk writes the burn device); kept
-    // like the burn device across a new scan.
+    // like the burn device across a new scan. While a raw project's image is
+    // set (SetRawDataFile) and until SetImageFilePath(""), the medium,
+    // session and track information of the read device come from the image,
+    // whatever device that number names.
     bool SetReadDevice(int device);
     int ReadDevice() const;
     bool LockDevice(int device);
@@ -117,8 +123,18 @@ public:
     bool EjectDevice(int device);
     bool LoadDevice(int device);  // closes the tray
 
+    // The folder under which the engine keeps what a job needs for a while
+    // (decoded audio), in a folder of this process's own that goes when the
+    // job ends; the system's temporary folder when empty.
     void SetTempPath(const QString& path);
     QString TempPath() const;
+    // Kept, no effect.
+    void SetInfoTextLevel(TInfoTextLevel level);
+    TInfoTextLevel InfoTextLevel() const;
+    void SetMediaChangeNotification(bool on);
+    bool MediaChangeNotification() const;
+    void SetAutoGetDeviceInfo(bool on);
+    bool AutoGetDeviceInfo() const;
 
     // --- Medium -----------------------------------------------------------
     // `index` 0 is the burn device, n > 0 device n. Each call replaces the
@@ -166,6 +182,13 @@ public:
     // (the source's own name when empty). The source must exist and be
     // readable: it is opened once here, so one that cannot be read fails
     // now, before anything is written.
+    // In an audio project (ptAudio) the file, added to "\", becomes the next
+    // track "01" .. "99" when FFmpeg opens it and its first audio packet
+    // decodes (the file is not decoded whole); a 100th track is refused.
+    // In a cue project (ptCue) the file is a CUE sheet, read with the
+    // engine's sheet reader; its files must be there (a FILE outside the
+    // sheet's folder only with AllowFilesOutsideCueFolder) and its tracks
+    // must fit the burn device's medium (145).
     bool AddFile(const QString& SourceFilePath, const QString& DestinationPath,
                  const QString& FileName = {}, bool VideoFile = false,
                  TSavePath SavePath = spDontSavePath);
@@ -184,7 +207,64 @@ public:
     // Lays the project out for the burn device's medium (or the image
     // device): 145 when it does not fit the free space, 175 for a file over
     // 2 GB with ISO 9660. Calls OnCompareFilesForArrangement on this thread.
+    // An audio project is measured by its files' containers (quick; Burn
+    // decodes) and refused with a text naming the track at fault: a medium
+    // other than a blank CD-R or CD-RW, a bad ISRC or MCN, more CD-Text than
+    // a lead-in holds, CD-Text with wmTAO. Cue and raw projects: audio and
+    // whole-sector tracks need a CD, 2048-byte data tracks go to DVD and BD
+    // too; every session must land at its address.
     bool Prepare();
+
+    // --- Audio projects ----------------------------------------------------
+    // Whole seconds, rounded up, of the file by its container; 0 and
+    // LastError when it cannot be opened.
+    int GetPlayTime(const QString& path);
+    // The CD-Text, code, pause and index points of the disc ("\": Code is
+    // the MCN) or of a track ("01" .. : Code is the ISRC, hyphens and blanks
+    // dropped). Pause: seconds of silence before the track (its INDEX 00;
+    // track 1 has at least 150 sectors). Indexes: further index points, in
+    // sectors from the track's start. Checked by Prepare.
+    bool SetAudioFileProperty(const QString& Path, const QString& Title, const QString& Performer,
+                              const QString& Songwriter, const QString& Composer, const QString& Arranger,
+                              const QString& Message, const QString& Code, int Pause,
+                              const QList<int>& Indexes = {});
+    // Off: CD-Text in ISO 8859-1, a character it lacks as "?"; on: a block
+    // that does not fit ISO 8859-1 in the double-byte code (MS-JIS).
+    void SetWriteCDTextInUnicode(bool on);
+    bool WriteCDTextInUnicode() const;
+    // Plays the file on the default audio output from a thread of its own; a
+    // second call stops the first. False with LastError when the file does
+    // not decode or there is no output.
+    bool PlayAudioFile(const QString& path);
+    // Stops the preview and waits for its thread.
+    void AudioFileStop();
+    // True from a successful PlayAudioFile until the end or AudioFileStop.
+    bool AudioPlaying() const;
+    // Where previews play; a test gives an output of its own. Empty: the
+    // system's default output.
+    void SetAudioOutputFactory(audio::AudioOutputFactory factory);
+    // The decoders are built in: loads nothing; true for the plug-in names
+    // the tools load, false with LastError for any other.
+    bool LoadBassPlugin(const QString& name);
+
+    // --- Image projects ----------------------------------------------------
+    // FILEs of a CUE sheet outside its folder (absolute, "..", a link out)
+    // are read only while this is on (off by default).
+    void SetAllowFilesOutsideCueFolder(bool on);
+    bool AllowFilesOutsideCueFolder() const;
+    // Opens the image of a raw project (ISO, BIN with or without its sheet,
+    // raw, NRG, CloneCD, UDIF DMG); its medium, sessions and tracks are then
+    // those of the read device until SetImageFilePath(""). Clears the
+    // project's tracks.
+    bool SetRawDataFile(const QString& path);
+    // Places sectors [StartAddress, StartAddress + Length) of the image's own
+    // map as track Number's pregap (Index 0) or body (Index 1), in the order
+    // they lie; refused with the reason when an entry is out of the image,
+    // goes backward, overlaps or leaves sectors out. Offset is accepted and
+    // not used: entries go by address. Index 0 before track 1 is its pregap,
+    // from the image where it has one, else zeros.
+    bool AddRawTrack(int Number, int Index, TRawwriteTrackFormat Format, TRawDataTypes DataTypeMask,
+                     TRawDataTypes IgnoreMask, int64_t StartAddress, int64_t Length, int64_t Offset);
 
     TBurningOptions Options;
     TUDFOptions UDFOptions;
@@ -193,8 +273,16 @@ public:
 
     // --- Writing ----------------------------------------------------------
     // Writes the prepared project to the burn device. Blocks; the outcome
-    // comes only through OnBurnDone (exactly once).
+    // comes only through OnBurnDone (exactly once). An audio project first
+    // learns every track's exact length by decoding it, then writes it and
+    // closes the disc whatever osFinalize says (an open audio CD does not
+    // play); OnProcess then counts audio bytes, 2352 a sector.
     void Burn();
+    // Writes the 2048-byte sectors of the image file (the last one padded)
+    // to the burn device as one data track (mode 1 on a CD) with Burn's
+    // options and events; refused with 145 before anything is written when
+    // the medium has not the room. Blocks; exactly one OnBurnDone.
+    void BurnISO(const QString& path);
     // Stops a running Burn; returns at once (it only raises a flag, so it
     // may be called from an event handler while the worker waits for it).
     // The medium is left as a drive leaves an interrupted write: a damaged
@@ -213,6 +301,8 @@ public:
     // DVD-ROM, a CD-ROM up to 360,000 sectors, a BD-ROM beyond 4,173,824).
     // The image stays open until another path, an empty one (which clears
     // it) or deactivation.
+    // Kept also while the image device is off; "" also ends a raw
+    // project's image standing in for the read device.
     bool SetImageFilePath(const QString& path);
     QString ImageFilePath() const;
 
@@ -236,6 +326,8 @@ public:
     // one folder whose names read alike get " (2)", " (3)" before their
     // extension. A path through one folder twice, or deeper than 1000
     // folders, fails. The session stays open between calls.
+    // In an audio project "\" lists its tracks: FileName "01" ..,
+    // FileOrigin the source.
     // The first form loads the folder that DirectoryCount and
     // GetDirectoryContents(1..DirectoryCount) give; the second leaves that
     // folder as it was.

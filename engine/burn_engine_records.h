@@ -130,10 +130,25 @@ enum TBurnSwitch {
 };
 using TBurnSwitches = TSet<TBurnSwitch>;
 
-// How the drive writes a data session. wmDefault picks what the medium
-// needs (SAO where the drive offers it for a closed CD, TAO otherwise);
-// wmDAO is the disc-at-once name of SAO that disc copies ask for.
-enum TWriteMethod { wmDefault, wmTAO, wmSAO, wmRaw, wmDAO };
+// How the drive writes. wmDefault picks what the medium needs (disc at once
+// where the drive offers it for a closed CD, track at once otherwise);
+// wmTAO writes track at once (an audio CD then has 150-sector gaps whatever
+// the pauses, and no CD-Text); wmDAO disc at once (pauses as given, CD-Text
+// in the lead-in, MCN and ISRC in Q); wmDAO96 disc at once with the raw
+// 96-byte subchannel where the drive can.
+enum TWriteMethod { wmDefault, wmTAO, wmDAO, wmDAO96 };
+
+// The sector format of a track of a raw project, as TTrackInfo.FormatEx
+// gives it for an image: 2048-byte mode 1 user data, or whole 2352-byte
+// sectors (a 2336-byte mode 2 track given its sync and header).
+enum TRawwriteTrackFormat { rtfMode1, rtfMode1Raw, rtfMode2Raw, rtfAudio };
+
+// What an entry of a raw project takes from the image.
+enum TRawDataType { rdtData, rdtSubchannel };
+using TRawDataTypes = TSet<TRawDataType>;
+
+// How much the engine tells in its texts; kept, no effect.
+enum TInfoTextLevel { ilNone, ilInfo };
 
 // What a disc copy reads of each sector: the 2048 bytes of user data (2352
 // of an audio sector), all 2352 bytes, or those and the 96 subchannel bytes.
@@ -227,6 +242,7 @@ struct TTrackInfo {
     int64_t StartLBA = 0;     // INDEX 01
     int64_t Size = 0;         // sectors from INDEX 01 to the next track's, or to the session's end
     TTrackFormat Format = tftDataMode1;
+    TRawwriteTrackFormat FormatEx = rtfMode1; // how the track's sectors are kept (an image's) or read
     TFileSystems FileSystem;  // found by reading the track
 };
 
@@ -303,6 +319,7 @@ struct TBurningOptions {
     QString BootImage;
     QString VolumeLabel;
     TWriteMethod WriteMethod = wmDefault;
+    int Copies = 0;               // kept, no effect: the tools write each copy themselves
 };
 
 struct TUDFOptions {

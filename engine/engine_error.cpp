@@ -36,6 +36,11 @@ const char* engineText(TEngineError code)
     case eeNotBlank: return "The destination disc already holds data.";
     case eeSessionAddress: return "A copied session cannot start where the source's does.";
     case eeVerifyFailed: return "The copy differs from its source.";
+    case eeAudioFile: return "An audio file cannot be burnt: it is missing, holds no audio or does not decode.";
+    case eeInvalidSheet: return "The CUE sheet, image or track list cannot be written to a disc.";
+    case eeFileOutsideFolder: return "The CUE sheet names a file outside its folder.";
+    case eeNoAudioOutput: return "There is no audio output to play the file on.";
+    case eeUnknownPlugin: return "There is no decoder plug-in of that name.";
     }
     return nullptr;
 }

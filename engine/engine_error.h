@@ -36,6 +36,11 @@ enum TEngineError : int {
     eeNotBlank,                   // a copy's destination already holds data
     eeSessionAddress,             // a copied session cannot start where the source's does
     eeVerifyFailed,               // a copy differs from its source
+    eeAudioFile,                  // an audio file that cannot be burnt: missing, without audio, undecodable
+    eeInvalidSheet,               // a CUE sheet, image or track table the engine cannot write
+    eeFileOutsideFolder,          // a CUE sheet names a file outside its folder and that is not allowed
+    eeNoAudioOutput,              // the preview finds no audio output
+    eeUnknownPlugin,              // a decoder plug-in name the engine does not know
 };
 
 // A sentence for an engine or builder/reader number, for an error that

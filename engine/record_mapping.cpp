@@ -28,19 +28,18 @@ TTrackFormat trackFormatOf(devices::TrackFormat f)
     return tftDataMode1;
 }
 
+} // namespace
+
 devices::WriteMode writeModeOf(TWriteMethod method)
 {
     switch (method) {
     case wmDefault: return devices::WriteMode::Auto;
     case wmTAO: return devices::WriteMode::Tao;
-    case wmSAO: return devices::WriteMode::Sao;
-    case wmRaw: return devices::WriteMode::Raw;
     case wmDAO: return devices::WriteMode::Sao;
+    case wmDAO96: return devices::WriteMode::Raw;
     }
     return devices::WriteMode::Auto;
 }
-
-} // namespace
 
 TMediumTypeCode typeCodeOf(MediumType type)
 {
@@ -179,9 +178,69 @@ TTrackInfo trackInfoOf(devices::Device& device, int number)
     i.StartLBA = t->start;
     i.Size = m.trackLength(*t);
     i.Format = trackFormatOf(t->format);
+    i.FormatEx = t->format == devices::TrackFormat::Audio   ? rtfAudio
+                 : t->format == devices::TrackFormat::Mode2 ? rtfMode2Raw
+                                                            : rtfMode1;
     if (t->format != devices::TrackFormat::Audio)
         if (auto source = device.openSectors())
             i.FileSystem = fileSystemsOf(devices::probeFileSystems(*source, t->start));
+    return i;
+}
+
+TMediumInfo mediumInfoOf(const images::Disc& disc)
+{
+    TMediumInfo i;
+    i.MediumTypeCode = mtcCD_ROM;
+    i.MediumType = mediumTypeName(i.MediumTypeCode);
+    i.MediumStatus = mtCompleteDisk;
+    i.MediumSize = i.MediumUsedSize = double(std::max(disc.end(), 0)) * fs::kSectorSize;
+    if (disc.sessions.empty()) {
+        i.ExtendedMediumType = emtBlank;
+        return i;
+    }
+    i.FirstSession = disc.sessions.front().number;
+    i.LastSession = disc.sessions.back().number;
+    i.FirstTrack = disc.firstTrackNumber();
+    i.LastTrack = disc.lastTrackNumber();
+    bool audio = false, data = false;
+    for (const images::CdTrack* t : disc.tracks())
+        (t->isAudio() ? audio : data) = true;
+    i.ExtendedMediumType = audio && data ? emtCD_Mixed : audio ? emtCD_Audio : emtData;
+    i.LastSessionStatus = ssCompleteSession;
+    i.UPCEANCode = text(disc.mcn);
+    return i;
+}
+
+TSessionInfo sessionInfoOf(const images::Disc& disc, int number)
+{
+    for (const images::CdSession& s : disc.sessions)
+        if (s.number == number && !s.tracks.empty()) {
+            TSessionInfo i;
+            i.Number = s.number;
+            i.StartLBA = s.tracks.front().start;
+            i.SessionSize = s.leadOut() - s.tracks.front().start;
+            i.FirstTrack = s.tracks.front().number;
+            i.LastTrack = s.tracks.back().number;
+            return i;
+        }
+    throw devices::DeviceError(eeNoSession, "The image has no session " + std::to_string(number));
+}
+
+TTrackInfo trackInfoOf(const images::Disc& disc, int number)
+{
+    const images::CdTrack* t = disc.track(number);
+    if (!t)
+        throw devices::DeviceError(eeNoSession, "The image has no track " + std::to_string(number));
+    TTrackInfo i;
+    i.Number = t->number;
+    i.Session = disc.sessionOf(t->start) ? disc.sessionOf(t->start)->number : 1;
+    i.StartLBA = t->start;
+    i.Size = t->length();
+    i.Format = t->isAudio() ? tftAudio : t->format == images::TrackFormat::Mode2 ? tftDataMode2 : tftDataMode1;
+    i.FormatEx = t->isAudio()                               ? rtfAudio
+                 : t->format == images::TrackFormat::Mode2 ? rtfMode2Raw
+                 : t->sectorSize == 2048                    ? rtfMode1
+                                                            : rtfMode1Raw;
     return i;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/fs/project.h"
 #include "engine/fs/volume_reader.h"
 #include "engine/devices/sector_reading.h"
+#include "engine/images/track_table.h"
 #include "engine/jobs/data_burn_job.h"
 #include "engine/jobs/disc_copy_job.h"
 #include "engine/jobs/session_import_job.h"
@@ -18,6 +19,7 @@
 namespace pyrovane::engine {
 
 TMediumTypeCode typeCodeOf(devices::MediumType type);
+devices::WriteMode writeModeOf(TWriteMethod method);
 TDeviceInfo deviceInfoOf(const devices::DriveInfo& drive);
 TDeviceInfo deviceInfoOf(const devices::DriveInfo& drive, const devices::DriveFeatures& features);
 TMediumInfo mediumInfoOf(const devices::MediumState& medium);
@@ -26,6 +28,11 @@ TSessionInfo sessionInfoOf(const devices::MediumState& medium, int number);
 // Track `number` of the medium in `device`, with the file systems a data
 // track holds; DeviceError without a medium or that track.
 TTrackInfo trackInfoOf(devices::Device& device, int number);
+// The records of a disc image read as a medium (a raw project's image): a
+// closed CD-ROM; DeviceError(eeNoSession) for a session or track it lacks.
+TMediumInfo mediumInfoOf(const images::Disc& disc);
+TSessionInfo sessionInfoOf(const images::Disc& disc, int number);
+TTrackInfo trackInfoOf(const images::Disc& disc, int number);
 TFileSystems fileSystemsOf(const fs::VolumeInfo& volume);
 // What a session's volume says; false when it holds no such file system.
 bool isoVolumeInfoOf(const fs::VolumeInfo& volume, TISOVolumeInfo& out);

@@ -4,6 +4,10 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
+#include <QThread>
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -99,5 +103,78 @@ struct ImageDeviceRig {
 // record of SUB points at the root folder's own sectors: a folder that
 // contains itself.
 std::filesystem::path loopingImage(const RecorderSandbox& box);
+
+// Every event of a burn, in order, and whether it ran on the component's thread.
+struct EventLog {
+    std::vector<std::string> order;
+    bool allOnOwnThread = true;
+    double firstImageSize = -1;
+    double lastBytes = -1;
+    float lastPercent = -1;
+    int burnDone = 0;
+    QString error;
+    std::function<void()> onFirstProgress;
+
+    void attach(engine::TBurnEngine& sdk)
+    {
+        auto own = [this, &sdk] { allOnOwnThread = allOnOwnThread && QThread::currentThread() == sdk.thread(); };
+        sdk.OnProcess = [this, own](engine::TBurnEngine*, float percent, float, float, double bytes, double size) {
+            own();
+            if (firstImageSize < 0) {
+                firstImageSize = size;
+                if (onFirstProgress)
+                    onFirstProgress();
+            }
+            lastBytes = bytes;
+            lastPercent = percent;
+            if (order.empty() || order.back() != "process")
+                order.push_back("process");
+        };
+        sdk.OnFinalize = [this, own](engine::TBurnEngine*) {
+            own();
+            order.push_back("finalize");
+        };
+        sdk.OnBurnDone = [this, own](engine::TBurnEngine*, const QString& e) {
+            own();
+            order.push_back("done");
+            ++burnDone;
+            error = e;
+        };
+    }
+};
+
+struct BurnRig {
+    engine::TBurnEngine sdk;
+    EventLog events;
+
+    explicit BurnRig(const std::string& recorder)
+    {
+        sdk.SetActive(true);
+        EXPECT_TRUE(sdk.GetDevices());
+        EXPECT_TRUE(sdk.SetBurnDevice(deviceNumber(sdk, recorder)));
+        events.attach(sdk);
+    }
+    void addTree(const std::filesystem::path& src, const QString& into = "\\")
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(src)) {
+            QString name = QString::fromStdString(entry.path().filename().string());
+            if (entry.is_directory()) {
+                ASSERT_TRUE(sdk.CreateDir(name, into)) << sdk.GetLastErrorText().toStdString();
+                addTree(entry.path(), (into == "\\" ? into : into + "\\") + name);
+            } else {
+                ASSERT_TRUE(sdk.AddFile(QString::fromStdString(entry.path().string()), into, name))
+                    << sdk.GetLastErrorText().toStdString();
+            }
+        }
+    }
+    // Prepare on this thread, Burn on a worker as the tools do.
+    bool burn()
+    {
+        if (!sdk.Prepare())
+            return false;
+        runOnWorker([this] { sdk.Burn(); });
+        return events.burnDone == 1 && events.error.isEmpty();
+    }
+};
 
 } // namespace pyrovane::test

@@ -348,7 +348,7 @@ TEST(JobsTest, ImageDeviceRefusesAnImageLargerThanTheRoomOfItsFolder)
 TEST(JobsTest, EveryEngineNumberHasAText)
 {
     std::vector<int> codes{eeNotEnoughSpace, eeFileTooLargeForIso};
-    for (int c = eeOnlyOneInstance; c <= eeVerifyFailed; ++c)
+    for (int c = eeOnlyOneInstance; c <= eeUnknownPlugin; ++c)
         codes.push_back(c);
     for (int c = fs::errSourceMissing; c <= fs::errNoVideoTs; ++c)
         codes.push_back(c);

@@ -162,7 +162,7 @@ MediumState makeMedium(std::vector<std::vector<TrackFormat>> sessions, std::vect
         r.start = at;
         for (TrackFormat f : sessions[s]) {
             const uint32_t length = k < lengths.size() ? lengths[k++] : 1000;
-            r.tracks.push_back({++number, r.number, at, 1, f}); // the track's own count is not its size
+            r.tracks.push_back(trackRecord(++number, r.number, at, 1, f)); // the track's own count is not its size
             at += length;
         }
         r.count = at - r.start;
