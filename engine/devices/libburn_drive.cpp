@@ -1,6 +1,7 @@
 #include "engine/devices/libburn_drive.h"
 
 #include "engine/devices/drive_features.h"
+#include "engine/devices/libburn_session.h"
 #include "engine/devices/mounts.h"
 
 #include "engine/fs/fs_error.h"
@@ -862,6 +863,182 @@ private:
     std::vector<HeadPart> head_;
 };
 
+burn_source* ringSource(ByteRing& ring, off_t size)
+{
+    auto* src = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)));
+    if (!src)
+        throw DeviceError(eeDeviceError, "out of memory");
+    src->refcount = 1;
+    src->read = sourceRead;
+    src->get_size = sourceSize;
+    src->set_size = sourceSetSize;
+    src->free_data = sourceFree;
+    src->data = new SourceData{&ring, size};
+    return src;
+}
+
+// A CD session of tracks: each track's source pulls from one ring in the
+// order libburn writes them, which is the order the sectors arrive in.
+// Audio goes as its 2352 bytes, mode 1 data as the user data of its sectors;
+// the pregaps the drive makes itself are not sent, nor the subchannel,
+// which libburn composes.
+class LibburnCdWriter : public SessionWriter {
+public:
+    LibburnCdWriter(const std::string& address, const WriteRequest& request, size_t cacheBytes)
+        : grab_(address), request_(request), plan_(libburnPlanOf(*request.cd, request.mode)),
+          ring_(std::max<size_t>(cacheBytes, size_t{1} << 20))
+    {
+        burn_drive* d = grab_.drive();
+        opts_ = burn_write_opts_new(d);
+        burn_write_opts_set_perform_opc(opts_, request.performOpc ? 1 : 0);
+        burn_write_opts_set_underrun_proof(opts_, request.underrunProtection ? 1 : 0);
+        burn_write_opts_set_simulate(opts_, request.testWrite ? 1 : 0);
+        burn_write_opts_set_multi(opts_, request.closeMedium ? 0 : 1);
+        burn_drive_set_speed(d, 0, request.speed > 0 ? int(std::max(1, request.speed / 150) * 176.4) : 0);
+        if (!request.cd->mcn.empty()) {
+            unsigned char mcn[13];
+            std::memcpy(mcn, request.cd->mcn.data(), 13);
+            burn_write_opts_set_mediacatalog(opts_, mcn);
+            burn_write_opts_set_has_mediacatalog(opts_, 1);
+        }
+        disc_ = burn_disc_create();
+        session_ = burn_session_create();
+        for (const LibburnTrackPlan& p : plan_.tracks) {
+            burn_track* t = burn_track_create();
+            burn_track_define_data(t, 0, 0, 1, p.mode);
+            burn_source* src = ringSource(ring_, off_t(p.sourceSectors) * p.sectorBytes);
+            burn_track_set_source(t, src);
+            burn_source_free(src); // the track holds the remaining reference
+            if (!p.isrc.empty()) {
+                char isrc[13];
+                std::memcpy(isrc, p.isrc.data(), 12);
+                isrc[12] = 0;
+                burn_track_set_isrc_string(t, isrc, 0);
+            }
+            for (size_t i = 0; i < p.indexes.size(); ++i)
+                burn_track_set_index(t, int(p.pregapInSource ? i : i + 1), p.indexes[i], 0);
+            burn_session_add_track(session_, t, BURN_POS_END);
+            tracks_.push_back(t);
+        }
+        burn_session_set_start_tno(session_, plan_.tracks.front().number, 0);
+        attachCdText(session_, tracks_, *request.cd);
+        burn_disc_add_session(disc_, session_, BURN_POS_END);
+        burn_write_opts_set_write_type(opts_, static_cast<burn_write_types>(plan_.writeType),
+                                       static_cast<burn_block_types>(plan_.blockType));
+        int lba = 0, nwa = 0;
+        if (burn_disc_track_lba_nwa(d, opts_, 0, &lba, &nwa) == 1 && uint32_t(nwa) != request.start) {
+            cleanup();
+            throw DeviceError(eeInvalidArgument, "the session must start at sector " + std::to_string(nwa));
+        }
+        burn_disc_write(opts_, disc_);
+        burn_progress progress;
+        while (burn_drive_get_status(d, &progress) == BURN_DRIVE_SPAWNING)
+            std::this_thread::sleep_for(1ms);
+        started_ = true;
+    }
+
+    ~LibburnCdWriter() override
+    {
+        if (!done_)
+            abandon();
+        cleanup();
+    }
+
+    void write(const uint8_t*, uint32_t) override
+    {
+        throw fs::FsError(fs::errWriteFailed, "this session takes whole CD sectors");
+    }
+    void writeAt(uint32_t, const uint8_t*, uint32_t) override
+    {
+        throw fs::FsError(fs::errWriteFailed, "a CD cannot be overwritten");
+    }
+
+    void writeRaw(const uint8_t* data, uint32_t count) override
+    {
+        const uint32_t step = rawSectorBytes(request_);
+        burn_drive* d = grab_.drive();
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t lba = request_.start + written_ + i;
+            const uint8_t* sector = data + size_t{i} * step;
+            const LibburnTrackPlan* track = nullptr;
+            for (const LibburnTrackPlan& p : plan_.tracks)
+                if (lba >= p.firstSector && lba < p.firstSector + p.sourceSectors)
+                    track = &p;
+            if (!track)
+                continue; // a pregap the drive makes
+            const uint8_t* payload = track->sectorBytes == 2048 ? sector + 16 : sector;
+            if (!ring_.push(payload, track->sectorBytes,
+                            [d] { return burn_drive_get_status(d, nullptr) != BURN_DRIVE_IDLE; }))
+                throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
+        }
+        written_ += count;
+    }
+
+    void finish() override
+    {
+        done_ = true;
+        ring_.finish();
+        grab_.waitIdle();
+        if (!burn_drive_wrote_well(grab_.drive()) || written_ != request_.sectors)
+            throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
+    }
+
+    void abandon() noexcept override
+    {
+        if (done_)
+            return;
+        done_ = true;
+        ring_.cancel();
+        if (started_) {
+            burn_drive_cancel(grab_.drive());
+            grab_.waitIdle();
+        }
+    }
+
+    float deviceBuffer() const override
+    {
+        burn_progress p;
+        std::memset(&p, 0, sizeof p);
+        burn_drive_get_status(grab_.drive(), &p);
+        if (p.buffer_capacity == 0)
+            return 0;
+        return 100.f * static_cast<float>(p.buffer_capacity - p.buffer_available) / static_cast<float>(p.buffer_capacity);
+    }
+    float cache() const override { return ring_.fill(); }
+
+private:
+    void cleanup()
+    {
+        if (disc_) {
+            burn_disc_free(disc_);
+            disc_ = nullptr;
+        }
+        if (session_) {
+            burn_session_free(session_);
+            session_ = nullptr;
+        }
+        for (burn_track* t : tracks_)
+            burn_track_free(t);
+        tracks_.clear();
+        if (opts_) {
+            burn_write_opts_free(opts_);
+            opts_ = nullptr;
+        }
+    }
+
+    Grab grab_;
+    WriteRequest request_;
+    LibburnSessionPlan plan_;
+    ByteRing ring_;
+    burn_write_opts* opts_ = nullptr;
+    burn_disc* disc_ = nullptr;
+    burn_session* session_ = nullptr;
+    std::vector<burn_track*> tracks_;
+    bool started_ = false;
+    bool done_ = false;
+    uint32_t written_ = 0;
+};
+
 // The head of a random-access medium that makes readers see it blank: the
 // volume descriptors from sector 16 and the UDF anchor at 256.
 void zeroHead(burn_drive* d)
@@ -888,8 +1065,24 @@ std::unique_ptr<RawSectorSource> LibburnDrive::openRawSectors()
     return std::make_unique<LibburnAudioSource>(entry_.address, readSpeed());
 }
 
+void LibburnDrive::checkLayout(const CdLayout& layout, WriteMode mode) const
+{
+    validateLayout(layout);
+    libburnPlanOf(layout, mode);
+}
+
 std::unique_ptr<SessionWriter> LibburnDrive::beginWrite(const WriteRequest& request)
 {
+    if (request.cd) {
+        checkLayout(*request.cd, request.mode);
+        Grab g(entry_.address);
+        const MediumType type = mediumTypeForProfile(profileOf(g.drive()));
+        if (type != MediumType::CdR && type != MediumType::CdRw)
+            throw DeviceError(eeMediumNotWritable, "CD tracks need a CD-R or CD-RW");
+    }
+    if (request.cd)
+        return std::make_unique<LibburnCdWriter>(entry_.address, request,
+                                                 static_cast<size_t>(std::min<uint64_t>(request.cacheBytes, uint64_t{1} << 30)));
     int profile = 0;
     {
         Grab g(entry_.address);

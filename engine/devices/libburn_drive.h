@@ -47,6 +47,8 @@ public:
     std::unique_ptr<RawSectorSource> openRawSectors() override;
     // The CD-Text packs of the lead-in.
     std::vector<uint8_t> cdTextPacks() override;
+    // Audio and mode 1 tracks, track or disc at once, raw 96; no mode 2.
+    void checkLayout(const CdLayout& layout, WriteMode mode) const override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
     void erase(bool fast) override;
     void closeSession() override;

@@ -39,7 +39,7 @@ public:
 
     // Streams the items of one pack type into packs: each pack names the
     // track its first byte belongs to and how many characters of that text
-    // went into the pack before (15 once the text began earlier than that).
+    // went into the packs before (15 for 15 or more).
     void add(uint8_t type, const std::vector<Item>& items, bool doubleByteText)
     {
         std::string stream;
@@ -52,9 +52,7 @@ public:
         for (size_t at = 0; at < stream.size(); at += kPayload) {
             size_t k = size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
             const size_t inherited = at - starts[k];
-            uint8_t position = inherited <= kPayload ? uint8_t(inherited / unit) : 15;
-            if (position > 15)
-                position = 15;
+            const uint8_t position = uint8_t(std::min<size_t>(inherited / unit, 15));
             CdTextPack p{};
             p[0] = type;
             p[1] = uint8_t(items[k].track);
@@ -181,7 +179,12 @@ std::vector<CdTextPack> encodeCdText(const CdText& text, const CdTextEncoding& h
                 continue;
             const std::string& s = textOf(text.entry(t));
             any = any || !s.empty();
-            items.push_back({t, terminated(dbl ? utf8ToMsJis(s) : utf8ToLatin1(s), dbl)});
+            // A track's text equal to the track before's is a TAB: "the same
+            // as before" (the disc's text is not a track's before).
+            if (t > how.firstTrack && !s.empty() && s == textOf(text.entry(t - 1)))
+                items.push_back({t, terminated(dbl ? std::string("\t\t") : std::string("\t"), dbl)});
+            else
+                items.push_back({t, terminated(dbl ? utf8ToMsJis(s) : utf8ToLatin1(s), dbl)});
         }
         if (!any)
             items.clear();

@@ -24,9 +24,10 @@ bool writableCd(devices::MediumType type)
 // sent, audio sectors only read (a drive shifts audio by its read offset).
 void verifyPlan(devices::Device& device, const std::vector<CdSessionPlan>& plan, const std::atomic<bool>& stop)
 {
+    // A device without raw reads has its audio sectors left unread.
     std::unique_ptr<devices::RawSectorSource> raw = device.openRawSectors();
     std::unique_ptr<fs::SectorSource> user = device.openSectors();
-    if (!raw || !user)
+    if (!user)
         throw DeviceError(eeNotSupported, "The disc cannot be read back");
     constexpr uint32_t kPiece = 32;
     std::vector<uint8_t> sent(size_t{kPiece} * images::kRawSectorSize), read(sent.size());
@@ -39,7 +40,7 @@ void verifyPlan(devices::Device& device, const std::vector<CdSessionPlan>& plan,
                 const uint32_t n = std::min(kPiece, t.count - done);
                 const uint32_t lba = t.start + done;
                 if (audio) {
-                    if (!raw->read(lba, n, false, read.data()))
+                    if (raw && !raw->read(lba, n, false, read.data()))
                         throw DeviceError(eeWriteFailed, "Verification failed: sector " + std::to_string(lba) +
                                                              " of track " + std::to_string(t.number) + " cannot be read");
                     done += n;
