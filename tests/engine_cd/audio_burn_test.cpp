@@ -248,6 +248,59 @@ TEST(AudioBurnTest, TrackAtOnceLeavesTwoSecondGapsWhateverThePausesAndCdTextOnly
     EXPECT_EQ(tracks[2].lsn, third);
 }
 
+TEST(AudioBurnTest, DiscAtOnce96KeepsTheSubchannelWithPositionsMcnAndIsrc)
+{
+    RecorderSandbox box;
+    box.addRecorder("E", "CD-R");
+    AudioRig rig(box, "E");
+    const fsys::path a = box.path("src/a.wav"), b = box.path("src/b.flac");
+    make(a, sineTones(2, "stereo", 44100, 2.0), {"-c:a", "pcm_s16le"});
+    make(b, sineTones(2, "stereo", 44100, 2.0), {"-c:a", "flac"});
+    ASSERT_TRUE(rig.add(a));
+    ASSERT_TRUE(rig.add(b));
+    ASSERT_TRUE(rig.sdk.SetAudioFileProperty("\\", "", "", "", "", "", "", "4006381333931", 0));
+    ASSERT_TRUE(rig.sdk.SetAudioFileProperty("02", "", "", "", "", "", "", "DE-A12-24-00002", 1));
+    rig.sdk.Options.WriteMethod = wmDAO96;
+    ASSERT_TRUE(rig.burn()) << rig.events.error.toStdString();
+    // The recorder keeps the subchannel as it was sent.
+    EXPECT_TRUE(contains(readFile(box.recorders() / "E" / "medium" / "state.txt"), "store 1 raw sub"));
+    vrecOk({"export", box.recorder("E"), box.path("out.bin").string(), "--cue", "--sub"});
+    const std::string sub = readFile(box.path("out.sub"));
+    int mcn = 0, isrc = 0, pregap = 0;
+    for (size_t i = 0; i < sub.size() / 96; ++i) {
+        const QFrame f = qFrameOf(sub, i);
+        ASSERT_TRUE(f.crcOk) << i;
+        if (f.adr == 1) {
+            EXPECT_EQ(f.absoluteFrames, int(i) + 150) << i;
+            pregap += f.track == 2 && f.index == 0;
+        }
+        mcn += f.mcn == "4006381333931";
+        isrc += f.isrc == "DEA122400002";
+    }
+    EXPECT_GE(mcn, 2);
+    EXPECT_GE(isrc, 1);
+    EXPECT_GT(pregap, 50); // the 1 s pause before track 2, less the frames that carry the MCN
+}
+
+TEST(AudioBurnTest, TracksLongerThanTheirContainersSaidFailWith145BeforeWriting)
+{
+    RecorderSandbox box;
+    box.addRecorder("E", "CD-R", {"--size", std::to_string(900 * 2048)});
+    AudioRig rig(box, "E");
+    const fsys::path f = box.path("src/grows.wav");
+    make(f, sineTones(2, "stereo", 44100, 10.0), {"-c:a", "pcm_s16le"});
+    ASSERT_TRUE(rig.add(f));
+    ASSERT_TRUE(rig.sdk.Prepare()) << rig.sdk.GetLastErrorText().toStdString(); // 750 sectors fit
+    // The file changes after Prepare: its exact length no longer fits.
+    make(f, sineTones(2, "stereo", 44100, 14.0), {"-c:a", "pcm_s16le"});
+    runOnWorker([&] { rig.sdk.Burn(); });
+    EXPECT_EQ(rig.events.burnDone, 1);
+    EXPECT_EQ(rig.sdk.LastError(), eeNotEnoughSpace);
+    EXPECT_TRUE(contains(rig.events.error.toStdString(), "There is not enough space on the disc"));
+    EXPECT_EQ(rig.events.firstImageSize, -1);
+    EXPECT_TRUE(contains(vrecOk({"show", box.recorder("E")}), "status blank"));
+}
+
 // A medium of that type, inserted with extra arguments, and what the
 // project does wrong: Prepare refuses with a text that names it, and the
 // disc stays as it was.

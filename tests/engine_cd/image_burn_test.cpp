@@ -138,6 +138,28 @@ TEST(ImageBurnTest, CueProjectOfTwoAudioTracksExportsItsSheetAndBin)
     EXPECT_TRUE(contains(cue.output, "1|Opening|FRZ039800212")) << cue.output;
     // An audio CD from a sheet closes only when asked: this one stayed open.
     EXPECT_TRUE(contains(vrecOk({"show", box.recorder("E")}), "status appendable"));
+
+    // Its export with the lead-in's packs in a CDTEXTFILE, burnt again: the
+    // same texts on the second disc.
+    fsys::create_directories(box.path("cdt"));
+    vrecOk({"export", box.recorder("E"), box.path("cdt/out.bin").string(), "--cue", "--cdt"});
+    box.addRecorder("F", "CD-R");
+    rig.sdk.SetActive(false); // one active component a process
+    ImageRig again("F");
+    ASSERT_TRUE(again.sdk.SetProjectType(ptCue));
+    ASSERT_TRUE(again.addSheet(box.path("cdt/out.cue"))) << again.sdk.GetLastErrorText().toStdString();
+    ASSERT_TRUE(again.burn()) << again.events.error.toStdString();
+    auto texts = [](const std::string& shown) {
+        std::string out;
+        for (const std::string& l : lines(shown))
+            if (l.rfind("cdtext ", 0) == 0 || l.rfind("mcn ", 0) == 0 || l.rfind("isrc ", 0) == 0)
+                out += l + "\n";
+        return out;
+    };
+    const std::string first = texts(vrecOk({"show", box.recorder("E")}));
+    EXPECT_TRUE(contains(first, "cdtext 2 performer Guest\n")) << first;
+    EXPECT_EQ(texts(vrecOk({"show", box.recorder("F")})), first);
+    EXPECT_EQ(readFile(box.recorders() / "F" / "medium" / "cdtext.bin"), readFile(box.path("cdt/out.cdt")));
 }
 
 TEST(ImageBurnTest, CueProjectDecodesWaveAndMp3FilesAsTheFfmpegProgramDoes)
