@@ -640,6 +640,17 @@ private:
     bool eof_ = false, cancelled_ = false;
 };
 
+// How full the drive's own buffer is, 0..100.
+float bufferFill(burn_drive* d)
+{
+    burn_progress p;
+    std::memset(&p, 0, sizeof p);
+    burn_drive_get_status(d, &p);
+    if (p.buffer_capacity == 0)
+        return 0;
+    return 100.f * static_cast<float>(p.buffer_capacity - p.buffer_available) / static_cast<float>(p.buffer_capacity);
+}
+
 struct SourceData {
     ByteRing* ring;
     off_t size;
@@ -657,212 +668,6 @@ int sourceSetSize(burn_source* s, off_t size)
 }
 void sourceFree(burn_source* s) { delete static_cast<SourceData*>(s->data); }
 
-class LibburnWriter : public SessionWriter {
-public:
-    LibburnWriter(const std::string& address, const WriteRequest& request, int profile, size_t cacheBytes)
-        : grab_(address), request_(request), randomAccess_(isRandomAccessProfile(profile)),
-          ring_(std::max<size_t>(cacheBytes, size_t{1} << 20))
-    {
-        burn_drive* d = grab_.drive();
-        opts_ = burn_write_opts_new(d);
-        burn_write_opts_set_perform_opc(opts_, request.performOpc ? 1 : 0);
-        burn_write_opts_set_underrun_proof(opts_, request.underrunProtection ? 1 : 0);
-        burn_write_opts_set_simulate(opts_, request.testWrite ? 1 : 0);
-        // Random-access media have no sessions to keep open.
-        burn_write_opts_set_multi(opts_, request.closeMedium || randomAccess_ ? 0 : 1);
-        if (randomAccess_)
-            burn_write_opts_set_start_byte(opts_, static_cast<off_t>(request.start) * fs::kSectorSize);
-        if (request.speed > 0) {
-            const MediumType type = mediumTypeForProfile(profile);
-            int factor = std::max(1, request.speed / speedUnit(type));
-            burn_drive_set_speed(d, 0, static_cast<int>(factor * libburnSpeedUnit(type)));
-        } else {
-            burn_drive_set_speed(d, 0, 0);
-        }
-
-        if (randomAccess_) {
-            // Overwritable media take the session through synchronous
-            // random-access writes: no libburn writing thread is left
-            // behind that could still touch the drive when the head is
-            // rewritten after the session.
-            started_ = true;
-            return;
-        }
-        disc_ = burn_disc_create();
-        session_ = burn_session_create();
-        track_ = burn_track_create();
-        burn_track_define_data(track_, 0, 0, 1, BURN_MODE1);
-        auto* src = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)));
-        if (!src)
-            throw DeviceError(eeDeviceError, "out of memory");
-        src->refcount = 1;
-        src->read = sourceRead;
-        src->get_size = sourceSize;
-        src->set_size = sourceSetSize;
-        src->free_data = sourceFree;
-        src->data = new SourceData{&ring_, static_cast<off_t>(request.sectors) * fs::kSectorSize};
-        burn_track_set_source(track_, src);
-        burn_source_free(src); // the track holds the remaining reference
-        burn_session_add_track(session_, track_, BURN_POS_END);
-        burn_disc_add_session(disc_, session_, BURN_POS_END);
-
-        if (!randomAccess_ && request.mode != WriteMode::Auto) {
-            int type = request.mode == WriteMode::Sao   ? BURN_WRITE_SAO
-                       : request.mode == WriteMode::Raw ? BURN_WRITE_RAW
-                                                        : BURN_WRITE_TAO;
-            burn_write_opts_set_write_type(opts_, static_cast<burn_write_types>(type), BURN_BLOCK_MODE1);
-        } else {
-            char reasons[BURN_REASONS_LEN] = {};
-            if (burn_write_opts_auto_write_type(opts_, disc_, reasons, 0) == BURN_WRITE_NONE) {
-                cleanup();
-                throw DeviceError(eeMediumNotWritable, std::string("the drive cannot write this medium: ") + reasons);
-            }
-        }
-        if (!randomAccess_) {
-            int lba = 0, nwa = 0;
-            if (burn_disc_track_lba_nwa(d, opts_, 0, &lba, &nwa) == 1 && static_cast<uint32_t>(nwa) != request.start) {
-                cleanup();
-                throw DeviceError(eeInvalidArgument, "the session must start at sector " + std::to_string(nwa));
-            }
-        }
-        burn_disc_write(opts_, disc_);
-        burn_progress p;
-        while (burn_drive_get_status(d, &p) == BURN_DRIVE_SPAWNING)
-            std::this_thread::sleep_for(1ms);
-        started_ = true;
-    }
-
-    ~LibburnWriter() override
-    {
-        if (!done_)
-            abandon();
-        cleanup();
-    }
-
-    void write(const uint8_t* data, uint32_t count) override
-    {
-        if (randomAccess_) {
-            writeRandom(request_.start + written_, data, count);
-            written_ += count;
-            return;
-        }
-        burn_drive* d = grab_.drive();
-        bool ok = ring_.push(data, size_t{count} * fs::kSectorSize,
-                             [d] { return burn_drive_get_status(d, nullptr) != BURN_DRIVE_IDLE; });
-        if (!ok)
-            throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
-        written_ += count;
-    }
-
-    void writeAt(uint32_t lba, const uint8_t* data, uint32_t count) override
-    {
-        if (!randomAccess_ || uint64_t{lba} + count > request_.start)
-            throw fs::FsError(fs::errWriteFailed, "the medium cannot be overwritten there");
-        head_.push_back({lba, std::vector<uint8_t>(data, data + size_t{count} * fs::kSectorSize)});
-    }
-
-    void finish() override
-    {
-        done_ = true;
-        if (randomAccess_) {
-            // Flush the drive's buffer so the session is recorded before the
-            // head that points to it is rewritten.
-            if (written_ != request_.sectors || burn_random_access_write(grab_.drive(), 0, nullptr, 0, 1) != 1)
-                throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
-        } else {
-            ring_.finish();
-            grab_.waitIdle();
-            if (!burn_drive_wrote_well(grab_.drive()) || written_ != request_.sectors)
-                throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
-        }
-        for (HeadPart& part : head_) {
-            if (burn_random_access_write(grab_.drive(), static_cast<off_t>(part.lba) * fs::kSectorSize,
-                                         reinterpret_cast<char*>(part.data.data()),
-                                         static_cast<off_t>(part.data.size()), 1) != 1)
-                throw DeviceError(eeWriteFailed, libburnMessage("the drive could not update the file system"));
-        }
-    }
-
-    void abandon() noexcept override
-    {
-        if (done_)
-            return;
-        done_ = true;
-        ring_.cancel();
-        if (started_ && !randomAccess_) {
-            burn_drive_cancel(grab_.drive());
-            grab_.waitIdle();
-        }
-    }
-
-    float deviceBuffer() const override
-    {
-        burn_progress p;
-        std::memset(&p, 0, sizeof p);
-        burn_drive_get_status(grab_.drive(), &p);
-        if (p.buffer_capacity == 0)
-            return 0;
-        return 100.f * static_cast<float>(p.buffer_capacity - p.buffer_available) / static_cast<float>(p.buffer_capacity);
-    }
-    float cache() const override { return ring_.fill(); }
-
-private:
-    // Writes in pieces of 16 sectors (32 KiB), the alignment every
-    // overwritable medium accepts; the call returns once the drive has the
-    // data.
-    void writeRandom(uint64_t lba, const uint8_t* data, uint32_t count)
-    {
-        constexpr uint32_t kPiece = 16;
-        while (count > 0) {
-            const uint32_t n = std::min(count, kPiece);
-            if (burn_random_access_write(grab_.drive(), static_cast<off_t>(lba) * fs::kSectorSize,
-                                         reinterpret_cast<char*>(const_cast<uint8_t*>(data)),
-                                         static_cast<off_t>(n) * fs::kSectorSize, 0) != 1)
-                throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
-            lba += n;
-            data += size_t{n} * fs::kSectorSize;
-            count -= n;
-        }
-    }
-
-    void cleanup()
-    {
-        if (disc_) {
-            burn_disc_free(disc_);
-            disc_ = nullptr;
-        }
-        if (session_) {
-            burn_session_free(session_);
-            session_ = nullptr;
-        }
-        if (track_) {
-            burn_track_free(track_);
-            track_ = nullptr;
-        }
-        if (opts_) {
-            burn_write_opts_free(opts_);
-            opts_ = nullptr;
-        }
-    }
-
-    struct HeadPart {
-        uint32_t lba;
-        std::vector<uint8_t> data;
-    };
-    Grab grab_;
-    WriteRequest request_;
-    bool randomAccess_;
-    ByteRing ring_;
-    burn_write_opts* opts_ = nullptr;
-    burn_disc* disc_ = nullptr;
-    burn_session* session_ = nullptr;
-    burn_track* track_ = nullptr;
-    bool started_ = false;
-    bool done_ = false;
-    uint32_t written_ = 0;
-    std::vector<HeadPart> head_;
-};
-
 burn_source* ringSource(ByteRing& ring, off_t size)
 {
     auto* src = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)));
@@ -877,117 +682,81 @@ burn_source* ringSource(ByteRing& ring, off_t size)
     return src;
 }
 
-// A CD session of tracks: each track's source pulls from one ring in the
-// order libburn writes them, which is the order the sectors arrive in.
-// Audio goes as its 2352 bytes, mode 1 data as the user data of its sectors;
-// the pregaps the drive makes itself are not sent, nor the subchannel,
-// which libburn composes.
-class LibburnCdWriter : public SessionWriter {
+// What both libburn writers share: the drive, the write options, the disc
+// handed to libburn's writing thread and the ring its track sources pull
+// from.
+class LibburnRun : public SessionWriter {
 public:
-    LibburnCdWriter(const std::string& address, const WriteRequest& request, size_t cacheBytes)
-        : grab_(address), request_(request), plan_(libburnPlanOf(*request.cd, request.mode)),
-          ring_(std::max<size_t>(cacheBytes, size_t{1} << 20))
-    {
-        burn_drive* d = grab_.drive();
-        opts_ = burn_write_opts_new(d);
-        burn_write_opts_set_perform_opc(opts_, request.performOpc ? 1 : 0);
-        burn_write_opts_set_underrun_proof(opts_, request.underrunProtection ? 1 : 0);
-        burn_write_opts_set_simulate(opts_, request.testWrite ? 1 : 0);
-        burn_write_opts_set_multi(opts_, request.closeMedium ? 0 : 1);
-        burn_drive_set_speed(d, 0, request.speed > 0 ? int(std::max(1, request.speed / 150) * 176.4) : 0);
-        if (!request.cd->mcn.empty()) {
-            unsigned char mcn[13];
-            std::memcpy(mcn, request.cd->mcn.data(), 13);
-            burn_write_opts_set_mediacatalog(opts_, mcn);
-            burn_write_opts_set_has_mediacatalog(opts_, 1);
-        }
-        disc_ = burn_disc_create();
-        session_ = burn_session_create();
-        for (const LibburnTrackPlan& p : plan_.tracks) {
-            burn_track* t = burn_track_create();
-            burn_track_define_data(t, 0, 0, 1, p.mode);
-            burn_source* src = ringSource(ring_, off_t(p.sourceSectors) * p.sectorBytes);
-            burn_track_set_source(t, src);
-            burn_source_free(src); // the track holds the remaining reference
-            if (!p.isrc.empty()) {
-                char isrc[13];
-                std::memcpy(isrc, p.isrc.data(), 12);
-                isrc[12] = 0;
-                burn_track_set_isrc_string(t, isrc, 0);
-            }
-            for (size_t i = 0; i < p.indexes.size(); ++i)
-                burn_track_set_index(t, int(p.pregapInSource ? i : i + 1), p.indexes[i], 0);
-            burn_session_add_track(session_, t, BURN_POS_END);
-            tracks_.push_back(t);
-        }
-        burn_session_set_start_tno(session_, plan_.tracks.front().number, 0);
-        attachCdText(session_, tracks_, *request.cd);
-        burn_disc_add_session(disc_, session_, BURN_POS_END);
-        burn_write_opts_set_write_type(opts_, static_cast<burn_write_types>(plan_.writeType),
-                                       static_cast<burn_block_types>(plan_.blockType));
-        int lba = 0, nwa = 0;
-        if (burn_disc_track_lba_nwa(d, opts_, 0, &lba, &nwa) == 1 && uint32_t(nwa) != request.start) {
-            cleanup();
-            throw DeviceError(eeInvalidArgument, "the session must start at sector " + std::to_string(nwa));
-        }
-        burn_disc_write(opts_, disc_);
-        burn_progress progress;
-        while (burn_drive_get_status(d, &progress) == BURN_DRIVE_SPAWNING)
-            std::this_thread::sleep_for(1ms);
-        started_ = true;
-    }
-
-    ~LibburnCdWriter() override
-    {
-        if (!done_)
-            abandon();
-        cleanup();
-    }
-
-    void write(const uint8_t*, uint32_t) override
-    {
-        throw fs::FsError(fs::errWriteFailed, "this session takes whole CD sectors");
-    }
-    void writeAt(uint32_t, const uint8_t*, uint32_t) override
-    {
-        throw fs::FsError(fs::errWriteFailed, "a CD cannot be overwritten");
-    }
-
-    void writeRaw(const uint8_t* data, uint32_t count) override
-    {
-        const uint32_t step = rawSectorBytes(request_);
-        burn_drive* d = grab_.drive();
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t lba = request_.start + written_ + i;
-            const uint8_t* sector = data + size_t{i} * step;
-            const LibburnTrackPlan* track = nullptr;
-            for (const LibburnTrackPlan& p : plan_.tracks)
-                if (lba >= p.firstSector && lba < p.firstSector + p.sourceSectors)
-                    track = &p;
-            if (!track)
-                continue; // a pregap the drive makes
-            const uint8_t* payload = track->sectorBytes == 2048 ? sector + 16 : sector;
-            if (!ring_.push(payload, track->sectorBytes,
-                            [d] { return burn_drive_get_status(d, nullptr) != BURN_DRIVE_IDLE; }))
-                throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
-        }
-        written_ += count;
-    }
-
-    void finish() override
-    {
-        done_ = true;
-        ring_.finish();
-        grab_.waitIdle();
-        if (!burn_drive_wrote_well(grab_.drive()) || written_ != request_.sectors)
-            throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
-    }
-
     void abandon() noexcept override
     {
         if (done_)
             return;
         done_ = true;
+        cancelWriting();
+    }
+    float deviceBuffer() const override { return bufferFill(grab_.drive()); }
+    float cache() const override { return ring_.fill(); }
+
+protected:
+    LibburnRun(const std::string& address, const WriteRequest& request, size_t cacheBytes)
+        : grab_(address), ring_(std::max<size_t>(cacheBytes, size_t{1} << 20))
+    {
+        opts_ = burn_write_opts_new(grab_.drive());
+        burn_write_opts_set_perform_opc(opts_, request.performOpc ? 1 : 0);
+        burn_write_opts_set_underrun_proof(opts_, request.underrunProtection ? 1 : 0);
+        burn_write_opts_set_simulate(opts_, request.testWrite ? 1 : 0);
+    }
+    ~LibburnRun() { cleanup(); }
+
+    // A track of `mode` whose source gives `bytes` from the ring.
+    burn_track* addTrack(int mode, off_t bytes)
+    {
+        if (!session_)
+            session_ = burn_session_create();
+        burn_track* t = burn_track_create();
+        burn_track_define_data(t, 0, 0, 1, mode);
+        burn_source* src = ringSource(ring_, bytes);
+        burn_track_set_source(t, src);
+        burn_source_free(src); // the track holds the remaining reference
+        burn_session_add_track(session_, t, BURN_POS_END);
+        tracks_.push_back(t);
+        return t;
+    }
+
+    // Starts libburn's writing thread on the disc of the session, once the
+    // drive agrees that it begins at `start`.
+    void startWriting(uint32_t start)
+    {
+        burn_drive* d = grab_.drive();
+        int lba = 0, nwa = 0;
+        if (burn_disc_track_lba_nwa(d, opts_, 0, &lba, &nwa) == 1 && static_cast<uint32_t>(nwa) != start) {
+            cleanup();
+            throw DeviceError(eeInvalidArgument, "the session must start at sector " + std::to_string(nwa));
+        }
+        burn_disc_write(opts_, disc_);
+        burn_progress p;
+        while (burn_drive_get_status(d, &p) == BURN_DRIVE_SPAWNING)
+            std::this_thread::sleep_for(1ms);
+        started_ = true;
+    }
+
+    // Hands bytes to the tracks' sources; false once the drive stopped.
+    bool feed(const uint8_t* data, size_t size)
+    {
+        burn_drive* d = grab_.drive();
+        return ring_.push(data, size, [d] { return burn_drive_get_status(d, nullptr) != BURN_DRIVE_IDLE; });
+    }
+
+    // All bytes are in: waits for the drive; false when it wrote badly.
+    bool endWriting()
+    {
+        ring_.finish();
+        grab_.waitIdle();
+        return burn_drive_wrote_well(grab_.drive());
+    }
+
+    void cancelWriting() noexcept
+    {
         ring_.cancel();
         if (started_) {
             burn_drive_cancel(grab_.drive());
@@ -995,18 +764,6 @@ public:
         }
     }
 
-    float deviceBuffer() const override
-    {
-        burn_progress p;
-        std::memset(&p, 0, sizeof p);
-        burn_drive_get_status(grab_.drive(), &p);
-        if (p.buffer_capacity == 0)
-            return 0;
-        return 100.f * static_cast<float>(p.buffer_capacity - p.buffer_available) / static_cast<float>(p.buffer_capacity);
-    }
-    float cache() const override { return ring_.fill(); }
-
-private:
     void cleanup()
     {
         if (disc_) {
@@ -1027,15 +784,213 @@ private:
     }
 
     Grab grab_;
-    WriteRequest request_;
-    LibburnSessionPlan plan_;
     ByteRing ring_;
     burn_write_opts* opts_ = nullptr;
     burn_disc* disc_ = nullptr;
     burn_session* session_ = nullptr;
     std::vector<burn_track*> tracks_;
     bool started_ = false;
-    bool done_ = false;
+    bool done_ = false; // finished or abandoned
+};
+
+class LibburnWriter : public LibburnRun {
+public:
+    LibburnWriter(const std::string& address, const WriteRequest& request, int profile, size_t cacheBytes)
+        : LibburnRun(address, request, cacheBytes), request_(request), randomAccess_(isRandomAccessProfile(profile))
+    {
+        burn_drive* d = grab_.drive();
+        // Random-access media have no sessions to keep open.
+        burn_write_opts_set_multi(opts_, request.closeMedium || randomAccess_ ? 0 : 1);
+        if (randomAccess_)
+            burn_write_opts_set_start_byte(opts_, static_cast<off_t>(request.start) * fs::kSectorSize);
+        if (request.speed > 0) {
+            const MediumType type = mediumTypeForProfile(profile);
+            int factor = std::max(1, request.speed / speedUnit(type));
+            burn_drive_set_speed(d, 0, static_cast<int>(factor * libburnSpeedUnit(type)));
+        } else {
+            burn_drive_set_speed(d, 0, 0);
+        }
+
+        if (randomAccess_) {
+            // Overwritable media take the session through synchronous
+            // random-access writes: no libburn writing thread is left
+            // behind that could still touch the drive when the head is
+            // rewritten after the session.
+            return;
+        }
+        disc_ = burn_disc_create();
+        addTrack(BURN_MODE1, static_cast<off_t>(request.sectors) * fs::kSectorSize);
+        burn_disc_add_session(disc_, session_, BURN_POS_END);
+
+        if (request.mode != WriteMode::Auto) {
+            int type = request.mode == WriteMode::Sao   ? BURN_WRITE_SAO
+                       : request.mode == WriteMode::Raw ? BURN_WRITE_RAW
+                                                        : BURN_WRITE_TAO;
+            burn_write_opts_set_write_type(opts_, static_cast<burn_write_types>(type), BURN_BLOCK_MODE1);
+        } else {
+            char reasons[BURN_REASONS_LEN] = {};
+            if (burn_write_opts_auto_write_type(opts_, disc_, reasons, 0) == BURN_WRITE_NONE) {
+                cleanup();
+                throw DeviceError(eeMediumNotWritable, std::string("the drive cannot write this medium: ") + reasons);
+            }
+        }
+        startWriting(request.start);
+    }
+
+    ~LibburnWriter() override
+    {
+        if (!done_)
+            abandon();
+    }
+
+    void write(const uint8_t* data, uint32_t count) override
+    {
+        if (randomAccess_) {
+            writeRandom(request_.start + written_, data, count);
+            written_ += count;
+            return;
+        }
+        if (!feed(data, size_t{count} * fs::kSectorSize))
+            throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
+        written_ += count;
+    }
+
+    void writeAt(uint32_t lba, const uint8_t* data, uint32_t count) override
+    {
+        if (!randomAccess_ || uint64_t{lba} + count > request_.start)
+            throw fs::FsError(fs::errWriteFailed, "the medium cannot be overwritten there");
+        head_.push_back({lba, std::vector<uint8_t>(data, data + size_t{count} * fs::kSectorSize)});
+    }
+
+    void finish() override
+    {
+        done_ = true;
+        if (randomAccess_) {
+            // Flush the drive's buffer so the session is recorded before the
+            // head that points to it is rewritten.
+            if (written_ != request_.sectors || burn_random_access_write(grab_.drive(), 0, nullptr, 0, 1) != 1)
+                throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
+        } else if (!endWriting() || written_ != request_.sectors) {
+            throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
+        }
+        for (HeadPart& part : head_) {
+            if (burn_random_access_write(grab_.drive(), static_cast<off_t>(part.lba) * fs::kSectorSize,
+                                         reinterpret_cast<char*>(part.data.data()),
+                                         static_cast<off_t>(part.data.size()), 1) != 1)
+                throw DeviceError(eeWriteFailed, libburnMessage("the drive could not update the file system"));
+        }
+    }
+
+private:
+    // Writes in pieces of 16 sectors (32 KiB), the alignment every
+    // overwritable medium accepts; the call returns once the drive has the
+    // data.
+    void writeRandom(uint64_t lba, const uint8_t* data, uint32_t count)
+    {
+        constexpr uint32_t kPiece = 16;
+        while (count > 0) {
+            const uint32_t n = std::min(count, kPiece);
+            if (burn_random_access_write(grab_.drive(), static_cast<off_t>(lba) * fs::kSectorSize,
+                                         reinterpret_cast<char*>(const_cast<uint8_t*>(data)),
+                                         static_cast<off_t>(n) * fs::kSectorSize, 0) != 1)
+                throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
+            lba += n;
+            data += size_t{n} * fs::kSectorSize;
+            count -= n;
+        }
+    }
+
+    struct HeadPart {
+        uint32_t lba;
+        std::vector<uint8_t> data;
+    };
+    WriteRequest request_;
+    bool randomAccess_;
+    uint32_t written_ = 0;
+    std::vector<HeadPart> head_;
+};
+
+// A CD session of tracks: each track's source pulls from one ring in the
+// order libburn writes them, which is the order the sectors arrive in.
+// Audio goes as its 2352 bytes, mode 1 data as the user data of its sectors;
+// the pregaps the drive makes itself are not sent, nor the subchannel,
+// which libburn composes.
+class LibburnCdWriter : public LibburnRun {
+public:
+    LibburnCdWriter(const std::string& address, const WriteRequest& request, size_t cacheBytes)
+        : LibburnRun(address, request, cacheBytes), request_(request), plan_(libburnPlanOf(*request.cd, request.mode))
+    {
+        burn_write_opts_set_multi(opts_, request.closeMedium ? 0 : 1);
+        burn_drive_set_speed(grab_.drive(), 0, request.speed > 0 ? int(std::max(1, request.speed / 150) * 176.4) : 0);
+        if (!request.cd->mcn.empty()) {
+            unsigned char mcn[13];
+            std::memcpy(mcn, request.cd->mcn.data(), 13);
+            burn_write_opts_set_mediacatalog(opts_, mcn);
+            burn_write_opts_set_has_mediacatalog(opts_, 1);
+        }
+        disc_ = burn_disc_create();
+        for (const LibburnTrackPlan& p : plan_.tracks) {
+            burn_track* t = addTrack(p.mode, off_t(p.sourceSectors) * p.sectorBytes);
+            if (!p.isrc.empty()) {
+                char isrc[13];
+                std::memcpy(isrc, p.isrc.data(), 12);
+                isrc[12] = 0;
+                burn_track_set_isrc_string(t, isrc, 0);
+            }
+            for (size_t i = 0; i < p.indexes.size(); ++i)
+                burn_track_set_index(t, int(p.pregapInSource ? i : i + 1), p.indexes[i], 0);
+        }
+        burn_session_set_start_tno(session_, plan_.tracks.front().number, 0);
+        attachCdText(session_, tracks_, *request.cd);
+        burn_disc_add_session(disc_, session_, BURN_POS_END);
+        burn_write_opts_set_write_type(opts_, static_cast<burn_write_types>(plan_.writeType),
+                                       static_cast<burn_block_types>(plan_.blockType));
+        startWriting(request.start);
+    }
+
+    ~LibburnCdWriter() override
+    {
+        if (!done_)
+            abandon();
+    }
+
+    void write(const uint8_t*, uint32_t) override
+    {
+        throw fs::FsError(fs::errWriteFailed, "this session takes whole CD sectors");
+    }
+    void writeAt(uint32_t, const uint8_t*, uint32_t) override
+    {
+        throw fs::FsError(fs::errWriteFailed, "a CD cannot be overwritten");
+    }
+
+    void writeRaw(const uint8_t* data, uint32_t count) override
+    {
+        const uint32_t step = rawSectorBytes(request_);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t lba = request_.start + written_ + i;
+            const uint8_t* sector = data + size_t{i} * step;
+            const LibburnTrackPlan* track = nullptr;
+            for (const LibburnTrackPlan& p : plan_.tracks)
+                if (lba >= p.firstSector && lba < p.firstSector + p.sourceSectors)
+                    track = &p;
+            if (!track)
+                continue; // a pregap the drive makes
+            if (!feed(track->sectorBytes == 2048 ? sector + 16 : sector, track->sectorBytes))
+                throw fs::FsError(fs::errWriteFailed, libburnMessage("the drive stopped taking data"));
+        }
+        written_ += count;
+    }
+
+    void finish() override
+    {
+        done_ = true;
+        if (!endWriting() || written_ != request_.sectors)
+            throw DeviceError(eeWriteFailed, libburnMessage("the drive reported a write error"));
+    }
+
+private:
+    WriteRequest request_;
+    LibburnSessionPlan plan_;
     uint32_t written_ = 0;
 };
 

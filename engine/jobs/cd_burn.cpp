@@ -3,6 +3,7 @@
 #include "engine/fs/fs_error.h"
 #include "engine/images/cd_sector.h"
 #include "engine/images/image_error.h"
+#include "engine/jobs/write_ending.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,8 +13,6 @@ namespace pyrovane::engine::jobs {
 namespace {
 
 using devices::DeviceError;
-
-const char* const kAbortedText = "The write was aborted by the user";
 
 bool writableCd(devices::MediumType type)
 {
@@ -36,7 +35,7 @@ void verifyPlan(devices::Device& device, const std::vector<CdSessionPlan>& plan,
             const bool audio = t.format == devices::TrackFormat::Audio;
             for (uint32_t done = 0; done < t.count;) {
                 if (stop)
-                    throw fs::FsError(fs::errCancelled, kAbortedText);
+                    throw fs::FsError(fs::errCancelled, kWriteAbortedText);
                 const uint32_t n = std::min(kPiece, t.count - done);
                 const uint32_t lba = t.start + done;
                 if (audio) {
@@ -144,20 +143,11 @@ Outcome burnCdPlan(devices::Device& device, const std::vector<CdSessionPlan>& pl
             }
             if (settings.verify && !settings.write.testWrite)
                 verifyPlan(device, plan, stop);
-            if (settings.ejectAfter) {
-                try {
-                    device.eject();
-                } catch (const DeviceError&) {
-                    // Written is written; a tray that stays closed is no failure.
-                }
-            }
+            if (settings.ejectAfter)
+                ejectAfterWrite(device);
         },
         eeWriteFailed);
-    if (!outcome.ok() && writer)
-        writer->abandon();
-    if (outcome.code == fs::errCancelled)
-        outcome = {eeAborted, kAbortedText};
-    return outcome;
+    return endOfWrite(outcome, writer);
 }
 
 } // namespace pyrovane::engine::jobs

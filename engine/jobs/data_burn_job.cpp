@@ -3,14 +3,13 @@
 #include "engine/devices/image_device.h"
 #include "engine/fs/fs_error.h"
 #include "engine/fs/project.h"
+#include "engine/jobs/write_ending.h"
 
 namespace pyrovane::engine::jobs {
 
 namespace {
 
 using devices::DeviceError;
-
-const char* const kAbortedText = "The write was aborted by the user";
 
 // Overwritable media grow in blocks of this many sectors (the largest ECC
 // block, that of Blu-ray), so a later session starts on a block boundary.
@@ -86,12 +85,8 @@ Outcome DataBurnJob::run(const std::atomic<bool>& stop, const JobEvents& events)
     if (!builder_)
         return {eeNotPrepared, "The project was not prepared for this device"};
     std::unique_ptr<devices::SessionWriter> writer;
-    Outcome outcome = attempt([&] { write(writer, stop, events); }, eeWriteFailed);
-    if (!outcome.ok() && writer)
-        writer->abandon();
+    const Outcome outcome = endOfWrite(attempt([&] { write(writer, stop, events); }, eeWriteFailed), writer);
     builder_.reset();
-    if (outcome.code == fs::errCancelled)
-        outcome = {eeAborted, kAbortedText};
     return outcome;
 }
 
@@ -111,7 +106,7 @@ void DataBurnJob::write(std::unique_ptr<devices::SessionWriter>& writer, const s
     progress(0, request_.sectors);
     builder_->write(*writer, &stop, progress);
     if (stop)
-        throw fs::FsError(fs::errCancelled, kAbortedText);
+        throw fs::FsError(fs::errCancelled, kWriteAbortedText);
     if (headCopy_) {
         HeadSink head(*writer);
         builder_->writeHead(head);
@@ -120,13 +115,8 @@ void DataBurnJob::write(std::unique_ptr<devices::SessionWriter>& writer, const s
         events.finalizing();
     writer->finish();
     writer.reset();
-    if (options_.ejectAfter) {
-        try {
-            device_.eject();
-        } catch (const DeviceError&) {
-            // The session is written; a tray that stays closed is no failure of the burn.
-        }
-    }
+    if (options_.ejectAfter)
+        ejectAfterWrite(device_);
 }
 
 } // namespace pyrovane::engine::jobs

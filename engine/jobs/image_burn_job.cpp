@@ -3,6 +3,7 @@
 #include "engine/fs/fs_error.h"
 #include "engine/images/cd_sector.h"
 #include "engine/images/image_error.h"
+#include "engine/jobs/write_ending.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,8 +14,6 @@ namespace {
 
 using devices::DeviceError;
 using devices::MediumClass;
-
-const char* const kAbortedText = "The write was aborted by the user";
 
 // A data session of 2048-byte sectors from a source, with its checks,
 // progress, closing, read-back and eject: BurnISO and tables of 2048-byte
@@ -55,7 +54,7 @@ Outcome writeUserSectors(devices::Device& device, uint32_t sectors,
             std::vector<uint8_t> buffer(size_t{kPiece} * fs::kSectorSize);
             for (uint32_t done = 0; done < sectors;) {
                 if (stop)
-                    throw fs::FsError(fs::errCancelled, kAbortedText);
+                    throw fs::FsError(fs::errCancelled, kWriteAbortedText);
                 const uint32_t n = std::min(kPiece, sectors - done);
                 read(done, n, buffer.data());
                 writer->write(buffer.data(), n);
@@ -73,7 +72,7 @@ Outcome writeUserSectors(devices::Device& device, uint32_t sectors,
                 std::vector<uint8_t> got(buffer.size());
                 for (uint32_t done = 0; done < sectors;) {
                     if (stop)
-                        throw fs::FsError(fs::errCancelled, kAbortedText);
+                        throw fs::FsError(fs::errCancelled, kWriteAbortedText);
                     const uint32_t n = std::min(kPiece, sectors - done);
                     read(done, n, buffer.data());
                     if (!back->read(uint64_t{start} + done, n, got.data()))
@@ -85,19 +84,11 @@ Outcome writeUserSectors(devices::Device& device, uint32_t sectors,
                     done += n;
                 }
             }
-            if (options.ejectAfter) {
-                try {
-                    device.eject();
-                } catch (const DeviceError&) {
-                }
-            }
+            if (options.ejectAfter)
+                ejectAfterWrite(device);
         },
         eeWriteFailed);
-    if (!outcome.ok() && writer)
-        writer->abandon();
-    if (outcome.code == fs::errCancelled)
-        outcome = {eeAborted, kAbortedText};
-    return outcome;
+    return endOfWrite(outcome, writer);
 }
 
 images::TrackFormat trackFormatOf(RawFormat f)
@@ -234,7 +225,7 @@ Outcome DiscBurnJob::run(const std::atomic<bool>& stop, const JobEvents& events)
     if (!opened.ok())
         return opened;
     if (stop)
-        return {eeAborted, kAbortedText};
+        return {eeAborted, kWriteAbortedText};
     const devices::MediumState m = devices::presentMedium(device_);
     if (mediumClass(m.type) != MediumClass::Cd || device_.info().imageDevice)
         return writeUserData(*image, stop, events);

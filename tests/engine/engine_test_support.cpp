@@ -1,5 +1,7 @@
 #include "tests/engine/engine_test_support.h"
 
+#include <sstream>
+
 #include "tests/engine_fs_reader/image_tools.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,23 @@
 #include <thread>
 
 namespace pyrovane::test {
+
+Recorder::Recorder(engine::devices::MediumType type, uint64_t capacity)
+    : folder(engine::devices::RecorderFolder::create(dir.path(),
+                                                     engine::devices::RecorderDescription{"E", "V", "P", "1", {type}}))
+{
+    folder.insertBlank(type, capacity);
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        out.push_back(l);
+    return out;
+}
 
 ProgramResult vrec(const std::vector<std::string>& args)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/burn_engine.h"
+#include "engine/devices/virtual_medium.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,6 +16,17 @@
 #include <vector>
 
 namespace pyrovane::test {
+
+// A recorder folder of its own ("E", writing only `type`) with a blank
+// medium of that type in its drive.
+struct Recorder {
+    TempDir dir;
+    engine::devices::RecorderFolder folder;
+    explicit Recorder(engine::devices::MediumType type, uint64_t capacity = 10000);
+};
+
+// The lines of a program's output.
+std::vector<std::string> lines(const std::string& text);
 
 // Runs pyrovane-vrec with the arguments; returns its result.
 ProgramResult vrec(const std::vector<std::string>& args);

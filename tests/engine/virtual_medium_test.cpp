@@ -13,16 +13,6 @@ namespace {
 using namespace engine;
 using namespace engine::devices;
 
-struct Recorder {
-    TempDir dir;
-    RecorderFolder folder;
-    explicit Recorder(MediumType type, uint64_t capacity = 10000)
-        : folder(RecorderFolder::create(dir.path(), RecorderDescription{"E", "V", "P", "1", {type}}))
-    {
-        folder.insertBlank(type, capacity);
-    }
-};
-
 std::vector<uint8_t> sectors(uint32_t count, uint8_t fill)
 {
     return std::vector<uint8_t>(size_t{count} * 2048, fill);

@@ -9,16 +9,6 @@
 namespace pyrovane::test {
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l))
-        out.push_back(l);
-    return out;
-}
-
 std::filesystem::path makeIso(const TempDir& dir, const std::string& label)
 {
     writeFile(dir / "src/hello.txt", "hello world\n");

@@ -336,8 +336,12 @@ TEST(AudioBurnTest, RefusalsNameTheirReasonAndLeaveTheDiscBlank)
         {"too much CD-Text",
          {"CD-R"},
          [&](TBurnEngine& s) {
-             for (const QString& track : {QString("\\"), QString("01"), QString("02")})
-                 s.SetAudioFileProperty(track, longText, longText, longText, longText, longText, longText, "", 0);
+             // Each text its own (a track's text equal to the one before
+             // takes a single pack).
+             for (const QString& track : {QString("\\"), QString("01"), QString("02")}) {
+                 const QString t = track + longText;
+                 s.SetAudioFileProperty(track, t, t, t, t, t, t, "", 0);
+             }
          },
          eeInvalidArgument,
          "more CD-Text than a lead-in holds"},

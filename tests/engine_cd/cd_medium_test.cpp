@@ -18,16 +18,6 @@ namespace {
 using namespace engine;
 using namespace engine::devices;
 
-struct Recorder {
-    TempDir dir;
-    RecorderFolder folder;
-    explicit Recorder(MediumType type, uint64_t capacity = 30000)
-        : folder(RecorderFolder::create(dir.path(), RecorderDescription{"E", "V", "P", "1", {type}}))
-    {
-        folder.insertBlank(type, capacity);
-    }
-};
-
 std::vector<uint8_t> pattern(size_t bytes, uint8_t seed)
 {
     std::vector<uint8_t> b(bytes);
@@ -73,7 +63,7 @@ CdLayout audioLayout()
 
 TEST(CdMediumTest, DataSessionIsKeptAsWholeMode1SectorsAndReadBothWays)
 {
-    Recorder r(MediumType::CdR);
+    Recorder r(MediumType::CdR, 30000);
     VirtualRecorder rec(r.folder);
     const std::vector<uint8_t> user = pattern(40 * 2048, 3);
     writeData(rec, 0, user);
@@ -145,7 +135,7 @@ TEST(CdMediumTest, AudioLayoutKeepsSectorsTableAndSubchannelAsWritten)
 {
     for (bool keptSubchannel : {false, true}) {
         SCOPED_TRACE(keptSubchannel ? "raw subchannel" : "made subchannel");
-        Recorder r(MediumType::CdRw);
+        Recorder r(MediumType::CdRw, 30000);
         VirtualRecorder rec(r.folder);
         CdLayout layout = audioLayout();
         layout.subchannel = keptSubchannel;
@@ -251,7 +241,7 @@ TEST(CdMediumTest, LayoutsNoDiscCanHoldAreRefusedBeforeWriting)
         {"an index outside its track", [](CdLayout& l) { l.tracks[1].indexes = {300}; }},
         {"no track", [](CdLayout& l) { l.tracks.clear(); }},
     };
-    Recorder r(MediumType::CdR);
+    Recorder r(MediumType::CdR, 30000);
     VirtualRecorder rec(r.folder);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -270,7 +260,7 @@ TEST(CdMediumTest, LayoutsNoDiscCanHoldAreRefusedBeforeWriting)
     req.start = 0;
     req.sectors = 100;
     EXPECT_THROW(rec.beginWrite(req), DeviceError);
-    Recorder dvd(MediumType::DvdPlusR);
+    Recorder dvd(MediumType::DvdPlusR, 30000);
     VirtualRecorder dvdRec(dvd.folder);
     req.sectors = 280;
     try {
@@ -283,7 +273,7 @@ TEST(CdMediumTest, LayoutsNoDiscCanHoldAreRefusedBeforeWriting)
 
 TEST(CdMediumTest, InterruptedAudioWriteKeepsTheTracksItReached)
 {
-    Recorder r(MediumType::CdR);
+    Recorder r(MediumType::CdR, 30000);
     VirtualRecorder rec(r.folder);
     CdLayout layout = audioLayout();
     WriteRequest req;
@@ -309,7 +299,7 @@ TEST(CdMediumTest, InterruptedAudioWriteKeepsTheTracksItReached)
 // state file and 2048-byte sectors.
 TEST(CdMediumTest, MediaStoredBeforeStillLoadReadAndTakeASession)
 {
-    Recorder r(MediumType::CdR);
+    Recorder r(MediumType::CdR, 30000);
     const std::vector<uint8_t> user = pattern(30 * 2048, 9);
     {
         std::ofstream state(r.folder.mediumFolder() / "state.txt", std::ios::trunc);

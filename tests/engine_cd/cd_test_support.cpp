@@ -6,21 +6,11 @@
 
 namespace pyrovane::test {
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l))
-        out.push_back(l);
-    return out;
-}
-
 std::string md5sum(const std::filesystem::path& file)
 {
-    ToolResult r = runTool({"md5sum", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    return r.output.substr(0, r.output.find(' '));
+    const std::string sum = md5(file);
+    EXPECT_FALSE(sum.empty()) << "md5sum cannot read " << file;
+    return sum;
 }
 
 std::string sinePcm(const std::filesystem::path& work, int frequency, double seconds)

@@ -13,8 +13,7 @@
 
 namespace pyrovane::test {
 
-std::vector<std::string> lines(const std::string& text);
-// The md5sum program's sum of a file.
+// The md5sum program's sum of a file; a test failure when it cannot be read.
 std::string md5sum(const std::filesystem::path& file);
 
 // CD audio (s16le, 44.1 kHz stereo) of a lavfi sine of that frequency and

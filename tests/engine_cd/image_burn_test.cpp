@@ -444,23 +444,10 @@ std::vector<RawCall> rawRoad(TBurnEngine& sdk, const fsys::path& image, bool& ac
     return calls;
 }
 
-struct Mixed {
-    Bytes iso, dataRaw, audio;
-};
-Mixed mixedPayload(const fsys::path& dir)
-{
-    Mixed p;
-    p.iso = imagetest::load(imagetest::makeIso(dir, "raw"));
-    p.iso.resize(300 * 2048, 0);
-    p.dataRaw = imagetest::mode1Raw(p.iso, 0);
-    p.audio = imagetest::pattern(200 * 2352, 5);
-    return p;
-}
-
 TEST(ImageBurnTest, RawRoadWritesNrgCloneCdAndUdifImagesAsTheyAre)
 {
     RecorderSandbox box;
-    const Mixed p = mixedPayload(box.path(""));
+    const imagetest::MixedPayload p = imagetest::mixedPayload(box.path(""));
     // An NRG of a data track and an audio track 75 sectors later, disc at once.
     {
         imagetest::NrgFixture f;
@@ -546,24 +533,8 @@ TEST(ImageBurnTest, RawRoadWritesNrgCloneCdAndUdifImagesAsTheyAre)
 TEST(ImageBurnTest, RawRoadKeepsTheSessionsOfAnImage)
 {
     RecorderSandbox box;
-    const Mixed p = mixedPayload(box.path(""));
-    imagetest::NrgFixture f;
-    imagetest::NrgTrack a;
-    a.mode = 0x07;
-    a.pregap = 150;
-    a.data = Bytes(150 * 2352, 0);
-    a.data.insert(a.data.end(), p.audio.begin(), p.audio.end());
-    f.sessions.push_back({{a}, 200});
-    imagetest::NrgTrack d;
-    d.mode = 0x00;
-    d.sectorSize = 2048;
-    d.control = 0x41;
-    d.start = 200 + 11400;
-    d.pregap = 150;
-    d.data = Bytes(150 * 2048, 0);
-    d.data.insert(d.data.end(), p.iso.begin(), p.iso.end());
-    f.sessions.push_back({{d}, d.start + 300});
-    imagetest::save(box.path("two.nrg"), imagetest::writeNrg(f));
+    const imagetest::MixedPayload p = imagetest::mixedPayload(box.path(""));
+    imagetest::save(box.path("two.nrg"), imagetest::writeNrg(imagetest::twoSessionNrg(p.audio, p.iso)));
     box.addRecorder("E", "CD-R");
     ImageRig rig("E");
     bool accepted = false;
@@ -587,7 +558,7 @@ TEST(ImageBurnTest, RawRoadKeepsTheSessionsOfAnImage)
 TEST(ImageBurnTest, RawEntriesThatCannotBeADiscAreRefusedWithTheReason)
 {
     RecorderSandbox box;
-    const Mixed p = mixedPayload(box.path(""));
+    const imagetest::MixedPayload p = imagetest::mixedPayload(box.path(""));
     Bytes img = p.dataRaw;
     img.insert(img.end(), p.audio.begin(), p.audio.end());
     imagetest::save(box.path("c.img"), img);
@@ -656,7 +627,7 @@ TEST(ImageBurnTest, RawEntriesThatCannotBeADiscAreRefusedWithTheReason)
 TEST(ImageBurnTest, RawImageAnswersForTheReadDeviceUntilTheImagePathIsCleared)
 {
     RecorderSandbox box;
-    const Mixed p = mixedPayload(box.path(""));
+    const imagetest::MixedPayload p = imagetest::mixedPayload(box.path(""));
     imagetest::save(box.path("plain.iso"), p.iso);
     box.addRecorder("E", "DVD+R");
     ImageRig rig("E");

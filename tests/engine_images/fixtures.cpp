@@ -76,6 +76,16 @@ Bytes mode1Raw(const Bytes& user, int32_t lba)
     return raw;
 }
 
+MixedPayload mixedPayload(const fs::path& dir)
+{
+    MixedPayload p;
+    p.iso = load(makeIso(dir, "mixed"));
+    p.iso.resize(300 * 2048, 0);
+    p.dataRaw = mode1Raw(p.iso, 0);
+    p.audio = pattern(200 * 2352, 77);
+    return p;
+}
+
 namespace {
 
 void put16(Bytes& b, uint16_t v)
@@ -106,6 +116,28 @@ void chunk(Bytes& out, const char* id, const Bytes& data)
 }
 
 } // namespace
+
+NrgFixture twoSessionNrg(const Bytes& audio, const Bytes& iso)
+{
+    NrgFixture f;
+    NrgTrack a;
+    a.mode = 0x07;
+    a.pregap = 150;
+    a.data = Bytes(150 * 2352, 0);
+    a.data.insert(a.data.end(), audio.begin(), audio.end());
+    const int32_t audioEnd = int32_t(audio.size() / 2352);
+    f.sessions.push_back({{a}, audioEnd});
+    NrgTrack d;
+    d.mode = 0x00;
+    d.sectorSize = 2048;
+    d.control = 0x41;
+    d.start = audioEnd + 11400;
+    d.pregap = 150;
+    d.data = Bytes(150 * 2048, 0);
+    d.data.insert(d.data.end(), iso.begin(), iso.end());
+    f.sessions.push_back({{d}, d.start + int32_t(iso.size() / 2048)});
+    return f;
+}
 
 Bytes writeNrg(const NrgFixture& nrg)
 {

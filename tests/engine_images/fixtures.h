@@ -29,6 +29,15 @@ std::filesystem::path makeIso(const std::filesystem::path& dir, const std::strin
 // Mode 1 raw sectors of 2048-byte user data, the first at `lba`.
 Bytes mode1Raw(const Bytes& user, int32_t lba);
 
+// Audio and data sectors of a mixed fixture: 300 mode 1 sectors of an ISO
+// made by genisoimage (padded), then 200 audio sectors.
+struct MixedPayload {
+    Bytes iso;       // 300 x 2048
+    Bytes dataRaw;   // 300 x 2352, from LBA 0
+    Bytes audio;     // 200 x 2352
+};
+MixedPayload mixedPayload(const std::filesystem::path& dir);
+
 // One track of an NRG fixture: its stored sectors (pregap first), how they
 // are stored and where it starts.
 struct NrgTrack {
@@ -52,6 +61,10 @@ struct NrgFixture {
     std::vector<pyrovane::images::CdTextPack> cdText;
 };
 Bytes writeNrg(const NrgFixture& nrg);
+// Two sessions: an audio track of `audio` (raw sectors, its 150-sector
+// pregap stored), then the standard gap later a data track of `iso`'s
+// 2048-byte sectors, its pregap stored too.
+NrgFixture twoSessionNrg(const Bytes& audio, const Bytes& iso);
 
 // A CloneCD set: control file text for the tracks of one session over an
 // image of raw sectors from LBA 0.

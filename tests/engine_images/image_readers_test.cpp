@@ -42,24 +42,6 @@ ImageErrorCode codeOf(F&& f)
     return ImageErrorCode::Io;
 }
 
-// Audio and data sectors of a mixed fixture: 300 mode 1 sectors of `iso`
-// (padded), then 200 audio sectors.
-struct MixedPayload {
-    Bytes iso;       // 300 x 2048
-    Bytes dataRaw;   // 300 x 2352, from LBA 0
-    Bytes audio;     // 200 x 2352
-};
-
-MixedPayload mixedPayload(const fs::path& dir)
-{
-    MixedPayload p;
-    p.iso = load(makeIso(dir, "mixed"));
-    p.iso.resize(300 * 2048, 0);
-    p.dataRaw = mode1Raw(p.iso, 0);
-    p.audio = pattern(200 * 2352, 77);
-    return p;
-}
-
 } // namespace
 
 TEST(ImageReaders, PlainImagesReadAsOneMode1Track)
@@ -288,23 +270,7 @@ TEST(ImageReaders, NrgInTwoSessions)
 {
     pyrovane::test::TempDir dir;
     const MixedPayload p = mixedPayload(dir.path());
-    NrgFixture f;
-    NrgTrack a;
-    a.mode = 0x07;
-    a.pregap = 150;
-    a.data = Bytes(150 * 2352, 0);
-    a.data.insert(a.data.end(), p.audio.begin(), p.audio.end());
-    f.sessions.push_back({{a}, 200});
-    NrgTrack d;
-    d.mode = 0x00;
-    d.sectorSize = 2048;
-    d.control = 0x41;
-    d.start = 200 + 11400;
-    d.pregap = 150;
-    d.data = Bytes(150 * 2048, 0);
-    d.data.insert(d.data.end(), p.iso.begin(), p.iso.end());
-    f.sessions.push_back({{d}, d.start + 300});
-    save(dir / "ms.nrg", writeNrg(f));
+    save(dir / "ms.nrg", writeNrg(twoSessionNrg(p.audio, p.iso)));
     auto img = openDiscImage(dir / "ms.nrg");
     ASSERT_EQ(img->disc().sessions.size(), 2u);
     EXPECT_EQ(img->disc().sessions[1].tracks[0].start, 11600);
