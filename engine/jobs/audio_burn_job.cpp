@@ -66,7 +66,7 @@ std::string normalizedIsrc(const std::string& isrc)
     std::string out;
     for (char c : isrc)
         if (c != '-' && c != ' ')
-            out.push_back(c);
+            out.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
     return out;
 }
 

@@ -82,7 +82,8 @@ private:
     AudioBurnOptions options_;
 };
 
-// An ISRC as a user types it, with hyphens and blanks dropped.
+// An ISRC as a user types it, with hyphens and blanks dropped and its
+// letters in upper case (the Q channel has no lower case).
 std::string normalizedIsrc(const std::string& isrc);
 
 } // namespace pyrovane::engine::jobs

@@ -59,7 +59,7 @@ struct Source {
 const std::vector<Source> kSources{
     {"WAV 44.1 kHz stereo", "a.wav", 2, "stereo", 44100, 1.0, {"-c:a", "pcm_s16le"}, 0, "Wave", "GB-AYE-68-00001"},
     {"WAVE 48 kHz mono", "b.wave", 1, "mono", 48000, 2.0, {"-c:a", "pcm_s16le", "-f", "wav"}, 2, "Mono", ""},
-    {"MP3", "c.mp3", 2, "stereo", 44100, 3.0, {"-c:a", "libmp3lame", "-b:a", "192k"}, 1, "Layer Three", "USPYR2400003"},
+    {"MP3", "c.mp3", 2, "stereo", 44100, 3.0, {"-c:a", "libmp3lame", "-b:a", "192k"}, 1, "Layer Three", "us-pyr-24-00003"},
     {"M4A AAC", "d.m4a", 2, "stereo", 44100, 2.0, {"-c:a", "aac"}, 0, "Advanced", ""},
     {"M4A ALAC", "e.m4a", 2, "stereo", 44100, 1.0, {"-c:a", "alac"}, 0, "Lossless", ""},
     {"FLAC", "f.flac", 2, "stereo", 44100, 4.0, {"-c:a", "flac"}, 0, "Free", ""},
