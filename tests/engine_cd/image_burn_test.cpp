@@ -270,6 +270,9 @@ TEST(ImageBurnTest, CueSessionsLandAtTheirSheetAddressesOrTheBurnFailsBeforeWrit
     EXPECT_EQ(readFile(box.path("out.iso")).substr(size_t(11550) * 2048), readFile(iso));
     vrecOk({"export", box.recorder("E"), box.path("out.bin").string(), "--cue"});
     EXPECT_TRUE(contains(readFile(box.path("out.cue")), "REM SESSION 02\n  TRACK 02 MODE1/2352"));
+    // The export inserted into another recorder: the same two sessions.
+    box.addRecorder("G", "CD-R", {"--from", box.path("out.cue").string()});
+    EXPECT_EQ(vrecOk({"show", box.recorder("G")}), shown);
 
     // The same sheet on a CD-R that holds a session already: its first
     // session cannot start at sector 0, so nothing is written.
