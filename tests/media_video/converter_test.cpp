@@ -213,12 +213,16 @@ TEST(VideoConverter, ProgressAtMostTwiceASecondThenOneEnd)
 {
     TempDir work("video-progress");
     vidorra::VideoConverter converter;
+    // Started before the worker: the first report is sent after this
+    // clock's zero, so its time bounds how many reports fit.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     ASSERT_TRUE(converter.start(QString::fromStdString(clip(Clip::Long).string()),
                                 QString::fromStdString(work.path().string()), 1, 0));
     EXPECT_FALSE(converter.start(QString::fromStdString(clip(Clip::Avi).string()),
                                  QString::fromStdString(work.path().string()), 2, 0))
         << "one source at a time";
-    const ConversionEnd end = runConversion(converter);
+    const ConversionEnd end = runConversion(converter, 60000, {}, &sinceStart);
     ASSERT_EQ(end.finished, 1) << end.text.toStdString();
     EXPECT_EQ(end.failed + end.cancelled, 0);
     ASSERT_GE(end.progress, 1) << "the first bytes written are reported";

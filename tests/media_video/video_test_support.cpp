@@ -110,12 +110,14 @@ std::string pictureTypes(const std::filesystem::path& file)
 }
 
 ConversionEnd runConversion(vidorra::VideoConverter& converter, int limitMs,
-                            const std::function<void(vidorra::VideoConverter&)>& onProgress)
+                            const std::function<void(vidorra::VideoConverter&)>& onProgress,
+                            const QElapsedTimer* since)
 {
     ConversionEnd end;
     QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer ownClock;
+    ownClock.start();
+    const QElapsedTimer& clock = since != nullptr ? *since : ownClock;
     auto ended = [&] {
         // Linger briefly: a second end signal would arrive now.
         QTimer::singleShot(300, &loop, &QEventLoop::quit);

@@ -5,6 +5,7 @@
 
 #include "media/video/video_converter.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <filesystem>
@@ -42,12 +43,15 @@ struct ConversionEnd {
     QString text;   // the failure text
     QString output; // the finished output
     std::vector<qint64> progressBytes, progressCurrent, progressTotal;
-    std::vector<qint64> progressMillis; // when each report arrived, from the start
+    std::vector<qint64> progressMillis; // when each report arrived, on the clock `since` (or from the call)
 };
 // Runs the event loop until the converter has ended (or `limitMs` passed),
-// then a little longer to catch a second end signal. `whileRunning` is
-// called on every progress report.
+// then a little longer to catch a second end signal. `onProgress` is
+// called on every progress report. Arrival times are read on `since` when
+// given: a clock started before the conversion, so that no report sent
+// before this call can seem to come early.
 ConversionEnd runConversion(vidorra::VideoConverter& converter, int limitMs = 60000,
-                            const std::function<void(vidorra::VideoConverter&)>& onProgress = {});
+                            const std::function<void(vidorra::VideoConverter&)>& onProgress = {},
+                            const QElapsedTimer* since = nullptr);
 
 } // namespace pyrovane::test
