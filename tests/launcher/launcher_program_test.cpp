@@ -230,7 +230,9 @@ TEST_F(LauncherProgram, SystemProxyGetsTheCredentialsAndNobodyElse)
     ASSERT_EQ(connects.size(), 2u);
     EXPECT_FALSE(connects[0].headers.contains("proxy-authorization"));
     EXPECT_EQ(connects[1].headers.value("proxy-authorization"), "Basic " + QByteArray("pyro:Pr0xy-Secret").toBase64());
-    for (const auto& value : server.requests()[0].headers)
+    const auto served = server.requests();
+    ASSERT_FALSE(served.empty());
+    for (const auto& value : served[0].headers)
         EXPECT_FALSE(value.contains("Pr0xy") || value.contains(QByteArray("pyro:Pr0xy-Secret").toBase64()));
     launcher.sendSignal(SIGTERM);
     const auto result = launcher.wait(10s);

@@ -326,12 +326,15 @@ TEST_F(WebDataTest, ProxyGetsTheCredentialsOnlyWhenItAsks)
     EXPECT_FALSE(connects[0].headers.contains("proxy-authorization")) << "nothing before the proxy's 407";
     EXPECT_EQ(connects[1].headers.value("proxy-authorization"), "Basic " + QByteArray("pyro:s3cret-pass").toBase64());
     EXPECT_EQ(connects[1].target, QStringLiteral("update.pyrovane.test:%1").arg(server.port()).toUtf8());
-    ASSERT_EQ(server.requests().size(), 1u);
-    for (const auto& [name, value] : server.requests()[0].headers.asKeyValueRange()) {
+    // A copy held for the loop: the range of a temporary's member would
+    // outlive the temporary.
+    const auto served = server.requests();
+    ASSERT_EQ(served.size(), 1u);
+    for (const auto& [name, value] : served[0].headers.asKeyValueRange()) {
         EXPECT_FALSE(value.contains("s3cret")) << name.toStdString();
         EXPECT_FALSE(name.contains("authorization")) << name.toStdString();
     }
-    EXPECT_EQ(server.requests()[0].target, "/update.ver");
+    EXPECT_EQ(served[0].target, "/update.ver");
 
     // A wrong password is refused by the proxy and the item fails.
     TWebData wrong;
@@ -357,8 +360,9 @@ TEST_F(WebDataTest, CredentialsWithoutProxyGoNowhere)
     web.Data.Add().URL = server.url("/v");
     web.CollectData();
     EXPECT_EQ(events.log, (QStringList{"progress:0", "data:0:20.0"}));
-    ASSERT_EQ(server.requests().size(), 1u);
-    for (const auto& value : server.requests()[0].headers)
+    const auto served = server.requests();
+    ASSERT_EQ(served.size(), 1u);
+    for (const auto& value : served[0].headers)
         EXPECT_FALSE(value.contains("s3cret") || value.contains(QByteArray("pyro:").toBase64()));
 }
 
