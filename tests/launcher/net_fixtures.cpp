@@ -61,14 +61,10 @@ bool takeHead(QByteArray& buffer, HttpRequest& request)
 
 QCoreApplication& coreApplication()
 {
-    if (QCoreApplication* existing = QCoreApplication::instance())
-        return *existing;
-    static int argc = 1;
-    static char name[] = "launcher_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down at exit races with Qt's own statics.
-    static auto* instance = new QCoreApplication(argc, argv);
-    return *instance;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        throw std::logic_error("the test program's main makes the application object");
+    return *app;
 }
 
 const TestCertificates& TestCertificates::get()

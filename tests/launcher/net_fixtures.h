@@ -22,10 +22,11 @@ class QThread;
 
 namespace pyrovane::test {
 
-// The application object of a test program without windows, made once; the
-// servers' threads and the fetches need one.
+// The application object of a test program without windows, made by the
+// program's main (net_test_main.cpp); the servers' threads and the fetches
+// need one. Throws when there is none.
 QCoreApplication& coreApplication();
-// A fixture base that makes it before the fixture's own members.
+// A fixture base that checks for it before the fixture's own members.
 struct WithApplication {
     WithApplication() { coreApplication(); }
 };
