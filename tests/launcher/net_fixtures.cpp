@@ -83,6 +83,15 @@ const TestCertificates& TestCertificates::get()
         makeCertificate(c.untrusted, c.untrustedKey);
         return c;
     }();
+    // The folder goes with the test program (a test run starts hundreds).
+    static const struct FolderRemover {
+        fs::path folder;
+        ~FolderRemover()
+        {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        }
+    } remover{made.folder};
     return made;
 }
 
