@@ -246,25 +246,40 @@ TEST_F(LauncherProgram, SystemProxyGetsTheCredentialsAndNobodyElse)
 
 namespace {
 
-// An X server of its own on a free display, ended with the test.
+// An X server of its own on a free display, ended with the test. Xvfb
+// picks the display and writes its number to the descriptor -displayfd
+// names once it accepts connections, so the server is ready when the
+// number is read; nothing waits a fixed time. -noreset: by default the
+// server resets when its last client leaves (a launcher ending between two
+// shots, an xdotool call) and refuses connections meanwhile; a launcher
+// starting then could not open the display and aborted.
 class XServer {
 public:
     XServer()
     {
         process_.setProgram("Xvfb");
-        process_.setArguments({"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        process_.setArguments(
+            {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         process_.start();
-        if (!process_.waitForStarted(5000))
+        if (!process_.waitForStarted(30000))
             return;
         QByteArray out;
-        while (!out.contains('\n') && process_.waitForReadyRead(10000))
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!out.contains('\n') && process_.state() == QProcess::Running
+               && std::chrono::steady_clock::now() < end) {
+            process_.waitForReadyRead(1000);
             out += process_.readAllStandardOutput();
-        display_ = ":" + out.trimmed().toStdString();
+        }
+        if (out.contains('\n'))
+            display_ = ":" + out.trimmed().toStdString();
     }
     ~XServer()
     {
         process_.terminate();
-        process_.waitForFinished(5000);
+        if (!process_.waitForFinished(30000)) {
+            process_.kill();
+            process_.waitForFinished(30000);
+        }
     }
     bool ok() const { return display_.size() > 1; }
     const std::string& display() const { return display_; }
@@ -275,7 +290,7 @@ public:
         options.environment["DISPLAY"] = display_;
         return options;
     }
-    // Titles of the visible windows whose title matches the pattern.
+    // How many visible windows have a title matching the pattern.
     int visible(const std::string& pattern) const
     {
         const auto r = pyrovane::test::runTool({"xdotool", "search", "--onlyvisible", "--name", pattern},
@@ -285,22 +300,48 @@ public:
             lines += c == '\n' ? 1 : 0;
         return r.exitCode == 0 ? lines : 0;
     }
+    // Polls until exactly `count` such windows are visible, within `limit`.
+    bool waitVisible(const std::string& pattern, int count, std::chrono::milliseconds limit = kWindowLimit) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (visible(pattern) != count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
     void xdotool(const std::vector<std::string>& args) const
     {
         std::vector<std::string> all{"xdotool"};
         all.insert(all.end(), args.begin(), args.end());
         pyrovane::test::runTool(all, {"DISPLAY=" + display_});
     }
-    // The whole screen as a PNG in the build's folder of screenshots.
+    // The whole screen as a PNG in the build's folder of screenshots. The
+    // grab goes to a file of its own first, so a grab running elsewhere
+    // never mixes with this one.
     QImage shoot(const std::string& name) const
     {
         const fs::path folder = fs::path(PYROVANE_PROGRAM_DIR).parent_path() / "tests/launcher-screenshots";
         fs::create_directories(folder);
-        const fs::path file = folder / (name + ".png");
+        const TempDir work("launcher-shot");
+        const fs::path grab = work.path() / "screen.png";
         pyrovane::test::runTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1024x768",
-                                 "-i", display_, "-frames:v", "1", file.string()});
-        return QImage(QString::fromStdString(file.string()));
+                                 "-i", display_, "-frames:v", "1", grab.string()});
+        QImage image(QString::fromStdString(grab.string()));
+        if (!image.isNull()) {
+            const fs::path kept = folder / (name + ".png");
+            std::error_code ec;
+            fs::copy_file(grab, kept.string() + ".part", fs::copy_options::overwrite_existing, ec);
+            if (!ec)
+                fs::rename(kept.string() + ".part", kept, ec);
+        }
+        return image;
     }
+
+    // A program window shows within this on a loaded machine; the waits end
+    // as soon as it does.
+    static constexpr std::chrono::milliseconds kWindowLimit = 60s;
 
 private:
     QProcess process_;
@@ -338,17 +379,29 @@ TEST_F(LauncherProgram, UnderXvfbOneWindowAndTheLayoutsAsShown)
         // The Classic set takes the desktop theme's icons.
         options.environment["XDG_CURRENT_DESKTOP"] = "GNOME";
         RunningProgram first("pyrovane", {}, options);
-        ASSERT_TRUE(waitFor([&] { return x.visible("^Pyrovane Premium$") == 1; }, 15s)) << shot.name;
+        if (!x.waitVisible("^Pyrovane Premium$", 1)) {
+            const int shown = x.visible("^Pyrovane Premium$");
+            const bool running = first.running();
+            const auto result = first.wait(1s);
+            FAIL() << shot.name << ": " << shown << " windows, " << (running ? "running" : "ended")
+                   << ", exit " << result.exitCode << " signal " << result.signal << "\n" << result.err;
+        }
         auto second = pyrovane::test::runProgram("pyrovane", {}, options);
         EXPECT_TRUE(second.exitedWith(0)) << shot.name;
         std::this_thread::sleep_for(500ms);
         EXPECT_EQ(x.visible("^Pyrovane Premium$"), 1) << shot.name;
         x.xdotool({"mousemove", "900", "700"});
-        const QImage image = x.shoot(shot.name);
+        // A window is mapped before it is painted: grab again until the
+        // body shows, within the window limit.
+        QImage image;
+        waitFor([&] {
+            image = x.shoot(shot.name);
+            return at(image, shot.x, shot.y) == QColor(shot.colour);
+        }, XServer::kWindowLimit);
         EXPECT_EQ(at(image, shot.x, shot.y), QColor(shot.colour)) << shot.name;
         first.sendSignal(SIGTERM);
-        EXPECT_TRUE(first.wait(10s).exitedWith(0)) << shot.name;
-        EXPECT_TRUE(waitFor([&] { return x.visible("^Pyrovane Premium$") == 0; }, 5s));
+        EXPECT_TRUE(first.wait(30s).exitedWith(0)) << shot.name;
+        EXPECT_TRUE(x.waitVisible("^Pyrovane Premium$", 0)) << shot.name;
     }
 }
 
@@ -363,28 +416,32 @@ TEST_F(LauncherProgram, UnderXvfbTheDialogs)
     Sandbox box;
     box.keys("[Pyrovane]\nUpdateAddress=" + server.url("/update.ver").toStdString() + "\n");
     RunningProgram launcher("pyrovane", {}, x.on(box.options()));
-    ASSERT_TRUE(waitFor([&] { return x.visible("^Update$") == 1; }, 15s)) << "the update dialog shows";
+    ASSERT_TRUE(x.waitVisible("^Update$", 1)) << "the update dialog shows";
     std::this_thread::sleep_for(300ms);
     x.shoot("dialog-update");
     x.xdotool({"search", "--onlyvisible", "--name", "^Update$", "windowfocus", "--sync", "key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return x.visible("^Update$") == 0; }, 5s));
+    ASSERT_TRUE(x.waitVisible("^Update$", 0));
 
-    // File > Settings through the keyboard: the menu, down to its seventh item.
+    // File > Settings through the keyboard: the menu, down to its seventh
+    // item. The keys wait for the menu's window: sent before it shows, they
+    // would reach the main window. The menu is a popup whose title xdotool
+    // does not search, so it shows as one more visible window of any title.
     x.xdotool({"search", "--onlyvisible", "--name", "^Pyrovane Premium$", "windowfocus", "--sync"});
+    const int windows = x.visible("");
     x.xdotool({"mousemove", "18", "9", "click", "1"});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(x.waitVisible("", windows + 1)) << "the File menu opens";
     for (int i = 0; i < 6; ++i)
         x.xdotool({"key", "Down"});
     x.xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return x.visible("^Settings$") == 1; }, 5s)) << "the settings dialog shows";
+    ASSERT_TRUE(x.waitVisible("^Settings$", 1)) << "the settings dialog shows";
     std::this_thread::sleep_for(300ms);
     x.shoot("dialog-settings");
     // Its Cancel button, at the lower right of the 454 x 295 dialog.
     x.xdotool({"search", "--onlyvisible", "--name", "^Settings$", "mousemove", "--window", "%1", "404", "274",
                "click", "1"});
-    ASSERT_TRUE(waitFor([&] { return x.visible("^Settings$") == 0; }, 5s));
+    ASSERT_TRUE(x.waitVisible("^Settings$", 0));
     launcher.sendSignal(SIGTERM);
-    EXPECT_TRUE(launcher.wait(10s).exitedWith(0));
+    EXPECT_TRUE(launcher.wait(30s).exitedWith(0));
     // Escape answered No without "Don't check": the check stays on.
     EXPECT_NE(readFile(box.ini()).find("AutoUpdate=1"), std::string::npos);
 }
