@@ -81,6 +81,15 @@ void Tfrm_Insert::showEvent(QShowEvent* event)
     tmr_Start->start();
 }
 
+void Tfrm_Insert::hideEvent(QHideEvent* event)
+{
+    // OK may come before the start timer has run (its timeout can be due in
+    // the same pass of the event loop as the click); opening the tray then
+    // would take out the disc that was just inserted.
+    tmr_Start->stop();
+    QDialog::hideEvent(event);
+}
+
 void Tfrm_Insert::reject()
 {
     // Escape and the window's close act as Cancel, and only once Cancel is

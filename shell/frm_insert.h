@@ -27,6 +27,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // An answered prompt opens no tray: the start timer stops with it.
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
     // Unlocks and ejects the selected recorder; results are not examined (a
     // drive without a motorised tray simply stays closed).

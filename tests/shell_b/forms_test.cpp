@@ -421,6 +421,26 @@ TEST_F(FormTest, InsertPromptOpensTheTrayBeforeCancelIsOffered)
     EXPECT_TRUE(mainWindow().ModalOK);
 }
 
+// OK before the start timer has run: the prompt is answered and the disc
+// that went in stays in.
+TEST_F(FormTest, InsertPromptAnsweredBeforeItsTimerLeavesTheTrayClosed)
+{
+    vrec({"create", recorders(), "E"});
+    vrec({"insert", recorder("E"), "CD-R"});
+    scanAndSelect(0);
+    mainWindow().show();
+    Tfrm_Insert prompt(&mainWindow());
+    prompt.show(); // the 10 ms timer has not run yet
+    prompt.btn_OK->click();
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_TRUE(mainWindow().ModalOK);
+    QElapsedTimer t;
+    t.start();
+    waitUntil([&] { return t.elapsed() > 200; });
+    EXPECT_TRUE(std::filesystem::exists(recorder("E") + "/medium/state.txt")) << "the tray was opened after OK";
+    EXPECT_FALSE(prompt.btn_Cancel->isEnabled());
+}
+
 TEST_F(FormTest, EscapeIsIgnoredUntilTheTrayHasBeenOpened)
 {
     vrec({"create", recorders(), "E"});
