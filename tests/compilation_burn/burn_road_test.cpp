@@ -355,9 +355,12 @@ private slots:
         startWithSources(w, "ISO", box.sources());
         Answerer answers;
         answers.expect(isInsertPrompt, [&](QWidget* d) {
-            // The first disc was ejected; a fresh one goes in before OK.
+            // The first disc was ejected; once the prompt has opened the tray
+            // (its Cancel is offered then), a fresh one goes in before OK.
+            auto* insert = static_cast<pyrovane::shell::Tfrm_Insert*>(d);
+            QTRY_VERIFY_WITH_TIMEOUT(insert->btn_Cancel->isEnabled(), 30000);
             QVERIFY(box.vrec({"insert", qpath(box.recorders / "E"), "DVD+R"}));
-            static_cast<pyrovane::shell::Tfrm_Insert*>(d)->btn_OK->click();
+            insert->btn_OK->click();
         });
         w.int_Copies = 2;
         w.btn_BurnClick();
