@@ -187,18 +187,25 @@ TEST_F(FakeDvdAuthor, FailuresNameTheLastLines)
 
 TEST_F(FakeDvdAuthor, StopKillsTheProgram)
 {
-    install("echo started\nexec sleep 30\n");
     TempDir work("dvd-work");
+    // The program marks when it has written its line; the stop comes after
+    // that, however long the start took.
+    const std::filesystem::path marker = work / "started";
+    install("echo started\n: > '" + marker.string() + "'\nexec sleep 30\n");
     std::atomic<bool> stop{false};
-    std::thread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::chrono::steady_clock::time_point stopped;
+    std::thread stopper([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = std::chrono::steady_clock::now();
         stop = true;
     });
-    const auto begin = std::chrono::steady_clock::now();
     const vidorra::DvdAuthorRun run = vidorra::RunDvdAuthor(q(work / "dvd.xml"), false, 0, &stop);
+    const auto ended = std::chrono::steady_clock::now();
     stopper.join();
     EXPECT_EQ(run.outcome, vidorra::DvdAuthorRun::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_LT(ended - stopped, std::chrono::seconds(5)) << "the program is killed, not waited for";
     EXPECT_TRUE(run.output.contains("started"));
 }
 
