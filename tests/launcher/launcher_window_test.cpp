@@ -80,12 +80,15 @@ bool waitFor(const std::function<bool()>& pred, int ms = 10000)
     return pred();
 }
 
+// Processes events for ms, and at least once: a thread that gets the CPU
+// back only after ms still handles what was posted.
 void settle(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    do
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < ms);
 }
 
 shell::IniDocument ini()
@@ -759,13 +762,16 @@ private slots:
         auto w = window();
         QVERIFY(waitFor([&] { return w->Update != nullptr && w->Update->Running(); }));
         QVERIFY(waitFor([&] { return server.requests().size() == 1; }));
+        // The check's time limit is 15 s: a loop held by the fetch, or a
+        // close that waits for it, would take that long; 5 s leaves a loaded
+        // machine its delays and still tells the two apart.
         bool ticked = false;
         QTimer::singleShot(50, [&ticked] { ticked = true; });
-        QVERIFY(waitFor([&] { return ticked; }, 1000));
+        QVERIFY(waitFor([&] { return ticked; }, 5000));
         QElapsedTimer clock;
         clock.start();
         w->close();
-        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(clock.elapsed() < 5000);
         QVERIFY(!w->Update->Running());
     }
 
