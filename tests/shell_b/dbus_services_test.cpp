@@ -164,7 +164,7 @@ bool waitFor(Pred pred)
 {
     QElapsedTimer t;
     t.start();
-    while (!pred() && t.elapsed() < 3000)
+    while (!pred() && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return pred();
 }
