@@ -93,7 +93,12 @@ TEST(Install, LaysOutTheSuiteAndEveryEntryStarts)
         running.push_back(std::make_unique<RunningProgram>((dest.path() / keys.at("Exec").substr(1)).string(),
                                                            std::vector<std::string>{}, options));
     }
-    std::this_thread::sleep_for(2s);
+    // Each one up (it handles SIGTERM), and all still running 2 s after the
+    // starts.
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < running.size(); ++i)
+        EXPECT_TRUE(running[i]->waitForHandler(SIGTERM, 60s)) << programs[i] << " ended or never came up";
+    std::this_thread::sleep_until(started + 2s);
     for (size_t i = 0; i < running.size(); ++i)
         EXPECT_TRUE(running[i]->running()) << programs[i] << " ended on its own";
     for (auto& program : running)

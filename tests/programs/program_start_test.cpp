@@ -25,7 +25,12 @@ TEST_P(ProgramStart, StartsAndClosesOnTermination)
     pyrovane::test::writeFile(appData.path() / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\nAutoUpdate=0\n");
 
     RunningProgram program(GetParam(), {}, options);
-    std::this_thread::sleep_for(1500ms);
+    const auto started = std::chrono::steady_clock::now();
+    // Up once it handles SIGTERM (a signal before that would kill it, which
+    // says nothing of its closing); a slow start gets its time. Up or not, it
+    // must still run 1.5 s after the start.
+    ASSERT_TRUE(program.waitForHandler(SIGTERM, 60s)) << GetParam() << " ended or never came up";
+    std::this_thread::sleep_until(started + 1500ms);
     ASSERT_TRUE(program.running()) << GetParam() << " ended on its own";
     program.sendSignal(SIGTERM);
     auto result = program.wait(20s);

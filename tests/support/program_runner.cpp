@@ -139,6 +139,30 @@ bool RunningProgram::running()
     return !reaped_;
 }
 
+bool RunningProgram::handles(int sig)
+{
+    if (!running())
+        return false;
+    // The caught-signals mask of /proc/PID/status, in hexadecimal.
+    const std::string status = readFile("/proc/" + std::to_string(pid_) + "/status");
+    const auto at = status.find("\nSigCgt:");
+    if (at == std::string::npos || sig < 1 || sig > 64)
+        return false;
+    const unsigned long long caught = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+    return (caught >> (sig - 1)) & 1ULL;
+}
+
+bool RunningProgram::waitForHandler(int sig, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!handles(sig)) {
+        if (!running() || std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 void RunningProgram::sendSignal(int sig)
 {
     if (!reaped_)

@@ -60,6 +60,12 @@ public:
     pid_t pid() const { return pid_; }
     bool running();
     void sendSignal(int sig);
+    // Whether the program has installed a handler for the signal (its
+    // start-up has come that far); false once it has ended.
+    bool handles(int sig);
+    // Polls handles(sig) until it holds, the program ends or the limit
+    // passes.
+    bool waitForHandler(int sig, std::chrono::milliseconds limit);
     // Waits for the end of the program (killing it after the limit) and
     // collects its output.
     ProgramResult wait(std::chrono::milliseconds limit);
