@@ -23,7 +23,7 @@ class QThread;
 namespace pyrovane::test {
 
 // The application object of a test program without windows, made by the
-// program's main (net_test_main.cpp); the servers' threads and the fetches
+// program's main (tests/support/qt_core_main.cpp); the servers' threads and the fetches
 // need one. Throws when there is none.
 QCoreApplication& coreApplication();
 // A fixture base that checks for it before the fixture's own members.

@@ -26,13 +26,10 @@ using namespace pyrovane;
 
 namespace {
 
+// Made by the program's main (tests/support/qt_core_main.cpp).
 QCoreApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "shell_b_dbus_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    return *QCoreApplication::instance();
 }
 
 // A dbus-daemon for the test alone.

@@ -21,14 +21,10 @@
 
 namespace shell_b_test {
 
+// Made by the program's main (tests/support/qt_widgets_main.cpp).
 inline QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "shell_b_form_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down at exit races with Qt's own statics.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
+    return *qApp;
 }
 
 class FormTest : public ::testing::Test {

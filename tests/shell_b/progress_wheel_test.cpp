@@ -17,14 +17,10 @@ using namespace pyrovane::shell::wheel;
 
 namespace {
 
+// Made by the program's main (tests/support/qt_widgets_main.cpp).
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "shell_b_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down at exit races with Qt's own statics.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
+    return *qApp;
 }
 
 QImage render(TProgressWheel& w)
