@@ -2,7 +2,9 @@
 
 #include "compilation/compilation_list_model.h"
 
+#include <QClipboard>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -21,7 +23,13 @@ QStringList localPathsOf(const QMimeData* mime)
     return paths;
 }
 
-FileListView::FileListView(QWidget* parent) : QTreeView(parent)
+QStringList GetClipboardFiles()
+{
+    return localPathsOf(QGuiApplication::clipboard()->mimeData());
+}
+
+FileListView::FileListView(QWidget* parent)
+    : QTreeView(parent), rowMimeType(CompilationListModel::internalMimeType())
 {
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -41,7 +49,7 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent)
 void FileListView::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* mime = event->mimeData();
-    if ((event->source() == this && mime->hasFormat(CompilationListModel::internalMimeType()))
+    if ((event->source() == this && mime->hasFormat(rowMimeType))
         || (event->source() != this && !localPathsOf(mime).isEmpty()))
         event->acceptProposedAction();
     else
@@ -55,7 +63,7 @@ void FileListView::dragMoveEvent(QDragMoveEvent* event)
         return;
     }
     const QModelIndex target = indexAt(event->position().toPoint());
-    if (target.isValid() && acceptRowDrop && acceptRowDrop(target.row()))
+    if (acceptRowDrop && acceptRowDrop(target.isValid() ? target.row() : -1))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -65,10 +73,11 @@ void FileListView::dropEvent(QDropEvent* event)
 {
     if (event->source() == this) {
         const QModelIndex target = indexAt(event->position().toPoint());
-        event->setDropAction(Qt::IgnoreAction); // the window moves the elements itself
+        const int row = target.isValid() ? target.row() : -1;
+        event->setDropAction(Qt::IgnoreAction); // the window moves the rows itself
         event->accept();
-        if (target.isValid() && acceptRowDrop && acceptRowDrop(target.row()))
-            emit rowsDropped(target.row());
+        if (acceptRowDrop && acceptRowDrop(row))
+            emit rowsDropped(row);
         return;
     }
     const QStringList paths = localPathsOf(event->mimeData());

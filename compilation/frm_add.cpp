@@ -37,8 +37,6 @@ QString tr3(const char* section, const char* key, const char* def)
     return Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
 
-const QString Section = QStringLiteral("Pyrovane - Data");
-
 std::filesystem::path settingsFile() { return platform::settingsFolder() / "pyrovane.ini"; }
 
 // The file view with the sizes in the units of the compilation's own texts
@@ -59,17 +57,20 @@ public:
 
 } // namespace
 
-Tfrm_Add::Tfrm_Add(std::function<void(const QStringList&)> addFiles, QWidget* parent)
-    : QDialog(parent), addFiles_(std::move(addFiles))
+Tfrm_Add::Tfrm_Add(std::function<void(const QStringList&)> addFiles, QWidget* parent, AddDialogProfile profile)
+    : QDialog(parent), addFiles_(std::move(addFiles)), profile_(std::move(profile))
 {
     setObjectName(QStringLiteral("frm_Add"));
-    setWindowTitle(tr3("Captions", "AddData", "Add files and folders"));
+    setWindowTitle(profile_.caption.isEmpty() ? tr3("Captions", "AddData", "Add files and folders")
+                                              : profile_.caption);
     setMinimumSize(320, 240);
     resize(792, 573);
 
     fileModel = new AddDialogFileModel(this);
     fileModel->setReadOnly(true);
-    fileModel->setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDot);
+    // Folders are listed whatever the file-type filter, so one can go into them.
+    fileModel->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::Hidden | QDir::System | QDir::NoDot);
+    fileModel->setNameFilterDisables(false);
 
     shCrumbBar = new QLineEdit(this);
     shCrumbBar->setObjectName(QStringLiteral("shCrumbBar"));
@@ -105,6 +106,13 @@ Tfrm_Add::Tfrm_Add(std::function<void(const QStringList&)> addFiles, QWidget* pa
     cb_View->setObjectName(QStringLiteral("cb_View"));
     cb_View->addItems({tr3("Strings", "Icons", "Icons"), tr3("Strings", "List", "List"),
                        tr3("Strings", "Details", "Details")});
+    if (!profile_.filters.empty()) {
+        cb_Filter = new QComboBox(this);
+        cb_Filter->setObjectName(QStringLiteral("cb_Filter"));
+        for (const AddDialogFilter& f : profile_.filters)
+            cb_Filter->addItem(f.text);
+        connect(cb_Filter, &QComboBox::activated, this, &Tfrm_Add::cb_FilterSelect);
+    }
     btn_Add = new QPushButton(tr3("Buttons", "Add", "Add"), this);
     btn_Add->setObjectName(QStringLiteral("btn_Add"));
     btn_Add->setEnabled(false);
@@ -126,6 +134,8 @@ Tfrm_Add::Tfrm_Add(std::function<void(const QStringList&)> addFiles, QWidget* pa
     top->addWidget(shCrumbBar, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cb_View);
+    if (cb_Filter != nullptr)
+        buttons->addWidget(cb_Filter);
     buttons->addStretch();
     buttons->addWidget(btn_Add);
     buttons->addWidget(btn_Finish);
@@ -225,11 +235,19 @@ void Tfrm_Add::cb_ViewChange()
     }
 }
 
+void Tfrm_Add::cb_FilterSelect(int index)
+{
+    if (index < 0 || index >= int(profile_.filters.size()))
+        return;
+    fileModel->setNameFilters(profile_.filters[std::size_t(index)].patterns);
+}
+
 void Tfrm_Add::LoadAddDialogSettings()
 {
     std::error_code ec;
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     const shell::IniDocument ini = shell::IniFile(settingsFile()).read();
+    const QString& Section = profile_.section;
     const long long view = ini.readInteger(Section, QStringLiteral("View"), 2);
     cb_View->blockSignals(true);
     cb_View->setCurrentIndex(view >= 0 && view <= 2 ? int(view) : -1);
@@ -238,6 +256,12 @@ void Tfrm_Add::LoadAddDialogSettings()
         resize(width(), int(ini.readInteger(Section, QStringLiteral("Height"), 600)));
     if (ini.value(Section, QStringLiteral("Width")))
         resize(int(ini.readInteger(Section, QStringLiteral("Width"), 800)), height());
+    if (cb_Filter != nullptr) {
+        const long long filter = ini.readInteger(Section, QStringLiteral("Filter"), 0);
+        const int index = filter >= 0 && filter < cb_Filter->count() ? int(filter) : 0;
+        cb_Filter->setCurrentIndex(index);
+        cb_FilterSelect(index);
+    }
     QString folder = ini.readString(Section, QStringLiteral("Path"), QString());
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         folder.clear();
@@ -250,9 +274,12 @@ void Tfrm_Add::SaveAddDialogSettings()
     const int view = cb_View->currentIndex();
     const QString folder = path();
     const QSize size = frameGeometry().size();
+    const QString& Section = profile_.section;
     shell::IniFile(settingsFile()).update([&](shell::IniDocument& ini) {
         ini.writeInteger(Section, QStringLiteral("View"), view);
         ini.setValue(Section, QStringLiteral("Path"), folder);
+        if (cb_Filter != nullptr)
+            ini.writeInteger(Section, QStringLiteral("Filter"), cb_Filter->currentIndex());
         ini.writeInteger(Section, QStringLiteral("Height"), size.height());
         ini.writeInteger(Section, QStringLiteral("Width"), size.width());
     });

@@ -9,6 +9,8 @@
 #include "compilation/model/item_date.h"
 #include "compilation/model/item_names.h"
 #include "engine/burn_engine.h"
+#include "shell/capacity_row.h"
+#include "shell/progress_panel.h"
 #include "shell/theme.h"
 #include "shell/tool_icons.h"
 #include "shell/translation.h"
@@ -216,47 +218,18 @@ void Tfrm_Main::buildControls()
     lw_Files = fileList;
     project->addWidget(fileList, 1);
 
-    auto* Panel2 = new QWidget(pnl_Project);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(92);
-    auto* bottom = new QHBoxLayout(Panel2);
-    bottom->setContentsMargins(6, 6, 6, 6);
-    prg_Data = new shell::TProgressWheel(Panel2);
-    prg_Data->setObjectName(QStringLiteral("prg_Data"));
-    prg_Data->setFixedSize(80, 80);
-    prg_Data->setShowText(false);
-    prg_Data->setInnerSize(30);
-    prg_Data->setColorDoneMin(shell::toQColor(0xFAFAFA));
-    prg_Data->setColorDoneMax(shell::toQColor(DiscColor));
-    prg_Data->setColorRemain(shell::toQColor(0xFAFAFA));
-    prg_Data->setColorInner(palette().color(QPalette::Button));
-    auto* info = new QVBoxLayout;
-    lbl_Total = new QLabel(Panel2);
-    lbl_Total->setObjectName(QStringLiteral("lbl_Total"));
-    auto* choices = new QHBoxLayout;
-    cb_Disc = new QComboBox(Panel2);
-    cb_Disc->setObjectName(QStringLiteral("cb_Disc"));
-    cb_Disc->setFixedWidth(130);
-    cb_FS = new QComboBox(Panel2);
+    cb_FS = new QComboBox;
     cb_FS->setObjectName(QStringLiteral("cb_FS"));
     cb_FS->addItems({QStringLiteral("UDF"), QStringLiteral("ISO"), QStringLiteral("ISO+UDF")});
     cb_FS->setCurrentIndex(2);
     cb_FS->setFixedWidth(90);
-    lbl_Free = new QLabel(Panel2);
-    lbl_Free->setObjectName(QStringLiteral("lbl_Free"));
-    choices->addWidget(cb_Disc);
-    choices->addWidget(cb_FS);
-    choices->addWidget(lbl_Free);
-    choices->addStretch();
-    info->addWidget(lbl_Total);
-    info->addLayout(choices);
-    lbl_Current = new QLabel(Panel2);
-    lbl_Current->setObjectName(QStringLiteral("lbl_Current"));
-    lbl_Current->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bottom->addWidget(prg_Data);
-    bottom->addLayout(info, 1);
-    bottom->addWidget(lbl_Current);
-    project->addWidget(Panel2);
+    const shell::CapacityRow capacity = shell::buildCapacityRow(pnl_Project, DiscColor, cb_FS);
+    prg_Data = capacity.prg_Data;
+    lbl_Total = capacity.lbl_Total;
+    cb_Disc = capacity.cb_Disc;
+    lbl_Free = capacity.lbl_Free;
+    lbl_Current = capacity.lbl_Current;
+    project->addWidget(capacity.Panel2);
 
     pnl_Note = new QFrame(fileList->viewport());
     pnl_Note->setObjectName(QStringLiteral("pnl_Note"));
@@ -270,57 +243,16 @@ void Tfrm_Main::buildControls()
     mainLayout->addWidget(pnl_Project, 1);
 
     // Progress panel: the kit's controls of the base class placed here.
-    pnl_Process = new QWidget(central);
-    pnl_Process->setObjectName(QStringLiteral("pnl_Process"));
-    auto* process = new QVBoxLayout(pnl_Process);
-    QFont bold = pnl_Action->font();
-    bold.setBold(true);
-    pnl_Action->setFont(bold);
-    process->addWidget(pnl_Action);
-    process->addWidget(mem_MainLog, 1);
-    auto progressRow = [&](QLabel*& caption, QLabel* value, QProgressBar* bar) {
-        auto* row = new QHBoxLayout;
-        caption = new QLabel(pnl_Process);
-        row->addWidget(caption);
-        row->addStretch();
-        row->addWidget(value);
-        process->addLayout(row);
-        process->addWidget(bar);
-    };
-    progressRow(lbl_DiscProgress, lbl_Written, prg_Disc);
-    progressRow(lbl_Buffer, lbl_UsageValue, prg_Buffer);
-    auto* times = new QHBoxLayout;
-    lbl_TimeElapsed = new QLabel(pnl_Process);
-    lbl_TimeRemaining = new QLabel(pnl_Process);
-    times->addWidget(lbl_TimeElapsed);
-    times->addWidget(lbl_TimeElapsedValue);
-    times->addSpacing(20);
-    times->addWidget(lbl_TimeRemaining);
-    times->addWidget(lbl_TimeRemainingValue);
-    times->addStretch();
-    pnl_Options = new QWidget(pnl_Process);
-    auto* options = new QHBoxLayout(pnl_Options);
-    options->setContentsMargins(0, 0, 0, 0);
-    chk_Verify = new QCheckBox(pnl_Options);
-    chk_Verify->setObjectName(QStringLiteral("chk_Verify"));
-    chk_ShutDown = new QCheckBox(pnl_Options);
-    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
-    options->addWidget(chk_Verify);
-    options->addWidget(chk_ShutDown);
-    times->addWidget(pnl_Options);
-    process->addLayout(times);
-    auto* buttons = new QHBoxLayout;
-    btn_Advance = new QPushButton(pnl_Process);
-    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
-    btn_Advance->setFixedSize(100, 25);
-    btn_Cancel->setFixedSize(100, 25);
-    btn_Advance->hide();
-    buttons->addStretch();
-    buttons->addWidget(btn_Cancel);
-    buttons->addWidget(btn_Advance);
-    buttons->addStretch();
-    process->addLayout(buttons);
-    pnl_Process->hide();
+    const shell::ProgressPanel progress = shell::buildProgressPanel(*this, central, true);
+    pnl_Process = progress.pnl_Process;
+    lbl_DiscProgress = progress.lbl_DiscProgress;
+    lbl_Buffer = progress.lbl_Buffer;
+    lbl_TimeElapsed = progress.lbl_TimeElapsed;
+    lbl_TimeRemaining = progress.lbl_TimeRemaining;
+    pnl_Options = progress.pnl_Options;
+    chk_Verify = progress.chk_Verify;
+    chk_ShutDown = progress.chk_ShutDown;
+    btn_Advance = progress.btn_Advance;
     mainLayout->addWidget(pnl_Process, 1);
 
     tmr_Add = new QTimer(this);
@@ -1030,11 +962,6 @@ void Tfrm_Main::tmr_AddTimer()
 {
     tmr_Add->stop();
     AddFiles();
-}
-
-QStringList Tfrm_Main::GetClipboardFiles()
-{
-    return localPathsOf(QGuiApplication::clipboard()->mimeData());
 }
 
 void Tfrm_Main::Paste1Click()

@@ -135,7 +135,6 @@ public:
     void drop_ListDrop(const QStringList& paths);
     void tmr_AddTimer();
     void Paste1Click();
-    static QStringList GetClipboardFiles();
     void btn_AddClick();
     void SelectAll1Click();
     void Edit1Click();
@@ -156,7 +155,8 @@ public:
 
     void ShowCompilationPanel();
     void EnableMainControls(bool Enabled);
-    void btn_AdvanceClick();
+    // The data tools with a burn road hand it to the road.
+    virtual void btn_AdvanceClick();
 
     // The rows selected in the list, in list order, ".." left out.
     std::vector<CompilationRow> selectedRows() const;

@@ -22,69 +22,19 @@ namespace pyrovane::compilation {
 using namespace pyrovane::engine;
 using shell::Translate;
 
-BurnRoad::BurnRoad(BurnHost& host, QObject* parent)
-    : QObject(parent), host_(host), w_(host.mainWindow())
+BurnRoad::BurnRoad(BurnHost& host, QObject* parent) : BurnRun(host, parent), host_(host)
 {
-    tmr_WriteDone = new QTimer(this);
-    tmr_WriteDone->setSingleShot(true);
-    tmr_WriteDone->setInterval(100);
-    connect(tmr_WriteDone, &QTimer::timeout, this, &BurnRoad::FinishBurn);
     tmr_Verify = new QTimer(this);
     tmr_Verify->setSingleShot(true);
     tmr_Verify->setInterval(100);
     connect(tmr_Verify, &QTimer::timeout, this, &BurnRoad::tmr_VerifyTimer);
 
-    readDisc = [this] {
-        shell::Tfrm_ReadDisc wait(&w_);
-        wait.exec();
-    };
-    insertPrompt = [this](const QString& message, const QString& media) {
-        w_.ModalOK = false;
-        shell::Tfrm_Insert prompt(&w_);
-        prompt.lbl_Message->setText(message);
-        prompt.lbl_Media->setText(media);
-        prompt.exec();
-        return w_.ModalOK;
-    };
-    eraseDisc = [this](bool quick) {
-        w_.EraseError.clear();
-        shell::Tfrm_Erase erase(&w_);
-        erase.QuickErase = quick;
-        erase.exec();
-        w_.DismountVolume(false);
-        return w_.EraseError.isEmpty();
-    };
-
-    TBurnEngine& sdk = *w_.sdk_Burner;
-    sdk.OnProcess = [this](TBurnEngine*, float percent, float buffer, float, double written,
-                           double size) { sdk_BurnerProcess(percent, buffer, written, size); };
-    sdk.OnFinalize = [this](TBurnEngine*) { sdk_BurnerFinalize(); };
-    sdk.OnBurnDone = [this](TBurnEngine*, const QString& error) { sdk_BurnerBurnDone(error); };
     // Higher priority first; the handler runs on the engine's thread and
     // only compares the two entries.
-    sdk.OnCompareFilesForArrangement = [](TBurnEngine*, const TFileEntry& a, const TFileEntry& b,
-                                          bool& first) {
+    w_.sdk_Burner->OnCompareFilesForArrangement = [](TBurnEngine*, const TFileEntry& a, const TFileEntry& b,
+                                                     bool& first) {
         first = static_cast<int32_t>(a.UserParam) > static_cast<int32_t>(b.UserParam);
     };
-}
-
-bool BurnRoad::stopUnattendedRun(const QString& text)
-{
-    if (!w_.unattendedRun())
-        return false;
-    w_.ReportJobMessage(text, shell::ToolMainWindow::JobMessageRole::Failure);
-    w_.EndUnattendedRun();
-    return true;
-}
-
-int BurnRoad::device() const
-{
-    return w_.cb_Drive->currentIndex() + 1;
-}
-
-void BurnRoad::logEvent(const QString& text, shell::TColor colour)
-{
-    w_.AddToLog(shell::timedLogLine(text), colour);
 }
 
 void BurnRoad::ApplyBurnOptions()
@@ -113,28 +63,6 @@ void BurnRoad::btn_BurnClick()
     BeforeBurn();
 }
 
-MediumFacts BurnRoad::readMediumFacts()
-{
-    TBurnEngine& sdk = *w_.sdk_Burner;
-    const TMediumInfo& info = sdk.MediumInformation();
-    MediumFacts m;
-    m.noDisc = w_.sdk_NoDisc;
-    m.mediumTypeCode = info.MediumTypeCode;
-    m.statusEmpty = info.MediumStatus == mtEmptyDisk;
-    m.statusComplete = info.MediumStatus == mtCompleteDisk;
-    m.usedBytes = static_cast<uint64_t>(std::max(0.0, info.MediumUsedSize));
-    m.freeBytes = static_cast<uint64_t>(std::max(0.0, info.MediumFreeSize));
-    if (!m.noDisc && shell::isOverwritable(m.mediumTypeCode)) {
-        if (sdk.GetTrackInformation(0, 1)) {
-            const TFileSystems fs = sdk.TrackInformation().FileSystem;
-            m.track1Iso = fs.contains(fstISO9660);
-            m.track1Joliet = fs.contains(fstJoliet);
-            m.track1Udf = fs.contains(fstUDF);
-        }
-    }
-    return m;
-}
-
 DiscIdentity BurnRoad::currentDiscIdentity()
 {
     const TMediumInfo& info = w_.sdk_Burner->MediumInformation();
@@ -148,27 +76,18 @@ DiscIdentity BurnRoad::currentDiscIdentity()
 
 bool BurnRoad::askErase()
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
-                    burnText("Messages", "RWErase", "The rewritable disc you inserted is not empty.")
-                        + QLatin1Char('\n')
-                        + burnText("v4.1", "EraseBefore", "All data on the disc will be erased.")
-                        + QStringLiteral("\n\n")
-                        + burnText("v4.1", "ClickOK", "Click OK, to erase the disc and continue recording."),
-                    QMessageBox::Ok | QMessageBox::Cancel, &w_);
-    if (box.exec() != QMessageBox::Ok)
-        return false;
-    if (!eraseDisc(true)) {
-        QMessageBox::critical(&w_, QStringLiteral("Pyrovane"), w_.EraseError);
-        return false;
-    }
-    // The erased disc no longer holds the session the compilation continues.
-    if (continuation.SuccessImport || continuation.Multisession || continuation.NewSession) {
-        continuation.reset();
-        w_.sdk_Burner->SetSessionToContinue(-1);
-        host_.updateDiscUsage();
-    }
-    readDisc();
-    return true;
+    return eraseBeforeWriting(
+        burnText("Messages", "RWErase", "The rewritable disc you inserted is not empty.") + QLatin1Char('\n')
+            + burnText("v4.1", "EraseBefore", "All data on the disc will be erased.") + QStringLiteral("\n\n")
+            + burnText("v4.1", "ClickOK", "Click OK, to erase the disc and continue recording."),
+        [this] {
+            // The erased disc no longer holds the session the compilation continues.
+            if (continuation.SuccessImport || continuation.Multisession || continuation.NewSession) {
+                continuation.reset();
+                w_.sdk_Burner->SetSessionToContinue(-1);
+                host_.updateDiscUsage();
+            }
+        });
 }
 
 void BurnRoad::BeforeBurn()
@@ -251,68 +170,8 @@ void BurnRoad::BeforeBurn()
     ShowProgressPanel();
 }
 
-void BurnRoad::ShowProgressPanel()
+void BurnRoad::afterEraseCommand()
 {
-    const BurnPanel p = host_.burnPanel();
-    w_.lbl_Written->clear();
-    if (p.btn_Advance)
-        p.btn_Advance->hide();
-    if (p.pnl_Options)
-        p.pnl_Options->show();
-    w_.btn_Cancel->show();
-    w_.btn_Cancel->setEnabled(true);
-    host_.showProgressPanel(true);
-    w_.pnl_Action->setText(burnText("Messages", "Prepare", "Preparing compilation") + QStringLiteral("..."));
-    w_.lbl_TimeRemainingValue->setText(burnText("v3.0", "Calculation", "calculation") + QStringLiteral("..."));
-    w_.cb_WriteSpeedChange();
-    StartBurn();
-}
-
-void BurnRoad::ResetProgressPanel()
-{
-    const BurnPanel p = host_.burnPanel();
-    w_.lbl_TimeElapsedValue->setText(QStringLiteral("..."));
-    w_.lbl_TimeRemainingValue->setText(QStringLiteral("..."));
-    w_.lbl_Written->clear();
-    w_.lbl_UsageValue->setText(QStringLiteral("0%"));
-    w_.prg_Buffer->setValue(0);
-    w_.prg_Disc->setMaximum(100);
-    w_.prg_Disc->setValue(0);
-    if (p.lbl_DiscProgress)
-        p.lbl_DiscProgress->setText(burnText("Captions", "DiscProgress", "Disc progress:"));
-    w_.sdk_Burner->ClearAll();
-}
-
-void BurnRoad::btn_EraseClick()
-{
-    readDisc();
-    if (w_.sdk_NoDisc) {
-        QMessageBox::critical(&w_, QStringLiteral("Pyrovane"),
-                              burnText("Messages", "NoDisc", "There is no disc in the drive."));
-        return;
-    }
-    if (!shell::isErasable(w_.sdk_Burner->MediumInformation().MediumTypeCode)) {
-        QMessageBox::critical(&w_, QStringLiteral("Pyrovane"),
-                              burnText("Messages", "NoErase", "The disc is not erasable."));
-        return;
-    }
-    QMessageBox box(
-        QMessageBox::Warning, QStringLiteral("Pyrovane"),
-        burnText("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"")
-            + w_.selectedDriveName() + QStringLiteral(":\" ")
-            + burnText("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-            + burnText("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
-            + QStringLiteral("\n\n")
-            + burnText("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return."),
-        QMessageBox::Ok | QMessageBox::Cancel, &w_);
-    if (box.exec() != QMessageBox::Ok)
-        return;
-    if (eraseDisc(true))
-        QMessageBox::information(&w_, QStringLiteral("Pyrovane"),
-                                 burnText("Messages", "EraseSuccess", "Disc erased successfully."));
-    else
-        QMessageBox::critical(&w_, QStringLiteral("Pyrovane"), w_.EraseError);
-    w_.activateWindow();
     if (continuation.NewSession) {
         continuation.reset();
         host_.updateDiscUsage();
@@ -320,7 +179,5 @@ void BurnRoad::btn_EraseClick()
         w_.NewCompilation();
     }
 }
-
-
 
 } // namespace pyrovane::compilation

@@ -1,20 +1,19 @@
-#include "compilation/burn/burn_road.h"
+#include "compilation/burn/burn_run.h"
 #include "compilation/burn/burn_texts.h"
 
-#include "compilation/burn/engine_targets.h"
-#include "compilation/burn/frm_import.h"
-#include "compilation/burn/frm_prepare.h"
-#include "engine/engine_error.h"
+#include "engine/burn_engine.h"
+#include "shell/frm_erase.h"
+#include "shell/frm_insert.h"
+#include "shell/frm_readdisc.h"
+#include "shell/medium_class.h"
 #include "shell/progress_display.h"
 #include "shell/system_critical.h"
 #include "shell/tool_main_window.h"
-#include "shell/translation.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,52 +22,172 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace pyrovane::compilation {
 
 using namespace pyrovane::engine;
-using shell::Translate;
 
-namespace {
-
-QString cancelledText()
+BurnRun::BurnRun(BurnRunHost& host, QObject* parent)
+    : QObject(parent), runHost_(host), w_(host.mainWindow())
 {
-    return burnText("Captions4", "Cancelled", "Operation cancelled by user");
+    tmr_WriteDone = new QTimer(this);
+    tmr_WriteDone->setSingleShot(true);
+    tmr_WriteDone->setInterval(100);
+    connect(tmr_WriteDone, &QTimer::timeout, this, [this] { FinishBurn(); });
+
+    readDisc = [this] {
+        shell::Tfrm_ReadDisc wait(&w_);
+        wait.exec();
+    };
+    insertPrompt = [this](const QString& message, const QString& media) {
+        w_.ModalOK = false;
+        shell::Tfrm_Insert prompt(&w_);
+        prompt.lbl_Message->setText(message);
+        prompt.lbl_Media->setText(media);
+        prompt.exec();
+        return w_.ModalOK;
+    };
+    eraseDisc = [this](bool quick) {
+        w_.EraseError.clear();
+        shell::Tfrm_Erase erase(&w_);
+        erase.QuickErase = quick;
+        erase.exec();
+        w_.DismountVolume(false);
+        return w_.EraseError.isEmpty();
+    };
+
+    TBurnEngine& sdk = *w_.sdk_Burner;
+    sdk.OnProcess = [this](TBurnEngine*, float percent, float buffer, float, double written,
+                           double size) { sdk_BurnerProcess(percent, buffer, written, size); };
+    sdk.OnFinalize = [this](TBurnEngine*) { sdk_BurnerFinalize(); };
+    sdk.OnBurnDone = [this](TBurnEngine*, const QString& error) { sdk_BurnerBurnDone(error); };
 }
 
-} // namespace
-
-QString imageSizeLine(int64_t files, double imageSize, const QString& filesText, const QString& mb,
-                      const QString& gb)
-{
-    const QLocale locale;
-    QString size;
-    if (imageSize > 1073741824.0)
-        size = locale.toString(imageSize / 1073741824.0, 'f', 2) + QLatin1Char(' ') + gb;
-    else
-        size = shell::formatThousands(std::floor(imageSize / 1048576.0 + 0.5)) + QLatin1Char(' ') + mb;
-    return QStringLiteral("%1 %2 (%3)").arg(files).arg(filesText, size);
-}
-
-BurnRoad::~BurnRoad()
+BurnRun::~BurnRun()
 {
     if (thr_Burn != nullptr)
         thr_Burn->wait();
 }
 
-bool BurnRoad::busy() const
+int BurnRun::device() const
 {
-    return w_.bool_Burning || w_.bool_Verifying || finishing_ || importing_ != nullptr || tmr_Verify->isActive()
-        || tmr_WriteDone->isActive();
+    return w_.cb_Drive->currentIndex() + 1;
 }
 
-void BurnRoad::stopProgressTimers()
+void BurnRun::logEvent(const QString& text, shell::TColor colour)
+{
+    w_.AddToLog(shell::timedLogLine(text), colour);
+}
+
+bool BurnRun::busy() const
+{
+    return w_.bool_Burning || w_.bool_Verifying || finishing_ || tmr_WriteDone->isActive();
+}
+
+MediumFacts BurnRun::readMediumFacts()
+{
+    TBurnEngine& sdk = *w_.sdk_Burner;
+    const TMediumInfo& info = sdk.MediumInformation();
+    MediumFacts m;
+    m.noDisc = w_.sdk_NoDisc;
+    m.mediumTypeCode = info.MediumTypeCode;
+    m.statusEmpty = info.MediumStatus == mtEmptyDisk;
+    m.statusComplete = info.MediumStatus == mtCompleteDisk;
+    m.usedBytes = static_cast<uint64_t>(std::max(0.0, info.MediumUsedSize));
+    m.freeBytes = static_cast<uint64_t>(std::max(0.0, info.MediumFreeSize));
+    if (!m.noDisc && shell::isOverwritable(m.mediumTypeCode)) {
+        if (sdk.GetTrackInformation(0, 1)) {
+            const TFileSystems fs = sdk.TrackInformation().FileSystem;
+            m.track1Iso = fs.contains(fstISO9660);
+            m.track1Joliet = fs.contains(fstJoliet);
+            m.track1Udf = fs.contains(fstUDF);
+        }
+    }
+    return m;
+}
+
+bool BurnRun::stopUnattendedRun(const QString& text)
+{
+    if (!w_.unattendedRun())
+        return false;
+    w_.ReportJobMessage(text, shell::ToolMainWindow::JobMessageRole::Failure);
+    w_.EndUnattendedRun();
+    return true;
+}
+
+bool BurnRun::eraseBeforeWriting(const QString& question, const std::function<void()>& erased)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"), question,
+                    QMessageBox::Ok | QMessageBox::Cancel, &w_);
+    if (box.exec() != QMessageBox::Ok)
+        return false;
+    if (!eraseDisc(true)) {
+        QMessageBox::critical(&w_, QStringLiteral("Pyrovane"), w_.EraseError);
+        return false;
+    }
+    if (erased)
+        erased();
+    readDisc();
+    return true;
+}
+
+// --- Panels ------------------------------------------------------------------
+
+void BurnRun::ShowProgressPanel()
+{
+    const BurnPanel p = runHost_.burnPanel();
+    w_.lbl_Written->clear();
+    if (p.btn_Advance)
+        p.btn_Advance->hide();
+    if (p.pnl_Options)
+        p.pnl_Options->show();
+    w_.btn_Cancel->show();
+    w_.btn_Cancel->setEnabled(true);
+    runHost_.showProgressPanel(true);
+    w_.pnl_Action->setText(burnText("Messages", "Prepare", "Preparing compilation") + QStringLiteral("..."));
+    w_.lbl_TimeRemainingValue->setText(
+        shell::Translate(QStringLiteral("v3.0"), QStringLiteral("Calculation"), calculationDefault_)
+        + QStringLiteral("..."));
+    w_.cb_WriteSpeedChange();
+    StartBurn();
+}
+
+void BurnRun::ResetProgressPanel()
+{
+    const BurnPanel p = runHost_.burnPanel();
+    w_.lbl_TimeElapsedValue->setText(QStringLiteral("..."));
+    w_.lbl_TimeRemainingValue->setText(QStringLiteral("..."));
+    w_.lbl_Written->clear();
+    w_.lbl_UsageValue->setText(QStringLiteral("0%"));
+    w_.prg_Buffer->setValue(0);
+    w_.prg_Disc->setMaximum(100);
+    w_.prg_Disc->setValue(0);
+    if (p.lbl_DiscProgress)
+        p.lbl_DiscProgress->setText(burnText("Captions", "DiscProgress", "Disc progress:"));
+    w_.sdk_Burner->ClearAll();
+}
+
+void BurnRun::btn_AdvanceClick()
+{
+    const BurnPanel p = runHost_.burnPanel();
+    if (p.btn_Advance)
+        p.btn_Advance->hide();
+    if (p.pnl_Options)
+        p.pnl_Options->show();
+    runHost_.showProgressPanel(false);
+}
+
+// --- Writing -------------------------------------------------------------------
+
+void BurnRun::stopProgressTimers()
 {
     w_.tmr_Elapsed->stop();
     w_.tmr_Main->stop();
     w_.tmr_Progress->stop();
 }
 
-void BurnRoad::failCopy(const QString& line)
+void BurnRun::failCopy(const QString& line)
 {
     stopProgressTimers();
     w_.ReportJobFailure(line);
@@ -77,110 +196,7 @@ void BurnRoad::failCopy(const QString& line)
     FinishBurn();
 }
 
-void BurnRoad::StartBurn()
-{
-    TBurnEngine& sdk = *w_.sdk_Burner;
-    const bool boot = w_.CompilationType == QLatin1String("BOOT");
-    const TProjectType type = projectTypeFor(boot, host_.fileSystem());
-    sdk.SetProjectType(type);
-    bool_CancelPrepare = false;
-    bool_BurnFailed = false;
-    ApplyBurnOptions();
-
-    writeDiscHeader(type);
-    w_.bool_Burning = true;
-    w_.bool_Finalizing = false;
-    sdk.ClearAll();
-
-    if (continuation.SuccessImport) {
-        logEvent(burnText("Captions2", "LoadSession", "Loading session"), shell::clLogNormal);
-        const ImportResult again = runImportWindow(continuation.SessionToImport, true, {});
-        if (again.typeAccepted) {
-            host_.setFileSystem(again.fs);
-            SdkSessionEditTarget edits(sdk);
-            replayChangeList(host_.changeList(), edits);
-        } else {
-            // The session cannot be continued any more: write nothing that
-            // would leave its files out.
-            const int code = again.refusalCode != 0 ? again.refusalCode : int(eeIncompatibleSession);
-            const QString text = !again.refusal.isEmpty() ? again.refusal
-                : again.cancelled ? cancelledText()
-                                  : QString::fromStdString(engineErrorText(eeIncompatibleSession));
-            failCopy(burnText("v3.0", "PrepareFailed", "Prepare process failed") + QStringLiteral(" (")
-                     + QString::number(code) + QLatin1Char(' ') + text + QLatin1Char(')'));
-            return;
-        }
-    }
-
-    SdkProjectTarget target(sdk);
-    PrepareJob job;
-    job.target = &target;
-    job.root = host_.compilationRoot();
-    job.settings = prepareSettingsOf(w_, int_MaxChars);
-    job.settings.sessionImported = continuation.SuccessImport;
-    job.totalFiles = host_.totalFiles();
-    const PrepareOutcome outcome = runPrepare(w_, sdk, std::move(job));
-    bool_CancelPrepare = outcome.cancelled;
-    int_PrepareErrors = outcome.errors;
-    QApplication::processEvents();
-
-    const QString prepareFailed = burnText("v3.0", "PrepareFailed", "Prepare process failed");
-    if (bool_CancelPrepare) {
-        failCopy(cancelledText());
-        return;
-    }
-    if (int_PrepareErrors > 0) {
-        failCopy(prepareFailed);
-        return;
-    }
-    if (const int code = sdk.LastError(); code != 0) {
-        bool_BurnFailed = true;
-        stopProgressTimers();
-        w_.ReportJobFailure(prepareFailed + QStringLiteral(" (") + prepareFailureDetail(code, sdk.GetLastErrorText())
-                            + QLatin1Char(')'));
-        w_.pnl_Action->setText(prepareFailed);
-        w_.int_Copy = w_.int_Copies;
-        FinishBurn();
-        return;
-    }
-
-    startWriting();
-}
-
-// The log header of a job's first disc, then the line of the disc in hand.
-void BurnRoad::writeDiscHeader(TProjectType type)
-{
-    TBurnEngine& sdk = *w_.sdk_Burner;
-    const EngineOptionSet options = EngineOptionSet::of(sdk);
-    w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Reset);
-    // The head opens a job's log: its first copy. (An unattended start may
-    // have logged the sources it could not add before the job began.)
-    if (w_.int_Copy == 0 || w_.mem_MainLog->document()->isEmpty()) {
-        w_.AddToLog(w_.windowTitle());
-        w_.AddToLog(w_.cb_Drive->currentText());
-        w_.AddToLog(QStringLiteral("%1, %2, %3 %4")
-                        .arg(w_.DiscType(), fileSystemText(type, options))
-                        .arg(sdk.GetBurnSpeed())
-                        .arg(w_.str_KBS));
-    }
-    w_.str_AverageSpeed = sdk.SpeedToText(sdk.GetBurnSpeed());
-    w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Writing);
-    w_.StartElapsedTime();
-
-    w_.AddToLog(QString());
-    w_.AddToLog(QStringLiteral("%1 #%2 %3 %4")
-                    .arg(burnText("Menus", "Disc", "Disc"))
-                    .arg(w_.int_Copy + 1)
-                    .arg(w_.str_OF)
-                    .arg(w_.int_Copies),
-                shell::clLogNormal, true);
-    logEvent(burnText("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
-    QApplication::processEvents();
-}
-
-// The disc's project is prepared: the progress timers start and the burn
-// thread writes it.
-void BurnRoad::startWriting()
+void BurnRun::startWriting()
 {
     w_.ImageSize = w_.BytesWritten = 0;
     w_.Percent = w_.DeviceBuffer = 0;
@@ -192,7 +208,9 @@ void BurnRoad::startWriting()
     if (w_.OPC)
         logEvent(burnText("v17.7", "OPCActive", "OPC activated"), shell::clLogNormal);
     logEvent(burnText("Captions4", "Preparing", "Preparing recorder..."), shell::clLogNormal);
-    const BurnPanel p = host_.burnPanel();
+    if (const QString summary = writingSummaryLine(); !summary.isEmpty())
+        logEvent(summary, shell::clLogNormal);
+    const BurnPanel p = runHost_.burnPanel();
     if (p.chk_Verify)
         p.chk_Verify->setChecked(w_.Verify);
     if (w_.btn_Cancel->isEnabled())
@@ -207,16 +225,18 @@ void BurnRoad::startWriting()
     thr_Burn->start();
 }
 
-void BurnRoad::sdk_BurnerProcess(float percent, float deviceBuffer, double bytesWritten,
-                                 double imageSize)
+QString BurnRun::firstProgressLine(double imageSize) const
+{
+    return shell::formatThousands(imageSize / 1048576.0) + QLatin1Char(' ') + burnText("Strings2", "MB", "MB");
+}
+
+void BurnRun::sdk_BurnerProcess(float percent, float deviceBuffer, double bytesWritten, double imageSize)
 {
     w_.ImageSize = imageSize;
     w_.BytesWritten = bytesWritten;
     if (w_.bool_Burning && !bool_ProgressSeen) {
         bool_ProgressSeen = true;
-        logEvent(imageSizeLine(filesOfDisc(), w_.ImageSize, burnText("v8.0", "files", "files"),
-                               burnText("Strings2", "MB", "MB"), burnText("Strings2", "GB", "GB")),
-                 shell::clLogNormal);
+        logEvent(firstProgressLine(w_.ImageSize), shell::clLogNormal);
         w_.ImageSize = 0;
         w_.BytesWritten = 0;
         w_.int_SpeedTicks = 0;
@@ -232,7 +252,7 @@ void BurnRoad::sdk_BurnerProcess(float percent, float deviceBuffer, double bytes
     }
 }
 
-void BurnRoad::sdk_BurnerFinalize()
+void BurnRun::sdk_BurnerFinalize()
 {
     w_.Percent = 100;
     w_.bool_Finalizing = true;
@@ -250,7 +270,7 @@ void BurnRoad::sdk_BurnerFinalize()
     QApplication::processEvents();
 }
 
-void BurnRoad::sdk_BurnerBurnDone(const QString& error)
+void BurnRun::sdk_BurnerBurnDone(const QString& error)
 {
     if (!w_.bool_Burning)
         return;
@@ -261,7 +281,7 @@ void BurnRoad::sdk_BurnerBurnDone(const QString& error)
     w_.tmr_Progress->stop();
     w_.tmr_100->start();
     w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Done);
-    const BurnPanel p = host_.burnPanel();
+    const BurnPanel p = runHost_.burnPanel();
     if (p.chk_Verify)
         w_.Verify = p.chk_Verify->isChecked();
     QApplication::processEvents();
@@ -281,13 +301,15 @@ void BurnRoad::sdk_BurnerBurnDone(const QString& error)
         QApplication::beep();
     }
     QApplication::processEvents();
-    if (w_.Verify && !bool_BurnFailed)
-        tmr_Verify->start();
-    else
-        tmr_WriteDone->start();
+    afterBurnDone();
 }
 
-void BurnRoad::FinishBurn()
+void BurnRun::afterBurnDone()
+{
+    tmr_WriteDone->start();
+}
+
+void BurnRun::FinishBurn()
 {
     tmr_WriteDone->stop();
     // The completion processes events; the window must not be closed under it.
@@ -301,7 +323,7 @@ void BurnRoad::FinishBurn()
     QApplication::processEvents();
     w_.DismountVolume(false);
     w_.tmr_Elapsed->stop();
-    const BurnPanel p = host_.burnPanel();
+    const BurnPanel p = runHost_.burnPanel();
     if (w_.mem_MainLog->document()->blockCount() > 7) {
         w_.AddToLog(QString());
         w_.AddToLog(burnText("Strings", "TotalTime", "Total time:") + QLatin1Char(' ')
@@ -310,7 +332,8 @@ void BurnRoad::FinishBurn()
         w_.AddToLog(burnText("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ')
                         + w_.str_AverageSpeed,
                     shell::clLogBlue);
-        w_.AddToLog(QString());
+        if (blankLineAfterTotals_)
+            w_.AddToLog(QString());
     }
     w_.btn_Cancel->setEnabled(false);
     w_.bool_Burning = false;
@@ -335,12 +358,14 @@ void BurnRoad::FinishBurn()
         p.btn_Advance->setFocus();
     }
 
-    finishing_ = false;
     ++w_.int_Copy;
     if (w_.int_Copy < w_.int_Copies) {
+        finishing_ = false;
         BeforeBurn();
         return;
     }
+    afterLastCopy();
+    finishing_ = false;
     emit jobFinished();
     if (p.chk_ShutDown && p.chk_ShutDown->isChecked()) {
         w_.SaveLogFile();
@@ -352,23 +377,21 @@ void BurnRoad::FinishBurn()
     }
 }
 
-void BurnRoad::btn_CancelClick()
+// --- Cancel and erase -----------------------------------------------------------
+
+QString BurnRun::cancelQuestion() const
 {
-    if (w_.bool_Verifying) {
-        w_.bool_StopVerify = true;
-        if (verifier_ != nullptr)
-            verifier_->stop();
-        logEvent(cancelledText(), shell::clLogRed);
-        return;
-    }
+    return burnText("v2.1.5", "Cancel1", "If you stop this disc burn now, your disc will not be readable.")
+        + QStringLiteral("\n\n") + burnText("v2.1.5", "Cancel2", "Are you sure you want to cancel?");
+}
+
+void BurnRun::btn_CancelClick()
+{
     // Nobody answers the question in an unattended run; its safe answer is
     // No: a burn stopped half-way leaves a disc that cannot be read.
     if (w_.unattendedRun())
         return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
-                    burnText("Messages", "StopBurn", "If you stop this disc burn now, your disc will not be readable.")
-                        + QStringLiteral("\n\n")
-                        + burnText("Messages", "SureCancel", "Are you sure you want to cancel?"),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"), cancelQuestion(),
                     QMessageBox::Yes | QMessageBox::No, &w_);
     if (box.exec() != QMessageBox::Yes)
         return;
@@ -381,88 +404,37 @@ void BurnRoad::btn_CancelClick()
     w_.sdk_Burner->Abort();
 }
 
-void BurnRoad::tmr_VerifyTimer()
+void BurnRun::btn_EraseClick()
 {
-    tmr_Verify->stop();
-    QApplication::processEvents();
-    w_.DismountVolume(false);
-    w_.tmr_100->start();
-    w_.sdk_Burner->ClearAll();
-    logEvent(burnText("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
-
-    const BurnPanel p = host_.burnPanel();
-    const int64_t total = filesOfDisc();
-    const QString checkedText = burnText("Strings2", "Checked", "files checked");
-    if (p.lbl_DiscProgress)
-        p.lbl_DiscProgress->setText(burnText("Captions2", "VerifyProgress", "Verify progress:"));
-    w_.prg_Disc->setMaximum(static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
-    w_.prg_Disc->setValue(0);
-    w_.lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(w_.str_OF).arg(total).arg(checkedText));
-    int_CheckedFiles = 0;
-    int_UnreadableFiles = 0;
-    w_.bool_StopVerify = false;
-    w_.bool_Verifying = true;
-    QApplication::processEvents();
-
-    VerifyOutcome outcome;
-    if (auto view = w_.sdk_Burner->OpenFileView(0)) {
-        const QString verifyText = burnText("Strings2", "VerifyFile", "Verifying file:");
-        VerifyDisplay display;
-        display.processEvents = [] { QApplication::processEvents(); };
-        display.currentFile = [&](const QString& name) {
-            if (p.lbl_Buffer)
-                p.lbl_Buffer->setText(verifyText + QLatin1Char(' ') + name);
-        };
-        display.checkedCount = [&](int checked) {
-            int_CheckedFiles = checked;
-            w_.lbl_Written->setText(
-                QStringLiteral("%1 %2 %3 %4").arg(checked).arg(w_.str_OF).arg(total).arg(checkedText));
-            if (w_.prg_Disc->value() < w_.prg_Disc->maximum())
-                w_.prg_Disc->setValue(std::min(checked, w_.prg_Disc->maximum()));
-        };
-        display.filePercent = [&](int percent) {
-            w_.prg_Buffer->setValue(percent);
-            w_.lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
-        };
-        display.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
-        // Every file system the burn wrote is read back, each on its own.
-        const bool boot = w_.CompilationType == QLatin1String("BOOT");
-        ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display,
-                                  writtenFileSystems(projectTypeFor(boot, host_.fileSystem())));
-        verifier.textUnableRead = burnText("v7.7", "UnableRead", "Unable to read file");
-        verifier.textFileSystemUnreadable =
-            burnText("Messages2", "FileSystemUnreadable", "The %1 file system of the disc cannot be read");
-        verifier.textFileSystemsDiffer =
-            burnText("Messages2", "FileSystemsDiffer", "The %1 file system lists %3 files, the %2 file system %4");
-        verifier_ = &verifier;
-        if (w_.bool_StopVerify)
-            verifier.stop();
-        outcome = verifier.run();
-        verifier_ = nullptr;
+    readDisc();
+    if (w_.sdk_NoDisc) {
+        QMessageBox::critical(&w_, QStringLiteral("Pyrovane"),
+                              burnText("Messages", "NoDisc", "There is no disc in the drive."));
+        return;
     }
-    int_CheckedFiles = outcome.checked;
-    int_UnreadableFiles = outcome.unreadable;
-    outcome.cancelled = outcome.cancelled || w_.bool_StopVerify;
-
-    if (p.lbl_Buffer)
-        p.lbl_Buffer->setText(burnText("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
-    w_.prg_Buffer->show();
-    w_.lbl_UsageValue->show();
-
-    VerifyResultTexts texts;
-    texts.failed = burnText("Messages2", "VerifyFailed", "Verify process failed");
-    texts.success = burnText("Messages2", "VerifySuccess", "Verify process completed successfully");
-    texts.cancelled = burnText("Messages2", "VerifyCancelled", "Verify process cancelled");
-    texts.checked = checkedText;
-    const auto [line, colour] = verifyResultLine(outcome, texts);
-    if (colour == shell::clLogRed)
-        w_.ReportJobFailure(line);
+    if (!shell::isErasable(w_.sdk_Burner->MediumInformation().MediumTypeCode)) {
+        QMessageBox::critical(&w_, QStringLiteral("Pyrovane"),
+                              burnText("Messages", "NoErase", "The disc is not erasable."));
+        return;
+    }
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Pyrovane"),
+        burnText("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"")
+            + w_.selectedDriveName() + QStringLiteral(":\" ")
+            + burnText("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
+            + burnText("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
+            + QStringLiteral("\n\n")
+            + burnText("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return."),
+        QMessageBox::Ok | QMessageBox::Cancel, &w_);
+    if (box.exec() != QMessageBox::Ok)
+        return;
+    if (eraseDisc(true))
+        QMessageBox::information(&w_, QStringLiteral("Pyrovane"),
+                                 burnText("Messages", "EraseSuccess", "Disc erased successfully."));
     else
-        logEvent(line, colour);
-    QApplication::processEvents();
-    // The completion is due: the window stays busy until FinishBurn has run.
-    w_.bool_Verifying = false;
-    tmr_WriteDone->start();
+        QMessageBox::critical(&w_, QStringLiteral("Pyrovane"), w_.EraseError);
+    w_.activateWindow();
+    afterEraseCommand();
 }
 
 } // namespace pyrovane::compilation

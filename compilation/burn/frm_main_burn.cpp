@@ -61,6 +61,7 @@ void Tfrm_MainBurn::BeforeBurn()
 }
 void Tfrm_MainBurn::btn_CancelClick() { road_->btn_CancelClick(); }
 void Tfrm_MainBurn::btn_EraseClick() { onRoad([this] { road_->btn_EraseClick(); }); }
+void Tfrm_MainBurn::btn_AdvanceClick() { road_->btn_AdvanceClick(); }
 void Tfrm_MainBurn::Closesession1Click() { road_->Closesession1Click(); }
 void Tfrm_MainBurn::ApplyBurnOptions() { road_->ApplyBurnOptions(); }
 

@@ -26,6 +26,7 @@ public:
     void BeforeBurn() override;
     void btn_CancelClick() override;
     void btn_EraseClick() override;
+    void btn_AdvanceClick() override;
     void EjectDisc1Click() override;
     void Closesession1Click() override;
     void ApplyBurnOptions() override;

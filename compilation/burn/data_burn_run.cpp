@@ -1,0 +1,276 @@
+#include "compilation/burn/burn_road.h"
+#include "compilation/burn/burn_texts.h"
+
+#include "compilation/burn/engine_targets.h"
+#include "compilation/burn/frm_import.h"
+#include "compilation/burn/frm_prepare.h"
+#include "engine/engine_error.h"
+#include "shell/progress_display.h"
+#include "shell/system_critical.h"
+#include "shell/tool_main_window.h"
+#include "shell/translation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+
+namespace pyrovane::compilation {
+
+using namespace pyrovane::engine;
+using shell::Translate;
+
+namespace {
+
+QString cancelledText()
+{
+    return burnText("Captions4", "Cancelled", "Operation cancelled by user");
+}
+
+} // namespace
+
+QString imageSizeLine(int64_t files, double imageSize, const QString& filesText, const QString& mb,
+                      const QString& gb)
+{
+    const QLocale locale;
+    QString size;
+    if (imageSize > 1073741824.0)
+        size = locale.toString(imageSize / 1073741824.0, 'f', 2) + QLatin1Char(' ') + gb;
+    else
+        size = shell::formatThousands(std::floor(imageSize / 1048576.0 + 0.5)) + QLatin1Char(' ') + mb;
+    return QStringLiteral("%1 %2 (%3)").arg(files).arg(filesText, size);
+}
+
+BurnRoad::~BurnRoad() = default;
+
+bool BurnRoad::busy() const
+{
+    return BurnRun::busy() || importing_ != nullptr || tmr_Verify->isActive();
+}
+
+QString BurnRoad::firstProgressLine(double imageSize) const
+{
+    return imageSizeLine(filesOfDisc(), imageSize, burnText("v8.0", "files", "files"),
+                         burnText("Strings2", "MB", "MB"), burnText("Strings2", "GB", "GB"));
+}
+
+void BurnRoad::afterBurnDone()
+{
+    if (w_.Verify && !bool_BurnFailed)
+        tmr_Verify->start();
+    else
+        BurnRun::afterBurnDone();
+}
+
+QString BurnRoad::cancelQuestion() const
+{
+    return burnText("Messages", "StopBurn", "If you stop this disc burn now, your disc will not be readable.")
+        + QStringLiteral("\n\n") + burnText("Messages", "SureCancel", "Are you sure you want to cancel?");
+}
+
+void BurnRoad::StartBurn()
+{
+    TBurnEngine& sdk = *w_.sdk_Burner;
+    const bool boot = w_.CompilationType == QLatin1String("BOOT");
+    const TProjectType type = projectTypeFor(boot, host_.fileSystem());
+    sdk.SetProjectType(type);
+    bool_CancelPrepare = false;
+    bool_BurnFailed = false;
+    ApplyBurnOptions();
+
+    writeDiscHeader(type);
+    w_.bool_Burning = true;
+    w_.bool_Finalizing = false;
+    sdk.ClearAll();
+
+    if (continuation.SuccessImport) {
+        logEvent(burnText("Captions2", "LoadSession", "Loading session"), shell::clLogNormal);
+        const ImportResult again = runImportWindow(continuation.SessionToImport, true, {});
+        if (again.typeAccepted) {
+            host_.setFileSystem(again.fs);
+            SdkSessionEditTarget edits(sdk);
+            replayChangeList(host_.changeList(), edits);
+        } else {
+            // The session cannot be continued any more: write nothing that
+            // would leave its files out.
+            const int code = again.refusalCode != 0 ? again.refusalCode : int(eeIncompatibleSession);
+            const QString text = !again.refusal.isEmpty() ? again.refusal
+                : again.cancelled ? cancelledText()
+                                  : QString::fromStdString(engineErrorText(eeIncompatibleSession));
+            failCopy(burnText("v3.0", "PrepareFailed", "Prepare process failed") + QStringLiteral(" (")
+                     + QString::number(code) + QLatin1Char(' ') + text + QLatin1Char(')'));
+            return;
+        }
+    }
+
+    SdkProjectTarget target(sdk);
+    PrepareJob job;
+    job.target = &target;
+    job.root = host_.compilationRoot();
+    job.settings = prepareSettingsOf(w_, int_MaxChars);
+    job.settings.sessionImported = continuation.SuccessImport;
+    job.totalFiles = host_.totalFiles();
+    const PrepareOutcome outcome = runPrepare(w_, sdk, std::move(job));
+    bool_CancelPrepare = outcome.cancelled;
+    int_PrepareErrors = outcome.errors;
+    QApplication::processEvents();
+
+    const QString prepareFailed = burnText("v3.0", "PrepareFailed", "Prepare process failed");
+    if (bool_CancelPrepare) {
+        failCopy(cancelledText());
+        return;
+    }
+    if (int_PrepareErrors > 0) {
+        failCopy(prepareFailed);
+        return;
+    }
+    if (const int code = sdk.LastError(); code != 0) {
+        bool_BurnFailed = true;
+        stopProgressTimers();
+        w_.ReportJobFailure(prepareFailed + QStringLiteral(" (") + prepareFailureDetail(code, sdk.GetLastErrorText())
+                            + QLatin1Char(')'));
+        w_.pnl_Action->setText(prepareFailed);
+        w_.int_Copy = w_.int_Copies;
+        FinishBurn();
+        return;
+    }
+
+    startWriting();
+}
+
+// The log header of a job's first disc, then the line of the disc in hand.
+void BurnRoad::writeDiscHeader(TProjectType type)
+{
+    TBurnEngine& sdk = *w_.sdk_Burner;
+    const EngineOptionSet options = EngineOptionSet::of(sdk);
+    w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Reset);
+    // The head opens a job's log: its first copy. (An unattended start may
+    // have logged the sources it could not add before the job began.)
+    if (w_.int_Copy == 0 || w_.mem_MainLog->document()->isEmpty()) {
+        w_.AddToLog(w_.windowTitle());
+        w_.AddToLog(w_.cb_Drive->currentText());
+        w_.AddToLog(QStringLiteral("%1, %2, %3 %4")
+                        .arg(w_.DiscType(), fileSystemText(type, options))
+                        .arg(sdk.GetBurnSpeed())
+                        .arg(w_.str_KBS));
+    }
+    w_.str_AverageSpeed = sdk.SpeedToText(sdk.GetBurnSpeed());
+    w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Writing);
+    w_.StartElapsedTime();
+
+    w_.AddToLog(QString());
+    w_.AddToLog(QStringLiteral("%1 #%2 %3 %4")
+                    .arg(burnText("Menus", "Disc", "Disc"))
+                    .arg(w_.int_Copy + 1)
+                    .arg(w_.str_OF)
+                    .arg(w_.int_Copies),
+                shell::clLogNormal, true);
+    logEvent(burnText("v8.0", "ApplySettings", "Applying settings"), shell::clLogNormal);
+    QApplication::processEvents();
+}
+
+void BurnRoad::btn_CancelClick()
+{
+    if (w_.bool_Verifying) {
+        w_.bool_StopVerify = true;
+        if (verifier_ != nullptr)
+            verifier_->stop();
+        logEvent(cancelledText(), shell::clLogRed);
+        return;
+    }
+    BurnRun::btn_CancelClick();
+}
+
+void BurnRoad::tmr_VerifyTimer()
+{
+    tmr_Verify->stop();
+    QApplication::processEvents();
+    w_.DismountVolume(false);
+    w_.tmr_100->start();
+    w_.sdk_Burner->ClearAll();
+    logEvent(burnText("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
+
+    const BurnPanel p = host_.burnPanel();
+    const int64_t total = filesOfDisc();
+    const QString checkedText = burnText("Strings2", "Checked", "files checked");
+    if (p.lbl_DiscProgress)
+        p.lbl_DiscProgress->setText(burnText("Captions2", "VerifyProgress", "Verify progress:"));
+    w_.prg_Disc->setMaximum(static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
+    w_.prg_Disc->setValue(0);
+    w_.lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(w_.str_OF).arg(total).arg(checkedText));
+    int_CheckedFiles = 0;
+    int_UnreadableFiles = 0;
+    w_.bool_StopVerify = false;
+    w_.bool_Verifying = true;
+    QApplication::processEvents();
+
+    VerifyOutcome outcome;
+    if (auto view = w_.sdk_Burner->OpenFileView(0)) {
+        const QString verifyText = burnText("Strings2", "VerifyFile", "Verifying file:");
+        VerifyDisplay display;
+        display.processEvents = [] { QApplication::processEvents(); };
+        display.currentFile = [&](const QString& name) {
+            if (p.lbl_Buffer)
+                p.lbl_Buffer->setText(verifyText + QLatin1Char(' ') + name);
+        };
+        display.checkedCount = [&](int checked) {
+            int_CheckedFiles = checked;
+            w_.lbl_Written->setText(
+                QStringLiteral("%1 %2 %3 %4").arg(checked).arg(w_.str_OF).arg(total).arg(checkedText));
+            if (w_.prg_Disc->value() < w_.prg_Disc->maximum())
+                w_.prg_Disc->setValue(std::min(checked, w_.prg_Disc->maximum()));
+        };
+        display.filePercent = [&](int percent) {
+            w_.prg_Buffer->setValue(percent);
+            w_.lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
+        };
+        display.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
+        // Every file system the burn wrote is read back, each on its own.
+        const bool boot = w_.CompilationType == QLatin1String("BOOT");
+        ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display,
+                                  writtenFileSystems(projectTypeFor(boot, host_.fileSystem())));
+        verifier.textUnableRead = burnText("v7.7", "UnableRead", "Unable to read file");
+        verifier.textFileSystemUnreadable =
+            burnText("Messages2", "FileSystemUnreadable", "The %1 file system of the disc cannot be read");
+        verifier.textFileSystemsDiffer =
+            burnText("Messages2", "FileSystemsDiffer", "The %1 file system lists %3 files, the %2 file system %4");
+        verifier_ = &verifier;
+        if (w_.bool_StopVerify)
+            verifier.stop();
+        outcome = verifier.run();
+        verifier_ = nullptr;
+    }
+    int_CheckedFiles = outcome.checked;
+    int_UnreadableFiles = outcome.unreadable;
+    outcome.cancelled = outcome.cancelled || w_.bool_StopVerify;
+
+    if (p.lbl_Buffer)
+        p.lbl_Buffer->setText(burnText("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
+    w_.prg_Buffer->show();
+    w_.lbl_UsageValue->show();
+
+    VerifyResultTexts texts;
+    texts.failed = burnText("Messages2", "VerifyFailed", "Verify process failed");
+    texts.success = burnText("Messages2", "VerifySuccess", "Verify process completed successfully");
+    texts.cancelled = burnText("Messages2", "VerifyCancelled", "Verify process cancelled");
+    texts.checked = checkedText;
+    const auto [line, colour] = verifyResultLine(outcome, texts);
+    if (colour == shell::clLogRed)
+        w_.ReportJobFailure(line);
+    else
+        logEvent(line, colour);
+    QApplication::processEvents();
+    // The completion is due: the window stays busy until FinishBurn has run.
+    w_.bool_Verifying = false;
+    tmr_WriteDone->start();
+}
+
+} // namespace pyrovane::compilation
