@@ -1,5 +1,7 @@
 #include "shell/frm_options.h"
 
+#include "shell/digit_spin_box.h"
+
 #include <algorithm>
 
 #include "shell/ini_file.h"
@@ -36,32 +38,6 @@ QString tr3(const char* section, const char* key, const char* def)
 {
     return Translate(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
 }
-
-// A spin box whose text field is reachable as the dialog's edit control.
-class DigitSpinBox : public QSpinBox {
-public:
-    using QSpinBox::QSpinBox;
-    using QSpinBox::lineEdit;
-};
-
-// The cache field: four digits may be typed, the arrows run from 0 to 1024.
-class CacheSpinBox : public DigitSpinBox {
-public:
-    static constexpr int arrowMaximum = 1024;
-    using DigitSpinBox::DigitSpinBox;
-    void stepBy(int steps) override { setValue(std::clamp(value() + steps, 0, arrowMaximum)); }
-
-protected:
-    StepEnabled stepEnabled() const override
-    {
-        StepEnabled enabled = StepNone;
-        if (value() < arrowMaximum)
-            enabled |= StepUpEnabled;
-        if (value() > 0)
-            enabled |= StepDownEnabled;
-        return enabled;
-    }
-};
 
 // A text length limit that binds typing only: text set by the program (an
 // inserted token) may go beyond it.
@@ -168,7 +144,8 @@ void Tfrm_Options::FormCreate()
         grid->addWidget(chk_Log, row++, 0, 1, 3);
         grid->addWidget(lbl_Temp, row++, 0, 1, 3);
         lbl_Cache = new QLabel(tr3("v6.0", "CacheMB", "Cache size (MB):"), tab_Burn);
-        auto* cache = new CacheSpinBox(tab_Burn);
+        // Four digits may be typed, the arrows run from 0 to 1024.
+        auto* cache = new ArrowLimitedSpinBox(1024, tab_Burn);
         cache->setRange(0, 9999); // typed values beyond the arrows' 1024 are kept
         ud_Cache = cache;
         Edit1 = cache->lineEdit();

@@ -204,11 +204,16 @@ void ToolMainWindow::InitializeRecorders()
         index = 0;
     cb_Drive->setCurrentIndex(cb_Drive->count() > 0 ? index : -1);
     if (ParamPath.isEmpty()) {
-        cb_DriveChange();
-        NewCompilation();
+        StartWithoutPath();
         return;
     }
     StartWithPath();
+}
+
+void ToolMainWindow::StartWithoutPath()
+{
+    cb_DriveChange();
+    NewCompilation();
 }
 
 bool ToolMainWindow::selectDriveByArgument(const QString& argument)

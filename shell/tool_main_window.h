@@ -150,7 +150,9 @@ public:
 
     // Finds the language file of the program folder (once per window).
     void GetTranslation();
-    void LoadOptions();
+    // The option keys, read when the window is shown; a tool with keys of
+    // its own reads them instead.
+    virtual void LoadOptions();
     // The window keys, read when the window is created and written when it
     // closes. The defaults read the window section and the shared [Pyrovane]
     // Device (the drive selected after the scan), LowSpeed, FS, DiscColor,
@@ -267,6 +269,9 @@ public:
     // The start-up's action on a source path (ParamPath not empty), after the
     // recorder has been selected.
     virtual void StartWithPath() {}
+    // The start-up's end without a source path: the drive change and a new
+    // compilation.
+    virtual void StartWithoutPath();
     // Whether a job still needs the window: closing is refused (and the job
     // asked to stop) while it is. The default is a running burn; tools that
     // read back or complete after the burn add those stages.

@@ -1,6 +1,6 @@
 #include "compilation/burn/frm_main_burn.h"
 
-#include "compilation/burn/write_speeds.h"
+#include "compilation/burn/write_speed_box.h"
 #include "shell/frm_readdisc.h"
 
 #include <QApplication>
@@ -110,11 +110,7 @@ void Tfrm_MainBurn::cb_DriveChange()
         return;
     sdk_Burner->SetBurnDevice(cb_Drive->currentIndex() + 1);
     road_->readDisc();
-    const WriteSpeedList list = buildWriteSpeeds(sdk_NoDisc, discSizeIndex(), engineSpeedSource(*sdk_Burner));
-    WriteSpeedUnit = list.unit;
-    cb_WriteSpeed->clear();
-    cb_WriteSpeed->addItems(list.items);
-    cb_WriteSpeed->setCurrentIndex(chosenWriteSpeed(list, bool_LowSpeed, bool_OptimalSpeed));
+    refillWriteSpeeds(*this, discSizeIndex());
 }
 
 BurnPanel Tfrm_MainBurn::burnPanel()

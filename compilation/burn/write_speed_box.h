@@ -1,0 +1,17 @@
+#pragma once
+
+// Fills a window's write-speed list after its recorder was read: the speeds
+// the engine grants for the medium in the recorder, or the fixed list of a
+// disc size when there is none, and the choice the speed settings make.
+
+namespace pyrovane::shell {
+class ToolMainWindow;
+}
+
+namespace pyrovane::compilation {
+
+// Reads sdk_NoDisc and the engine's speeds; sets WriteSpeedUnit and
+// cb_WriteSpeed. `discIndex` picks the fixed list without a disc.
+void refillWriteSpeeds(shell::ToolMainWindow& window, int discIndex);
+
+} // namespace pyrovane::compilation
