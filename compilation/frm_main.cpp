@@ -13,6 +13,7 @@
 #include "shell/progress_panel.h"
 #include "shell/theme.h"
 #include "shell/tool_icons.h"
+#include "shell/toolbar_buttons.h"
 #include "shell/translation.h"
 
 #include <QAction>
@@ -56,25 +57,6 @@ namespace {
 QString tr3(const char* section, const char* key, const char* def)
 {
     return Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
-}
-
-QFrame* separator(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedSize(1, 28);
-    line->setStyleSheet(QStringLiteral("background-color: #E5E5E5;"));
-    return line;
-}
-
-QToolButton* toolButton(QWidget* parent, const char* name, const char* themeIcon, const char* ownIcon)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFixedSize(36, 36);
-    b->setIconSize(QSize(24, 24));
-    b->setAutoRaise(true);
-    b->setIcon(shell::toolIcon(QLatin1String(themeIcon), QLatin1String(ownIcon)));
-    return b;
 }
 
 // The open and save dialogs of compilation files. Qt's own dialog, so that it
@@ -138,14 +120,14 @@ void Tfrm_Main::buildControls()
     btn_Burn->setIcon(shell::toolIcon(QStringLiteral("media-optical-burn"), QStringLiteral("burn.svg")));
     btn_Burn->setIconSize(QSize(24, 24));
     btn_Burn->setFixedHeight(36);
-    btn_options = toolButton(pnl_Toolbar, "btn_options", "preferences-system", "options.svg");
-    btn_Add = toolButton(pnl_Toolbar, "btn_Add", "list-add", "add.svg");
-    btn_Paste = toolButton(pnl_Toolbar, "btn_Paste", "edit-paste", "paste.svg");
-    btn_NewFolder = toolButton(pnl_Toolbar, "btn_NewFolder", "folder-new", "new-folder.svg");
-    btn_Properties = toolButton(pnl_Toolbar, "btn_Properties", "document-properties", "properties.svg");
-    btn_Remove = toolButton(pnl_Toolbar, "btn_Remove", "list-remove", "remove.svg");
-    btn_Info = toolButton(pnl_Toolbar, "btn_Info", "dialog-information", "info.svg");
-    btn_Erase = toolButton(pnl_Toolbar, "btn_Erase", "edit-clear", "erase.svg");
+    btn_options = shell::toolbarButton(pnl_Toolbar, "btn_options", "preferences-system", "options.svg");
+    btn_Add = shell::toolbarButton(pnl_Toolbar, "btn_Add", "list-add", "add.svg");
+    btn_Paste = shell::toolbarButton(pnl_Toolbar, "btn_Paste", "edit-paste", "paste.svg");
+    btn_NewFolder = shell::toolbarButton(pnl_Toolbar, "btn_NewFolder", "folder-new", "new-folder.svg");
+    btn_Properties = shell::toolbarButton(pnl_Toolbar, "btn_Properties", "document-properties", "properties.svg");
+    btn_Remove = shell::toolbarButton(pnl_Toolbar, "btn_Remove", "list-remove", "remove.svg");
+    btn_Info = shell::toolbarButton(pnl_Toolbar, "btn_Info", "dialog-information", "info.svg");
+    btn_Erase = shell::toolbarButton(pnl_Toolbar, "btn_Erase", "edit-clear", "erase.svg");
     btn_Properties->setEnabled(false);
     btn_Remove->setEnabled(false);
     auto* Panel1 = new QWidget(pnl_Toolbar);
@@ -160,17 +142,17 @@ void Tfrm_Main::buildControls()
     p1->addWidget(cb_WriteSpeed);
     tb->addWidget(btn_Burn);
     tb->addWidget(btn_options);
-    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
     tb->addWidget(btn_Add);
     tb->addWidget(btn_Paste);
-    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
     tb->addWidget(btn_NewFolder);
     tb->addWidget(btn_Properties);
-    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
     tb->addWidget(btn_Remove);
-    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
     tb->addWidget(Panel1);
-    tb->addWidget(separator(pnl_Toolbar));
+    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
     tb->addWidget(btn_Info);
     tb->addWidget(btn_Erase);
     tb->addStretch();

@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "audio/frm_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Sonarel");
+    return pyrovane::shell::runToolProgram<pyrovane::audio::Tfrm_Main>(argc, argv, "Sonarel");
 }

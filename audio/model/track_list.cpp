@@ -1,6 +1,7 @@
 #include "audio/model/track_list.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 namespace pyrovane::audio {
@@ -119,17 +120,32 @@ int compareTracks(const TrackRow& a, const TrackRow& b, int column)
     return a.caption.compare(b.caption, Qt::CaseInsensitive);
 }
 
-bool TrackSorter::sortByColumn(TrackRows& rows, int column)
+bool TrackSorter::sortByColumn(TrackRows& rows, int column, Selection* selected)
 {
     if (column != 0 && column != 2 && column != 3)
         return false;
     descending_ = column == lastColumn_ && !descending_;
     lastColumn_ = column;
     const bool down = descending_;
-    std::stable_sort(rows.begin(), rows.end(), [column, down](const TrackRow& a, const TrackRow& b) {
-        const int c = compareTracks(a, b, column);
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = compareTracks(rows[std::size_t(a)], rows[std::size_t(b)], column);
         return down ? c > 0 : c < 0;
     });
+    TrackRows sorted;
+    sorted.reserve(rows.size());
+    for (const int i : order)
+        sorted.push_back(std::move(rows[std::size_t(i)]));
+    rows = std::move(sorted);
+    if (selected != nullptr) {
+        const std::set<int> was = validSelection(rows, *selected);
+        Selection now;
+        for (int k = 0; k < int(order.size()); ++k)
+            if (was.count(order[std::size_t(k)]))
+                now.push_back(k);
+        *selected = std::move(now);
+    }
     RenumberTracks(rows);
     return true;
 }

@@ -52,8 +52,9 @@ void removeTracks(TrackRows& rows, const Selection& selected);
 // time in seconds. Equal rows keep their order. Renumbers after sorting.
 class TrackSorter {
 public:
-    // False, with nothing changed, for a column that does not sort.
-    bool sortByColumn(TrackRows& rows, int column);
+    // False, with nothing changed, for a column that does not sort. A
+    // selection given along moves with its rows.
+    bool sortByColumn(TrackRows& rows, int column, Selection* selected = nullptr);
     int lastColumn() const { return lastColumn_; }
     bool descending() const { return descending_; }
 

@@ -169,11 +169,11 @@ void TrackListModel::removeSelected(const Selection& selected)
     changeAll([&] { removeTracks(rows_, selected); });
 }
 
-bool TrackListModel::sortByColumn(int column)
+bool TrackListModel::sortByColumn(int column, Selection* selected)
 {
     if (column == 1)
         return false;
-    return changeAll([&] { return sorter_.sortByColumn(rows_, column); });
+    return changeAll([&] { return sorter_.sortByColumn(rows_, column, selected); });
 }
 
 } // namespace pyrovane::audio

@@ -55,8 +55,9 @@ public:
     Selection moveDown(const Selection& selected);
     Selection dropRows(const Selection& selected, int targetRow);
     void removeSelected(const Selection& selected);
-    // False when the column does not sort (column 1).
-    bool sortByColumn(int column);
+    // False when the column does not sort (column 1); a selection given
+    // along moves with its rows.
+    bool sortByColumn(int column, Selection* selected = nullptr);
     const TrackSorter& sorter() const { return sorter_; }
 
     // The mime type of rows dragged inside the list.

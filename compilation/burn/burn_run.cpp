@@ -401,6 +401,11 @@ void BurnRun::btn_CancelClick()
     w_.pnl_Action->setText(cancelling + QStringLiteral("..."));
     QApplication::processEvents();
     w_.ResetAfterCancel();
+    abortJob();
+}
+
+void BurnRun::abortJob()
+{
     w_.sdk_Burner->Abort();
 }
 

@@ -132,6 +132,8 @@ protected:
     virtual void afterEraseCommand() {}
     // The question of Cancel.
     virtual QString cancelQuestion() const;
+    // What a confirmed Cancel does last: the engine is told to abort.
+    virtual void abortJob();
     // Whether the totals block of a disc ends with an empty line.
     bool blankLineAfterTotals_ = true;
     // The default of the remaining-time text before the first estimate.
