@@ -282,6 +282,27 @@ TEST(TrackList, SortingByColumnClicks)
     }
 }
 
+// The selected rows stay selected where the sort puts them, duplicates
+// included.
+TEST(TrackList, SortingCarriesTheSelection)
+{
+    TrackRows list = {track("c.mp3"), track("a.mp3"), track("b.mp3"), track("a.mp3"), track("d.mp3")};
+    list[3][TrackRow::Title] = QStringLiteral("second a");
+    TrackSorter sorter;
+    Selection selected = {3, 4};
+    ASSERT_TRUE(sorter.sortByColumn(list, 3, &selected)); // ascending by file name: a a b c d
+    EXPECT_EQ(order(list), "aabcd");
+    EXPECT_EQ(selected, Selection({1, 4}));
+    EXPECT_EQ(list[1][TrackRow::Title], "second a");
+    ASSERT_TRUE(sorter.sortByColumn(list, 3, &selected)); // descending: d c b a a
+    EXPECT_EQ(order(list), "dcbaa");
+    EXPECT_EQ(selected, Selection({0, 4}));
+    EXPECT_EQ(list[4][TrackRow::Title], "second a");
+    Selection kept = {2};
+    EXPECT_FALSE(sorter.sortByColumn(list, 1, &kept));
+    EXPECT_EQ(kept, Selection({2}));
+}
+
 TEST(TrackList, CommandsFollowTheSelection)
 {
     struct Row {
