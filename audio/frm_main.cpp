@@ -393,6 +393,7 @@ void Tfrm_Main::FormShowTool()
     setWindowTitle(burnText("Captions", "Sonarel", "Sonarel") + QStringLiteral(" - ") + QStringLiteral("Pyrovane Premium"));
     raise();
     TranslateMain();
+    shell::applyThemeToCapacity(prg_Data, pnl_Note, programFolderPath(), Theme);
     UpdateDiscUsage();
 }
 

@@ -465,30 +465,8 @@ void Tfrm_Main::FormShowTool()
                        + QStringLiteral(" 0)"));
     lbl_Free->clear();
     ShowSortArrow(fileList->header(), ColName, false);
-    applyThemeColours();
+    shell::applyThemeToCapacity(prg_Data, pnl_Note, programFolderPath(), Theme);
     FillList(str_GlobalPath);
-}
-
-void Tfrm_Main::applyThemeColours()
-{
-    const auto path = shell::themeFilePath(programFolderPath(), Theme);
-    QFile file(path.value_or(QString()));
-    if (Theme.isEmpty() || !path || !file.open(QIODevice::ReadOnly))
-        return;
-    const shell::ThemeInfo theme = shell::parseThemeHeader(QString::fromUtf8(file.readAll()));
-    // The wheel's free part takes the window colour and its middle the
-    // button colour, so the wheel reads the same on a dark style.
-    if (theme.window.isValid()) {
-        prg_Data->setColorRemain(theme.window);
-        pnl_Note->setAutoFillBackground(true);
-        QPalette note = pnl_Note->palette();
-        note.setColor(QPalette::Window, theme.window);
-        pnl_Note->setPalette(note);
-    }
-    if (theme.button.isValid()) {
-        prg_Data->setColorInner(theme.button);
-        prg_Data->setColor(theme.button);
-    }
 }
 
 void Tfrm_Main::ApplyDiscColor()

@@ -201,9 +201,6 @@ private:
     void buildControls();
     void buildMenus();
     void FormResize();
-    // Colours of the applied style for the controls a style sheet does not
-    // reach (the capacity wheel, the note over the empty list).
-    void applyThemeColours();
     void resetPathHistory();
     void selectElementRow(pugi::xml_node element, bool focus);
     pugi::xml_node siblingNamed(pugi::xml_node folder, const QString& name, pugi::xml_node except) const;

@@ -1,8 +1,10 @@
 #include "shell/capacity_row.h"
 
 #include "shell/progress_wheel.h"
+#include "shell/theme.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -51,6 +53,26 @@ CapacityRow buildCapacityRow(QWidget* parent, TColor discColor, QWidget* besideD
     bottom->addLayout(info, 1);
     bottom->addWidget(r.lbl_Current);
     return r;
+}
+
+void applyThemeToCapacity(TProgressWheel* wheel, QWidget* note, const QString& programFolder, const QString& theme)
+{
+    const auto path = themeFilePath(programFolder, theme);
+    QFile file(path.value_or(QString()));
+    if (theme.isEmpty() || !path || !file.open(QIODevice::ReadOnly))
+        return;
+    const ThemeInfo info = parseThemeHeader(QString::fromUtf8(file.readAll()));
+    if (info.window.isValid()) {
+        wheel->setColorRemain(info.window);
+        note->setAutoFillBackground(true);
+        QPalette palette = note->palette();
+        palette.setColor(QPalette::Window, info.window);
+        note->setPalette(palette);
+    }
+    if (info.button.isValid()) {
+        wheel->setColorInner(info.button);
+        wheel->setColor(info.button);
+    }
 }
 
 } // namespace pyrovane::shell

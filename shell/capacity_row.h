@@ -8,6 +8,7 @@
 #include "shell/log_view.h"
 
 class QComboBox;
+class QString;
 class QLabel;
 class QWidget;
 
@@ -28,5 +29,11 @@ struct CapacityRow {
 // the tool (the data tools' file system), goes between the disc size and the
 // free text.
 CapacityRow buildCapacityRow(QWidget* parent, TColor discColor, QWidget* besideDisc = nullptr);
+
+// Under the style `theme` of the program folder, the colours a style sheet
+// does not reach: the wheel's free part takes the window colour and its
+// middle the button colour, the note over an empty list the window colour.
+// Nothing for no theme or one that cannot be read.
+void applyThemeToCapacity(TProgressWheel* wheel, QWidget* note, const QString& programFolder, const QString& theme);
 
 } // namespace pyrovane::shell
