@@ -21,6 +21,7 @@
 #include "shell/progress_wheel.h"
 #include "shell/settings.h"
 #include "shell/tool_icons.h"
+#include "shell/menu_actions.h"
 #include "shell/toolbar_buttons.h"
 
 #include <QAction>
@@ -161,16 +162,7 @@ void Tfrm_Main::buildControls()
     mainLayout->setSpacing(0);
     setCentralWidget(central);
 
-    pnl_Toolbar = new QWidget(central);
-    pnl_Toolbar->setObjectName(QStringLiteral("pnl_Toolbar"));
-    pnl_Toolbar->setFixedHeight(40);
-    auto* tb = new QHBoxLayout(pnl_Toolbar);
-    tb->setContentsMargins(4, 2, 4, 2);
-    tb->setSpacing(2);
-    btn_Burn->setParent(pnl_Toolbar);
-    btn_Burn->setIcon(shell::toolIcon(QStringLiteral("media-optical-burn"), QStringLiteral("burn.svg")));
-    btn_Burn->setIconSize(QSize(24, 24));
-    btn_Burn->setFixedHeight(36);
+    pnl_Toolbar = shell::toolbarPanel(central);
     btn_options = shell::toolbarButton(pnl_Toolbar, "btn_options", "preferences-system", "options.svg");
     btn_Add = shell::toolbarButton(pnl_Toolbar, "btn_Add", "list-add", "add.svg");
     btn_Paste = shell::toolbarButton(pnl_Toolbar, "btn_Paste", "edit-paste", "paste.svg");
@@ -183,32 +175,9 @@ void Tfrm_Main::buildControls()
     btn_Up->setEnabled(false);
     btn_Down->setEnabled(false);
     btn_Remove->setEnabled(false);
-    auto* Panel1 = new QWidget(pnl_Toolbar);
-    auto* p1 = new QHBoxLayout(Panel1);
-    p1->setContentsMargins(4, 0, 4, 0);
-    cb_Drive->setParent(Panel1);
-    cb_Drive->setFixedWidth(208);
-    cb_WriteSpeed->setParent(Panel1);
-    cb_WriteSpeed->setFixedWidth(60);
-    p1->addWidget(cb_Drive);
-    p1->addWidget(cb_WriteSpeed);
-    tb->addWidget(btn_Burn);
-    tb->addWidget(btn_options);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(btn_Add);
-    tb->addWidget(btn_Paste);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(btn_Edit);
-    tb->addWidget(btn_Up);
-    tb->addWidget(btn_Down);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(btn_Remove);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(Panel1);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(btn_Info);
-    tb->addWidget(btn_Erase);
-    tb->addStretch();
+    shell::layOutToolbar(*this, pnl_Toolbar,
+                         {btn_options, nullptr, btn_Add, btn_Paste, nullptr, btn_Edit, btn_Up, btn_Down, nullptr,
+                          btn_Remove, nullptr, shell::recorderBox(*this, pnl_Toolbar), nullptr, btn_Info, btn_Erase});
     mainLayout->addWidget(pnl_Toolbar);
 
     pnl_Project = new QWidget(central);
@@ -297,14 +266,7 @@ void Tfrm_Main::buildControls()
 
 void Tfrm_Main::buildMenus()
 {
-    auto act = [this](QMenu* menu, const char* name, const QKeySequence& key, auto handler) {
-        auto* a = menu->addAction(QString());
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        connect(a, &QAction::triggered, this, handler);
-        return a;
-    };
+    const auto act = shell::menuAction;
     Compilation1 = menuBar()->addMenu(QString());
     Burn1 = act(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B), [this] { BurnCompilation1Click(); });
     Compilation1->addSeparator();
@@ -353,13 +315,8 @@ void Tfrm_Main::buildMenus()
     // them; their own shortcuts only show the key.
     mnu_Popup = new QMenu(this);
     mnu_Popup->setObjectName(QStringLiteral("mnu_Popup"));
-    auto popupAct = [this](const char* name, const QKeySequence& key, auto handler) {
-        auto* a = mnu_Popup->addAction(QString());
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetShortcut);
-        connect(a, &QAction::triggered, this, handler);
-        return a;
+    const auto popupAct = [this](const char* name, const QKeySequence& key, std::function<void()> handler) {
+        return shell::popupAction(mnu_Popup, name, key, std::move(handler));
     };
     AddTracks2 = popupAct("AddTracks2", QKeySequence(Qt::CTRL | Qt::Key_D), [this] { btn_AddClick(); });
     Paste2 = popupAct("Paste2", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste1Click(); });
@@ -442,42 +399,12 @@ void Tfrm_Main::LoadOptions()
 
 void Tfrm_Main::LoadWindowSettings()
 {
-    std::error_code ec;
-    std::filesystem::create_directories(platform::settingsFolder(), ec);
-    const AudioWindowSettings w = readAudioWindowSettings(shell::IniFile(shell::settingsFilePath()).read());
-    for (int i = 0; i < 4; ++i)
-        if (w.columns[std::size_t(i)])
-            fileList->header()->resizeSection(i, *w.columns[std::size_t(i)]);
-    if (w.height)
-        resize(width(), *w.height);
-    if (w.width)
-        resize(*w.width, height());
-    if (w.maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
-    int_RememberedDevice = w.device;
-    DiscColor = w.discColor;
+    // The shared keys as every tool reads them; the wheel's colour has this
+    // tool's own default. (The data tools' LowSpeed read there is not this
+    // tool's key: the options read AudioLowSpeed.)
+    ToolMainWindow::LoadWindowSettings();
+    DiscColor = readAudioWindowSettings(shell::IniFile(shell::settingsFilePath()).read()).discColor;
     ApplyDiscColor();
-    Theme = w.theme;
-    if (!Theme.isEmpty())
-        ApplyTheme(Theme);
-    Icons = w.icons;
-}
-
-void Tfrm_Main::SaveSettings()
-{
-    AudioWindowSettings w;
-    w.maximized = isMaximized();
-    if (!w.maximized) {
-        w.height = height();
-        w.width = width();
-    }
-    for (int i = 0; i < 4; ++i)
-        w.columns[std::size_t(i)] = fileList->header()->sectionSize(i);
-    w.device = cb_Drive->currentIndex();
-    w.discColor = DiscColor;
-    shell::IniFile file(shell::settingsFilePath());
-    if (!file.update([&](shell::IniDocument& doc) { writeAudioWindowSettings(doc, w); }))
-        qWarning("settings not saved: %s", qPrintable(file.error()));
 }
 
 void Tfrm_Main::Options1Click()

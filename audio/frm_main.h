@@ -158,7 +158,6 @@ public:
     void ReadCommandLine(const QStringList& arguments) override;
     void LoadOptions() override;
     void LoadWindowSettings() override;
-    void SaveSettings() override;
     void Options1Click() override;
     void cb_DriveChange() override;
     void ShowCapacity() override { UpdateDiscUsage(); }

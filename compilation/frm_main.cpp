@@ -13,6 +13,7 @@
 #include "shell/progress_panel.h"
 #include "shell/theme.h"
 #include "shell/tool_icons.h"
+#include "shell/menu_actions.h"
 #include "shell/toolbar_buttons.h"
 #include "shell/translation.h"
 
@@ -110,16 +111,7 @@ void Tfrm_Main::buildControls()
     setCentralWidget(central);
 
     // Toolbar.
-    pnl_Toolbar = new QWidget(central);
-    pnl_Toolbar->setObjectName(QStringLiteral("pnl_Toolbar"));
-    pnl_Toolbar->setFixedHeight(40);
-    auto* tb = new QHBoxLayout(pnl_Toolbar);
-    tb->setContentsMargins(4, 2, 4, 2);
-    tb->setSpacing(2);
-    btn_Burn->setParent(pnl_Toolbar);
-    btn_Burn->setIcon(shell::toolIcon(QStringLiteral("media-optical-burn"), QStringLiteral("burn.svg")));
-    btn_Burn->setIconSize(QSize(24, 24));
-    btn_Burn->setFixedHeight(36);
+    pnl_Toolbar = shell::toolbarPanel(central);
     btn_options = shell::toolbarButton(pnl_Toolbar, "btn_options", "preferences-system", "options.svg");
     btn_Add = shell::toolbarButton(pnl_Toolbar, "btn_Add", "list-add", "add.svg");
     btn_Paste = shell::toolbarButton(pnl_Toolbar, "btn_Paste", "edit-paste", "paste.svg");
@@ -130,32 +122,9 @@ void Tfrm_Main::buildControls()
     btn_Erase = shell::toolbarButton(pnl_Toolbar, "btn_Erase", "edit-clear", "erase.svg");
     btn_Properties->setEnabled(false);
     btn_Remove->setEnabled(false);
-    auto* Panel1 = new QWidget(pnl_Toolbar);
-    Panel1->setFixedWidth(290);
-    auto* p1 = new QHBoxLayout(Panel1);
-    p1->setContentsMargins(4, 0, 4, 0);
-    cb_Drive->setParent(Panel1);
-    cb_Drive->setFixedWidth(208);
-    cb_WriteSpeed->setParent(Panel1);
-    cb_WriteSpeed->setFixedWidth(60);
-    p1->addWidget(cb_Drive);
-    p1->addWidget(cb_WriteSpeed);
-    tb->addWidget(btn_Burn);
-    tb->addWidget(btn_options);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(btn_Add);
-    tb->addWidget(btn_Paste);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(btn_NewFolder);
-    tb->addWidget(btn_Properties);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(btn_Remove);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(Panel1);
-    tb->addWidget(shell::toolbarSeparator(pnl_Toolbar));
-    tb->addWidget(btn_Info);
-    tb->addWidget(btn_Erase);
-    tb->addStretch();
+    shell::layOutToolbar(*this, pnl_Toolbar,
+                         {btn_options, nullptr, btn_Add, btn_Paste, nullptr, btn_NewFolder, btn_Properties, nullptr,
+                          btn_Remove, nullptr, shell::recorderBox(*this, pnl_Toolbar), nullptr, btn_Info, btn_Erase});
     mainLayout->addWidget(pnl_Toolbar);
 
     // Compilation panel.
@@ -282,14 +251,7 @@ void Tfrm_Main::buildControls()
 
 void Tfrm_Main::buildMenus()
 {
-    auto act = [this](QMenu* menu, const char* name, const QKeySequence& key, auto handler) {
-        auto* a = menu->addAction(QString());
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        connect(a, &QAction::triggered, this, handler);
-        return a;
-    };
+    const auto act = shell::menuAction;
     Compilation1 = menuBar()->addMenu(QString());
     Burn1 = act(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B), [this] { btn_BurnClick(); });
     Compilation1->addSeparator();
@@ -333,13 +295,8 @@ void Tfrm_Main::buildMenus()
     // them; their own shortcuts only show the key.
     mnu_Popup = new QMenu(this);
     mnu_Popup->setObjectName(QStringLiteral("mnu_Popup"));
-    auto popupAct = [this](const char* name, const QKeySequence& key, auto handler) {
-        auto* a = mnu_Popup->addAction(QString());
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetShortcut);
-        connect(a, &QAction::triggered, this, handler);
-        return a;
+    const auto popupAct = [this](const char* name, const QKeySequence& key, std::function<void()> handler) {
+        return shell::popupAction(mnu_Popup, name, key, std::move(handler));
     };
     AddFiles1 = popupAct("AddFiles1", QKeySequence(Qt::CTRL | Qt::Key_D), [this] { btn_AddClick(); });
     Paste2 = popupAct("Paste2", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste1Click(); });

@@ -485,7 +485,7 @@ private slots:
         };
         set(0, "AC-DC", "T.N.T. - live");
         set(1, "", "Only title");
-        set(2, QString::fromUtf8("\xC3\x89dith"), QString::fromUtf8("Non, je ne regrette rien \xE2\x99\xAA"));
+        set(2, QString::fromUtf8("\xC3\x89" "dith"), QString::fromUtf8("Non, je ne regrette rien \xE2\x99\xAA"));
         const TrackRows saved = w.tracks->rows();
         for (const char* name : {"list.m3u", "list.pls", "list.m3u8"}) {
             w.tracks->clear();
