@@ -16,6 +16,7 @@
 #include "platform/app_paths.h"
 #include "platform/file_properties.h"
 #include "shell/capacity_row.h"
+#include "shell/list_note.h"
 #include "shell/ini_file.h"
 #include "shell/progress_panel.h"
 #include "shell/progress_wheel.h"
@@ -211,15 +212,9 @@ void Tfrm_Main::buildControls()
     lbl_Current = capacity.lbl_Current;
     project->addWidget(capacity.Panel2);
 
-    pnl_Note = new QFrame(fileList->viewport());
-    pnl_Note->setObjectName(QStringLiteral("pnl_Note"));
-    auto* noteLayout = new QVBoxLayout(pnl_Note);
-    lbl_Note = new QLabel(pnl_Note);
-    lbl_Note->setObjectName(QStringLiteral("lbl_Note"));
-    lbl_Note->setCursor(Qt::PointingHandCursor);
-    lbl_Note->setAlignment(Qt::AlignCenter);
-    lbl_Note->installEventFilter(this);
-    noteLayout->addWidget(lbl_Note);
+    pnl_Note = new shell::ListNote(fileList);
+    lbl_Note = pnl_Note->label;
+    connect(pnl_Note, &shell::ListNote::clicked, this, &Tfrm_Main::btn_AddClick);
     mainLayout->addWidget(pnl_Project, 1);
 
     const shell::ProgressPanel progress = shell::buildProgressPanel(*this, central, false);
@@ -360,30 +355,6 @@ void Tfrm_Main::ApplyDiscColor()
         UpdateDiscUsage();
 }
 
-void Tfrm_Main::resizeEvent(QResizeEvent* event)
-{
-    ToolMainWindow::resizeEvent(event);
-    FormResize();
-}
-
-void Tfrm_Main::FormResize()
-{
-    if (pnl_Note == nullptr)
-        return;
-    pnl_Note->adjustSize();
-    const QSize area = fileList->viewport()->size();
-    pnl_Note->move(area.width() / 2 - pnl_Note->width() / 2, area.height() / 2 - pnl_Note->height() / 2);
-}
-
-bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
-        btn_AddClick();
-        return true;
-    }
-    return ToolMainWindow::eventFilter(watched, event);
-}
-
 // --- Settings ----------------------------------------------------------------------
 
 void Tfrm_Main::LoadOptions()
@@ -505,7 +476,7 @@ void Tfrm_Main::actOnCommandLine()
 void Tfrm_Main::UpdateDiscUsage()
 {
     pnl_Note->setVisible(tracks->count() == 0);
-    FormResize();
+    pnl_Note->centre();
     AudioCapacityTexts texts;
     if (!str_TotalTime.isEmpty())
         texts.totalTime = str_TotalTime;

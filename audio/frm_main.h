@@ -15,6 +15,7 @@
 #include "compilation/burn/burn_run.h"
 #include "compilation/file_list_view.h"
 #include "compilation/model/playlist.h"
+#include "shell/list_note.h"
 #include "shell/tool_main_window.h"
 
 #include <QStringList>
@@ -78,7 +79,7 @@ public:
     QWidget* pnl_Project = nullptr;
     compilation::FileListView* fileList = nullptr; // lw_Files
     TrackListModel* tracks = nullptr;
-    QFrame* pnl_Note = nullptr;
+    shell::ListNote* pnl_Note = nullptr;
     QLabel* lbl_Note = nullptr;
     QLabel* lbl_Total = nullptr;
     QComboBox* cb_Disc = nullptr;
@@ -188,13 +189,10 @@ protected:
     void StartWithPath() override;
     void StartWithoutPath() override;
     void ApplyDiscColor() override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
-    void FormResize();
     // The steps of every start: options to the engine, the audio project,
     // the capacity and the decoder plug-ins.
     void prepareEngine();

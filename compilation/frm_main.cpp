@@ -10,6 +10,7 @@
 #include "compilation/model/item_names.h"
 #include "engine/burn_engine.h"
 #include "shell/capacity_row.h"
+#include "shell/list_note.h"
 #include "shell/progress_panel.h"
 #include "shell/theme.h"
 #include "shell/tool_icons.h"
@@ -182,15 +183,9 @@ void Tfrm_Main::buildControls()
     lbl_Current = capacity.lbl_Current;
     project->addWidget(capacity.Panel2);
 
-    pnl_Note = new QFrame(fileList->viewport());
-    pnl_Note->setObjectName(QStringLiteral("pnl_Note"));
-    auto* noteLayout = new QVBoxLayout(pnl_Note);
-    lbl_Note = new QLabel(pnl_Note);
-    lbl_Note->setObjectName(QStringLiteral("lbl_Note"));
-    lbl_Note->setCursor(Qt::PointingHandCursor);
-    lbl_Note->setAlignment(Qt::AlignCenter);
-    lbl_Note->installEventFilter(this);
-    noteLayout->addWidget(lbl_Note);
+    pnl_Note = new shell::ListNote(fileList);
+    lbl_Note = pnl_Note->label;
+    connect(pnl_Note, &shell::ListNote::clicked, this, &Tfrm_Main::btn_AddClick);
     mainLayout->addWidget(pnl_Project, 1);
 
     // Progress panel: the kit's controls of the base class placed here.
@@ -432,30 +427,6 @@ void Tfrm_Main::ApplyDiscColor()
         UpdateDiscUsage();
 }
 
-void Tfrm_Main::resizeEvent(QResizeEvent* event)
-{
-    ToolMainWindow::resizeEvent(event);
-    FormResize();
-}
-
-void Tfrm_Main::FormResize()
-{
-    if (pnl_Note == nullptr)
-        return;
-    pnl_Note->adjustSize();
-    const QSize area = fileList->viewport()->size();
-    pnl_Note->move(area.width() / 2 - pnl_Note->width() / 2, area.height() / 2 - pnl_Note->height() / 2);
-}
-
-bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
-        btn_AddClick();
-        return true;
-    }
-    return ToolMainWindow::eventFilter(watched, event);
-}
-
 // --- The compilation --------------------------------------------------------
 
 void Tfrm_Main::resetPathHistory()
@@ -609,7 +580,7 @@ CapacityTexts Tfrm_Main::capacityTexts() const
 void Tfrm_Main::UpdateDiscUsage()
 {
     pnl_Note->setVisible(listModel->rowCount() == 0);
-    FormResize();
+    pnl_Note->centre();
     CapacityInput in;
     in.totalSize = xml_Compilation.int_TotalSize;
     in.totalFiles = xml_Compilation.int_TotalFiles;

@@ -13,6 +13,7 @@
 #include "compilation/model/compilation_tree.h"
 #include "compilation/model/disc_capacity.h"
 #include "compilation/model/disc_label.h"
+#include "shell/list_note.h"
 #include "shell/progress_wheel.h"
 #include "shell/tool_main_window.h"
 
@@ -73,7 +74,7 @@ public:
     QLabel* lbl_Free = nullptr;
     QLabel* lbl_Current = nullptr;
     QComboBox* cb_Disc = nullptr;
-    QFrame* pnl_Note = nullptr;
+    shell::ListNote* pnl_Note = nullptr;
     QLabel* lbl_Note = nullptr;
     QWidget* pnl_Process = nullptr;
     QLabel* lbl_DiscProgress = nullptr;
@@ -175,8 +176,6 @@ protected:
     void FormShowTool() override;
     void StartWithPath() override;
     void ApplyDiscColor() override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Opens a source file in its program (overridden by tests).
     virtual void openSourceFile(const QString& path);
     // A message box captioned "Pyrovane"; overridden by nothing, named so
@@ -200,7 +199,6 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void FormResize();
     void resetPathHistory();
     void selectElementRow(pugi::xml_node element, bool focus);
     pugi::xml_node siblingNamed(pugi::xml_node folder, const QString& name, pugi::xml_node except) const;
