@@ -262,18 +262,16 @@ void Tfrm_Main::buildControls()
 void Tfrm_Main::buildMenus()
 {
     const auto act = shell::menuAction;
-    Compilation1 = menuBar()->addMenu(QString());
-    Burn1 = act(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B), [this] { BurnCompilation1Click(); });
-    Compilation1->addSeparator();
-    New1 = act(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewCompilation1Click(); });
-    Open1 = act(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenPlaylist1Click(); });
-    Save1 = act(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SavePlaylist1Click(); });
-    Compilation1->addSeparator();
-    Options1 = act(Compilation1, "Options1", QKeySequence(Qt::Key_F10), [this] { Options1Click(); });
-    Compilation1->addSeparator();
-    ReturntoWelcomeScreen1 = act(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace),
-                                 [this] { ReturntoWelcomeScreen1Click(); });
-    Exit1 = act(Compilation1, "Exit1", QKeySequence(), [this] { close(); });
+    const shell::CompilationMenu compilation = shell::addCompilationMenu(
+        *this, [this] { BurnCompilation1Click(); }, [this] { NewCompilation1Click(); }, [this] { OpenPlaylist1Click(); }, [this] { SavePlaylist1Click(); });
+    Compilation1 = compilation.Compilation1;
+    Burn1 = compilation.Burn1;
+    New1 = compilation.New1;
+    Open1 = compilation.Open1;
+    Save1 = compilation.Save1;
+    Options1 = compilation.Options1;
+    ReturntoWelcomeScreen1 = compilation.ReturntoWelcomeScreen1;
+    Exit1 = compilation.Exit1;
 
     Edit1 = menuBar()->addMenu(QString());
     connect(Edit1, &QMenu::aboutToShow, this, &Tfrm_Main::Edit1Click);
@@ -301,10 +299,10 @@ void Tfrm_Main::buildMenus()
     Refresh1 = act(Recorder1, "Refresh1", QKeySequence(), [this] { btn_RefreshClick(); });
     Blankara1 = act(Recorder1, "Blankara1", QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { road_->btn_EraseClick(); });
 
-    Help1 = menuBar()->addMenu(QString());
-    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1), [this] { Help2Click(); });
-    Help1->addSeparator();
-    About1 = act(Help1, "About1", QKeySequence(), [this] { About1Click(); });
+    const shell::HelpMenu help = shell::addHelpMenu(*this);
+    Help1 = help.Help1;
+    Help2 = help.Help2;
+    About1 = help.About1;
 
     // The pop-up menu's items share the keys of the Edit menu, which handles
     // them; their own shortcuts only show the key.
