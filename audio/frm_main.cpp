@@ -502,6 +502,12 @@ void Tfrm_Main::cb_DriveChange()
     cb_Drive->update();
 }
 
+QString Tfrm_Main::DiscType() const
+{
+    const engine::TMediumInfo& m = sdk_Burner->MediumInformation();
+    return audioDiscTypeName(ToolMainWindow::DiscType(), m.MediumTypeCode, m.MediumSize);
+}
+
 void Tfrm_Main::EjectDisc1Click()
 {
     const int device = cb_Drive->currentIndex() + 1;

@@ -169,6 +169,7 @@ public:
     bool hasCompilationRows() const override;
     bool SaveFileList1Click() override { return SavePlaylist1Click(); }
     QString windowSection() const override { return kAudioWindowSection; }
+    QString DiscType() const override;
 
     // --- BurnRunHost ---------------------------------------------------------
     shell::ToolMainWindow& mainWindow() override { return *this; }

@@ -184,8 +184,9 @@ public:
     void sdk_BurnerEraseDone(const QString& Error);
 
     // Name of the medium read last: the engine's type text, except "DVD-RW"
-    // for the DVD-RW modes (restricted overwrite, sequential after a quick blank).
-    QString DiscType() const;
+    // for the DVD-RW modes (restricted overwrite, sequential after a quick
+    // blank). A tool may name more.
+    virtual QString DiscType() const;
 
     // Name of the recorder selected in cb_Drive (empty when none).
     QString selectedDriveName() const;

@@ -59,6 +59,18 @@ const LookupText* insertPromptText(AudioDiscCheck check)
     return nullptr;
 }
 
+QString audioDiscTypeName(const QString& baseName, int code, double size)
+{
+    QString name = baseName;
+    if (code >= engine::mtcBluray_R && code <= engine::mtcBluray_R_RRM) {
+        if (size >= 50050629632.0)
+            name += QStringLiteral(" DL");
+        if (size >= 100103356416.0)
+            name += QStringLiteral(" XL");
+    }
+    return name;
+}
+
 QString audioInsertMediaText()
 {
     return translated({"v5.2", "InsertEmpty", "Please insert an empty disc to continue."}) + CR + CR

@@ -42,6 +42,11 @@ struct LookupText {
 // another disc; nullptr for Start and AskErase.
 const LookupText* insertPromptText(AudioDiscCheck check);
 
+// The name of a medium as the audio tool gives it: `baseName` (the shell's
+// name) with " DL" for a Blu-ray disc of at least 50,050,629,632 bytes and
+// " XL" too for one of at least 100,103,356,416.
+QString audioDiscTypeName(const QString& baseName, int mediumTypeCode, double mediumSize);
+
 // The texts below are looked up with Translate, CR (one carriage return)
 // joining their lines, as the tool's message boxes show them.
 

@@ -122,3 +122,25 @@ TEST(AudioBurnOptions, WriteMethodAndSwitches)
         EXPECT_FALSE(e.Switches.contains(osBootable));
     }
 }
+
+TEST(AudioDiscChecks, BluRayNamesTellTheirLayers)
+{
+    const struct {
+        const char* base;
+        int code;
+        double size;
+        const char* name;
+    } rows[] = {
+        {"BD-R", mtcBluray_R, 25025314816.0, "BD-R"},
+        {"BD-R", mtcBluray_R, 50050629632.0, "BD-R DL"},
+        {"BD-RE", mtcBluray_RE, 100103356416.0, "BD-RE DL XL"},
+        {"BD-ROM", mtcBluray_ROM, 128001769472.0, "BD-ROM DL XL"},
+        {"BD-R", mtcBluray_R_RRM, 50050629631.0, "BD-R"},
+        {"DVD+R", mtcDVD_PLUS_R, 50050629632.0, "DVD+R"},
+        {"HD DVD-R", mtcHD_DVD_R, 100103356416.0, "HD DVD-R"},
+        {"CD-R", mtcCD_R, 737277952.0, "CD-R"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(audioDiscTypeName(QString::fromLatin1(r.base), r.code, r.size), QString::fromLatin1(r.name))
+            << r.base << " " << r.size;
+}
