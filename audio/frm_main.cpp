@@ -46,7 +46,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -361,7 +360,7 @@ void Tfrm_Main::LoadOptions()
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     std::filesystem::create_directories(platform::tempBaseFolder(), ec);
     sdk_Burner->SetTempPath(QString::fromStdString(platform::settingsFolder().string()));
-    takeAudioOptions(readAudioOptions(shell::IniFile(shell::settingsFilePath()).read()));
+    takeAudioOptions(readAudioOptions(readSettingsFile()));
     int_Copies = 1;
     sdk_Burner->Options.CacheSize = engineCacheBytes(Buffer);
 }
@@ -372,7 +371,7 @@ void Tfrm_Main::LoadWindowSettings()
     // tool's own default. (The data tools' LowSpeed read there is not this
     // tool's key: the options read AudioLowSpeed.)
     ToolMainWindow::LoadWindowSettings();
-    DiscColor = readAudioWindowSettings(shell::IniFile(shell::settingsFilePath()).read()).discColor;
+    DiscColor = readAudioWindowSettings(readSettingsFile()).discColor;
     ApplyDiscColor();
 }
 
@@ -430,12 +429,9 @@ void Tfrm_Main::StartWithPath()
 
 void Tfrm_Main::refuseCommandLineBurn(const QString& reason)
 {
-    AddToLog(shell::timedLogLine(reason), shell::clLogRed);
-    std::fprintf(stderr, "Pyrovane: %s\n", qPrintable(reason));
-    ReportJobFailed();
+    ReportJobMessage(reason, JobMessageRole::Failure);
     SaveLogFile();
-    if (ParamExit == QLatin1String("-X"))
-        close();
+    EndUnattendedRun();
 }
 
 void Tfrm_Main::actOnCommandLine()

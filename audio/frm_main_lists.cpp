@@ -71,7 +71,7 @@ std::vector<int> Tfrm_Main::AddTracks()
     // log, and the job goes on with the tracks that were added.
     if (runsUnattended())
         for (const QString& line : failures)
-            AddToLog(shell::timedLogLine(line), shell::clLogRed);
+            ReportJobMessage(line, JobMessageRole::Notice);
     QCoreApplication::processEvents();
     UpdateDiscUsage();
     RenumberTracks();
@@ -95,15 +95,10 @@ void Tfrm_Main::applyEntryTexts(int firstNewRow, const std::vector<int>& entryOf
 
 void Tfrm_Main::reportListFailure(const QString& path, const QString& message)
 {
-    const QString text = path + QStringLiteral("\n\n") + message;
-    if (runsUnattended()) {
-        AddToLog(shell::timedLogLine(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(": "))),
-                 shell::clLogRed);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Pyrovane"), text, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("ListError"));
-    box.exec();
+    // A burn from the command line goes on without the list: nothing waits.
+    ReportJobMessage(runsUnattended() ? path + QStringLiteral(": ") + message : path + QStringLiteral("\n\n") + message,
+                     JobMessageRole::Notice, runsUnattended() ? QMessageBox::NoIcon : QMessageBox::Critical,
+                     QStringLiteral("ListError"));
 }
 
 void Tfrm_Main::LoadPlayList(const QString& FilePath)

@@ -16,7 +16,6 @@
 #include <QTextEdit>
 #include <QThread>
 
-#include <cstdio>
 
 namespace pyrovane::audio {
 
@@ -77,30 +76,19 @@ void AudioRoad::burnFromCommandLine()
 
 void AudioRoad::BeforeBurn()
 {
-    // An unattended run has nobody to insert a disc or answer a question.
-    const bool neverWait = m_.runsUnattended() && m_.ParamExit == QLatin1String("-X");
-    const auto giveUp = [&](const QString& reason) {
-        logEvent(reason, shell::clLogRed);
-        std::fprintf(stderr, "Pyrovane: %s\n", qPrintable(reason));
-        m_.ReportJobFailed();
-        m_.SaveLogFile();
-        m_.close();
-    };
     for (;;) {
         QApplication::processEvents();
         TrackCountCheck count = checkTrackCount(m_.tracks->count());
-        if (count == TrackCountCheck::Empty && !neverWait) {
+        if (count == TrackCountCheck::Empty && !m_.unattendedRun()) {
             addTracksDialog();
             count = checkTrackCount(m_.tracks->count());
         }
         if (count != TrackCountCheck::Ok) {
-            const QString text = count == TrackCountCheck::Empty
-                                     ? burnText("Messages", "OneFile", "Please add at least one file to the list.")
-                                     : tooManyTracksText();
-            if (neverWait)
-                giveUp(text);
-            else
-                QMessageBox::warning(&m_, QStringLiteral("Pyrovane"), text);
+            m_.ReportJobMessage(count == TrackCountCheck::Empty
+                                    ? burnText("Messages", "OneFile", "Please add at least one file to the list.")
+                                    : tooManyTracksText(),
+                                shell::ToolMainWindow::JobMessageRole::Failure, QMessageBox::Warning);
+            m_.EndUnattendedRun();
             return;
         }
 
@@ -114,10 +102,9 @@ void AudioRoad::BeforeBurn()
         if (check == AudioDiscCheck::Start)
             break;
         if (check == AudioDiscCheck::AskErase) {
-            if (neverWait) {
-                giveUp(burnText("Messages", "RWErase", "The rewritable disc you inserted is not empty."));
+            // Nobody agrees to erasing the disc in an unattended run.
+            if (stopUnattendedRun(burnText("Messages", "RWErase", "The rewritable disc you inserted is not empty.")))
                 return;
-            }
             if (!eraseBeforeWriting(audioEraseQuestion()))
                 return;
             break;
@@ -125,11 +112,7 @@ void AudioRoad::BeforeBurn()
         const LookupText* prompt = insertPromptText(check);
         const QString message = shell::Translate(QLatin1String(prompt->section), QLatin1String(prompt->key),
                                                  QString::fromUtf8(prompt->text));
-        if (neverWait) {
-            giveUp(message);
-            return;
-        }
-        if (!insertPrompt(message, audioInsertMediaText()))
+        if (stopUnattendedRun(message) || !insertPrompt(message, audioInsertMediaText()))
             return;
     }
     m_.str_Writing = burnText("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
@@ -236,9 +219,8 @@ void AudioRoad::StartBurn()
                                     ? burnText("Messages", "NotEnough", "There is not enough space on the disc")
                                     : QStringLiteral("%1 %2").arg(code).arg(detail))
                              + QLatin1Char(')');
-        m_.ReportJobFailed();
         stopProgressTimers();
-        logEvent(line, shell::clLogRed);
+        m_.ReportJobFailure(line);
         m_.pnl_Action->setText(prepareFailed);
         m_.int_Copy = m_.int_Copies;
         FinishBurn();
