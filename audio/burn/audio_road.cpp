@@ -242,6 +242,12 @@ QString AudioRoad::writingSummaryLine() const
     return QString::number(rows) + QLatin1Char(' ') + burnText("v8.0", "Tracks2", "tracks") + time;
 }
 
+void AudioRoad::FinishBurn()
+{
+    preparing_ = false;
+    BurnRun::FinishBurn();
+}
+
 void AudioRoad::afterLastCopy()
 {
     // Only this process's own folder: other programs may be using theirs.

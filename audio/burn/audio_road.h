@@ -38,6 +38,9 @@ public:
 protected:
     void StartBurn() override;
     QString writingSummaryLine() const override;
+    // The end of a disc also ends a preparation it comes from (a refused
+    // track, a failed Prepare): from here closing is no longer refused.
+    void FinishBurn() override;
     void afterLastCopy() override;
     void abortJob() override;
 

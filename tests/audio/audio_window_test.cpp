@@ -805,6 +805,27 @@ private slots:
         QCOMPARE(after.readString("Sonarel", "Width", ""), QString("700"));
     }
 
+    // An unattended run whose track is refused at burn time ends the disc,
+    // saves the log and closes the window: nothing is left waiting.
+    void unattendedRunEndsWhenATrackIsRefusedAtBurnTime()
+    {
+        AudioWindowFixture f;
+        QVERIFY(f.recorder("E", "CD-R"));
+        Tfrm_Main& w = f.open();
+        const QString gone = f.track("gone.mp3");
+        w.drop_ListDrop({f.track("kept.mp3"), gone});
+        QVERIFY(QFile::remove(gone));
+        w.ParamExit = QStringLiteral("-X");
+        Answerer answers;
+        w.BurnCompilation1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
+        const QString log = f.logText();
+        QVERIFY2(log.contains("Unable to add track #2 (Error 5)") && log.contains("Prepare process failed"),
+                 qPrintable(log));
+        QVERIFY(f.show("E").contains("status blank"));
+    }
+
     // The command line: the list is loaded, its drive chosen; a "-B" run
     // with nothing to burn, or more than a CD holds, ends with a red line.
     void commandLine()
