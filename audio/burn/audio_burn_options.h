@@ -10,9 +10,8 @@
 
 namespace pyrovane::audio {
 
-// The write methods of an audio CD. The engine's TWriteMethod has no
-// disc-at-once members yet; the window maps these onto wmTAO, wmDAO and
-// wmDAO96 once it has them.
+// The write methods of an audio CD: the engine's wmTAO, wmDAO and wmDAO96
+// (engineWriteMethod).
 enum class AudioWriteMethod { TrackAtOnce, DiscAtOnce, DiscAtOnce96 };
 
 // Method 0, 1 and 2; any other value leaves the engine's method unchanged.

@@ -33,10 +33,6 @@ public:
 
 private:
     engine::TBurnEngine& sdk_;
-    // Set when the component cannot do what was asked at all.
-    int ownError_ = 0;
-    QString ownErrorText_;
-    int added_ = 0;
 };
 
 // The component's write method for Method 0, 1 and 2 (track at once, disc

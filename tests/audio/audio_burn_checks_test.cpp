@@ -1,5 +1,6 @@
 #include "audio/burn/audio_burn_options.h"
 #include "audio/burn/audio_disc_checks.h"
+#include "audio/burn/sdk_audio_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +144,21 @@ TEST(AudioDiscChecks, BluRayNamesTellTheirLayers)
     for (const auto& r : rows)
         EXPECT_EQ(audioDiscTypeName(QString::fromLatin1(r.base), r.code, r.size), QString::fromLatin1(r.name))
             << r.base << " " << r.size;
+}
+
+// Method 0, 1 and 2 of the settings reach the engine as its track-at-once,
+// disc-at-once and disc-at-once /96.
+TEST(AudioBurnOptions, MethodsAreTheEnginesWriteMethods)
+{
+    const struct {
+        int method;
+        TWriteMethod engine;
+    } rows[] = {{0, wmTAO}, {1, wmDAO}, {2, wmDAO96}};
+    for (const auto& r : rows) {
+        const auto method = audioWriteMethod(r.method);
+        ASSERT_TRUE(method.has_value()) << r.method;
+        EXPECT_EQ(engineWriteMethod(*method), r.engine) << r.method;
+    }
+    EXPECT_FALSE(audioWriteMethod(3).has_value());
+    EXPECT_FALSE(audioWriteMethod(-1).has_value());
 }
