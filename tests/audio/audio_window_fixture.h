@@ -9,6 +9,7 @@
 #include "tests/audio/fake_audio_engine.h"
 #include "tests/support/temp_dir.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -104,9 +105,29 @@ public:
             while (this->engine->plugins.size() < 8 && t.elapsed() < 30000 && window->isVisible())
                 QTest::qWait(20);
         } else {
-            QTest::qWait(300);
+            QElapsedTimer t;
+            t.start();
+            while (window->cb_WriteSpeed->count() == 0 && t.elapsed() < 30000 && window->isVisible())
+                QTest::qWait(20);
         }
         return *window;
+    }
+
+    // A sine of `seconds` made by ffmpeg as music/`name` (its format by the
+    // extension), with `extra` arguments before the output (tags, rates).
+    QString sine(const std::string& name, double seconds, const QStringList& extra = {})
+    {
+        std::filesystem::create_directories(dir / "music");
+        const QString out = qpath(dir / "music" / name);
+        QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)};
+        args << extra << out;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("ffmpeg"), args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qWarning().noquote() << "ffmpeg failed:" << p.readAll();
+        return out;
     }
 
     TempDir dir{"pyrovane-sonarel"};
