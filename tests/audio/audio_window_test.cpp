@@ -826,6 +826,37 @@ private slots:
         QVERIFY(f.show("E").contains("status blank"));
     }
 
+    // Cancel confirmed while the tracks are handed to the engine gives the
+    // disc up before anything reaches the drive: no burn, the disc blank,
+    // the tray left closed.
+    void cancelWhileTheProjectIsBuilt()
+    {
+        AudioWindowFixture f;
+        f.settings("Confirm=0\nEject=1\n");
+        QVERIFY(f.recorder("E", "CD-R"));
+        Tfrm_Main& w = f.open();
+        w.drop_ListDrop({f.track("a.mp3"), f.track("b.mp3"), f.track("c.mp3")});
+        Answerer answers;
+        answers.expectBox("Are you sure you want to cancel?", QMessageBox::Yes);
+        int added = 0;
+        f.engine->onAdd = [&](const QString&) {
+            if (++added == 2)
+                w.btn_Cancel->click();
+        };
+        QSignalSpy done(&w.road(), &AudioRoad::jobFinished);
+        w.BurnCompilation1Click();
+        QVERIFY(!done.isEmpty());
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(added, 2); // the third track was never offered
+        const QString log = w.mem_MainLog->toPlainText();
+        QVERIFY2(log.contains("Cancelling") && log.contains("Operation cancelled by user"), qPrintable(log));
+        QVERIFY(!log.contains("Prepare process failed"));
+        QVERIFY(!log.contains("Burn process"));
+        QVERIFY(!w.road().busy());
+        const QString show = f.show("E");
+        QVERIFY2(show.contains("status blank") && !show.contains("tray open"), qPrintable(show));
+    }
+
     // The command line: the list is loaded, its drive chosen; a "-B" run
     // with nothing to burn, or more than a CD holds, ends with a red line.
     void commandLine()
@@ -859,7 +890,8 @@ private slots:
         QCOMPARE(w.tracks->count(), 100);
         QCOMPARE(w.tracks->row(99)[TrackRow::Display], QString("100"));
         QVERIFY2(f.logText().contains("at most 99 tracks"), qPrintable(f.logText()));
-        QVERIFY(f.show("E").contains("no medium") || !f.show("E").contains("track"));
+        // Refused before the disc is looked at (the recorder holds none).
+        QVERIFY2(!f.logText().contains("There is no disc in the drive."), qPrintable(f.logText()));
     }
 };
 

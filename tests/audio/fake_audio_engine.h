@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     QStringList played;
     bool isPlaying = false;
     QStringList plugins;
+    // Called at every addTrack, before it answers.
+    std::function<void(const QString& path)> onAdd;
 
     int lastError() const override { return error_; }
     QString lastErrorText() const override { return errorText_; }
@@ -52,6 +55,8 @@ public:
     }
     bool addTrack(const QString& path, const QString&) override
     {
+        if (onAdd)
+            onAdd(path);
         probed << path;
         const QFileInfo info(path);
         if (info.fileName().contains(QLatin1String("refuse")) || !info.isFile()) {
