@@ -8,6 +8,7 @@
 // reached for tracks through an AudioEngine (the component's by default)
 // and for the rest through sdk_Burner.
 
+#include "audio/audio_command_line.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_settings.h"
 #include "audio/model/disc_cd_text.h"
@@ -202,6 +203,8 @@ private:
     // A "-B" run that cannot burn: a red line, the log saved, a failed exit,
     // and with "-X" the window closed.
     void refuseCommandLineBurn(const QString& reason);
+    // Loads the list file a route names, or scans `paths`.
+    void addByRoute(const InputRoute& route, const QStringList& paths);
     // Applies the texts the list gives to the rows made for its entries.
     void applyEntryTexts(int firstNewRow, const std::vector<int>& entryOfRow,
                          const std::vector<compilation::PlaylistEntry>& entries);

@@ -137,9 +137,8 @@ void Tfrm_Main::LoadCUE(const QString& FilePath)
     applyEntryTexts(first, AddTracks(), sheet.entries);
 }
 
-void Tfrm_Main::drop_ListDrop(const QStringList& paths)
+void Tfrm_Main::addByRoute(const InputRoute& route, const QStringList& paths)
 {
-    const InputRoute route = routeDroppedPaths(paths);
     switch (route.kind) {
     case InputRoute::Playlist: LoadPlayList(route.path); return;
     case InputRoute::CueSheet: LoadCUE(route.path); return;
@@ -149,20 +148,18 @@ void Tfrm_Main::drop_ListDrop(const QStringList& paths)
     AddTracks();
 }
 
+void Tfrm_Main::drop_ListDrop(const QStringList& paths)
+{
+    addByRoute(routeDroppedPaths(paths), paths);
+}
+
 void Tfrm_Main::Paste1Click()
 {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (mime == nullptr || !mime->hasUrls())
         return;
     const QStringList paths = compilation::GetClipboardFiles();
-    const InputRoute route = routePastedPaths(paths);
-    switch (route.kind) {
-    case InputRoute::Playlist: LoadPlayList(route.path); return;
-    case InputRoute::CueSheet: LoadCUE(route.path); return;
-    case InputRoute::Scan: break;
-    }
-    DroppedFiles = paths;
-    AddTracks();
+    addByRoute(routePastedPaths(paths), paths);
 }
 
 void Tfrm_Main::OpenPlaylist1Click()

@@ -3,9 +3,7 @@
 // cueprint, and each track's samples compared with what the ffmpeg program
 // decodes from its source.
 
-#include "tests/support/program_runner.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/tool_runner.h"
+#include "tests/support/recorder_program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -97,15 +95,14 @@ std::vector<long> indexOnes(const fsys::path& cue)
     return starts;
 }
 
-class SonarelProgram : public ::testing::Test {
+class SonarelProgram : public RecorderProgramTest {
 protected:
+    SonarelProgram() : RecorderProgramTest("pyrovane-sonarel-program", "Eject=0\nPause=2\n") {}
+
     void SetUp() override
     {
-        options.appData = dir / "appdata";
-        options.virtualRecorders = dir / "rec";
+        RecorderProgramTest::SetUp();
         options.timeout = std::chrono::seconds(90);
-        fsys::create_directories(*options.virtualRecorders);
-        settings("Eject=0\nPause=2\n");
     }
 
     void settings(const std::string& lines)
@@ -113,12 +110,7 @@ protected:
         writeFile(options.appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\n" + lines);
     }
 
-    ToolResult vrec(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> all = {programPath("pyrovane-vrec").string()};
-        all.insert(all.end(), args.begin(), args.end());
-        return runTool(all);
-    }
+    ToolResult vrec(const std::vector<std::string>& args) { return vrecTool(args); }
     std::string recorder(const std::string& name) const { return (*options.virtualRecorders / name).string(); }
     void blankCd(const std::string& name)
     {
@@ -182,10 +174,6 @@ protected:
         }
     }
 
-    std::string logText() const { return readFile(options.appData / "Pyrovane/Pyrovane/log.txt"); }
-
-    TempDir dir{"pyrovane-sonarel-program"};
-    ProgramOptions options;
 };
 
 } // namespace
