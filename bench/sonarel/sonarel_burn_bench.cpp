@@ -11,27 +11,14 @@
 // once into FOLDER (under the build folder by default). Each run puts a
 // blank CD-R into a fresh recorder. The best of R runs counts.
 
+#include "bench/bench_timing.h"
 #include "bench/sonarel/formats.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
-namespace {
-
 using namespace pyrovane::bench;
-
-// Runs a program with `env` added to its environment, its output
-// discarded; its exit code.
-int runWith(const std::vector<std::string>& args, const std::vector<std::string>& env)
-{
-    std::vector<std::string> all = {"env"};
-    all.insert(all.end(), env.begin(), env.end());
-    all.insert(all.end(), args.begin(), args.end());
-    return run(all);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -77,12 +64,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no virtual recorder\n");
             return 1;
         }
-        const auto start = std::chrono::steady_clock::now();
-        if (runWith({PYROVANE_SONAREL, list.string(), "E", "-B", "-X"}, env) != 0) {
+        const double ours = timed({PYROVANE_SONAREL, list.string(), "E", "-B", "-X"}, env);
+        if (ours < 0) {
             std::fprintf(stderr, "the burn failed\n");
             return 1;
         }
-        oursBest = std::min(oursBest, since(start));
+        oursBest = std::min(oursBest, ours);
 
         const fsys::path decoded = folder / "decoded";
         fsys::remove_all(decoded);
