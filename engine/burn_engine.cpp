@@ -136,6 +136,30 @@ struct TBurnEngine::Impl {
         return base / ("pyrovane-engine-" + std::to_string(::getpid()) + "-" + std::to_string(++workFolders));
     }
     bool rawAnswers(int index) const { return rawStandsIn && rawImage && index != 0 && index == rawReadDevice; }
+    // Points the image device at the image path. The WAVE, MP3 and AIFF
+    // files of a sheet it reads are decoded into unnamed files of a work
+    // folder of this process, which goes again at once: the files live as
+    // long as the image stays open.
+    void pointImageDevice()
+    {
+        devices::ImageDevice* image = devices.imageDevice();
+        if (!image)
+            return;
+        image->setTarget(disc(imagePath));
+        image->setAudioDecoder([folder = newWorkFolder()](const std::filesystem::path& file) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            struct Removal {
+                const std::filesystem::path& folder;
+                ~Removal()
+                {
+                    std::error_code e;
+                    std::filesystem::remove_all(folder, e);
+                }
+            } removal{folder};
+            return jobs::decodeAudioFile(file, folder);
+        });
+    }
 
     JobRunner runner;
     // Counts the jobs started on the engine thread, so that the outcome of
@@ -593,8 +617,7 @@ void TBurnEngine::SetEnableImageDevice(bool on)
             return;
         d->dropVolume();
         d->devices.setImageDevice(on);
-        if (auto* image = d->devices.imageDevice())
-            image->setTarget(disc(d->imagePath));
+        d->pointImageDevice();
     }
     d->enableImageDevice = on;
     d->ok();
@@ -1117,8 +1140,7 @@ bool TBurnEngine::SetImageFilePath(const QString& path)
     d->imagePath = path;
     if (path.isEmpty())
         d->rawStandsIn = false;
-    if (auto* image = d->devices.imageDevice())
-        image->setTarget(disc(path));
+    d->pointImageDevice();
     return d->ok();
 }
 
@@ -1339,8 +1361,6 @@ void TBurnEngine::CopyDisk(TWriteMethod WriteMethod, TReadMode ReadMode, bool Ve
 void TBurnEngine::CreateImage(const QString& ImagePath, const QString& SecondPath, TFileFormat FileFormat,
                               TCreateImageOptions ImageOptions, int SectorBuffer, bool FullCapacity)
 {
-    (void)SecondPath;   // the subchannel file of a raw image
-    (void)ImageOptions; // the subchannel and the CUE sheet belong to raw images
     d->blockingJob([&](const jobs::JobEvents& events) {
         if (FileFormat != ffISO && FileFormat != ffBin)
             return jobs::Outcome{eeInvalidArgument, "Discs are read into ISO or BIN images"};
@@ -1354,6 +1374,12 @@ void TBurnEngine::CreateImage(const QString& ImagePath, const QString& SecondPat
         options.fullCapacity = FullCapacity;
         options.sectorBuffer = static_cast<uint32_t>(std::max(1, SectorBuffer));
         options.policy = d->readPolicy();
+        // The sheet, and the subchannel to SecondPath or beside the image,
+        // belong to BIN images.
+        options.sheet = ImageOptions.contains(cioCueSheet);
+        if (FileFormat == ffBin && ImageOptions.contains(cioSubchannel))
+            options.subchannel = SecondPath.isEmpty() ? std::filesystem::path(options.image).replace_extension(".sub")
+                                                      : std::filesystem::path(disc(SecondPath));
         from->setReadSpeed(d->readSpeed);
         return jobs::DiscImageJob(*from, options).run(d->runner.stopRequested, events);
     });

@@ -364,7 +364,12 @@ public:
     // --- Disc copy and disc image -----------------------------------------
     // Copies the medium of the read device onto the blank medium of the burn
     // device, reading and writing at once. Blocks; the outcome comes through
-    // OnBurnDone. Each session goes to the address it has on the source;
+    // OnBurnDone; OnProcess counts bytes. rmUserData copies data as 2048-byte
+    // sectors (a CD's data tracks become mode 1 tracks) and audio as 2352;
+    // rmRaw copies every sector of a CD whole, rmRawSubchannel with its
+    // subchannel (written raw). A CD copied with audio or raw sectors keeps
+    // its tracks, pregaps, index points, flags, ISRCs, MCN and CD-Text.
+    // Each session goes to the address it has on the source;
     // refused before writing: one drive as both, a destination not blank, a
     // source that does not fit (145), a session that cannot start where the
     // source's does, audio or raw sectors onto a medium that is not a CD.
@@ -378,10 +383,21 @@ public:
     // Reads the medium of the burn device into ImagePath. Blocks; the
     // outcome comes through OnBurnDone; OnProcess counts sectors. ffISO
     // holds the 2048-byte user data of the data sessions from sector 0, gaps
-    // as zeros; of several sessions it opens at the newest. SectorBuffer:
-    // the sectors a read asks for before error handling narrows to single
-    // sectors. The image is written under a temporary name: a failed or
-    // aborted call leaves nothing under ImagePath and a file there as it was.
+    // as zeros; of several sessions it opens at the newest. ffBin of a CD
+    // holds every track's 2352-byte sectors with the pregaps of their INDEX
+    // 00 (not the standard 150 sectors before a session's first track);
+    // with cioCueSheet its sheet goes beside it (ImagePath with ".cue":
+    // FILE "NAME.bin" BINARY, the tracks as AUDIO, MODE1/2352 or
+    // MODE2/2352 with FLAGS, ISRC, index points, CATALOG, "REM SESSION nn"
+    // before a later session, and the CD-Text as the lead-in's packs in
+    // "NAME.cdt" that CDTEXTFILE names); with cioSubchannel the subchannel
+    // (96 bytes a sector, P to W) goes to SecondPath, or beside as ".sub".
+    // ffBin of a DVD or BD holds what ffISO would, its sheet one MODE1/2048
+    // track. SectorBuffer: the sectors a read asks for before error handling
+    // narrows to single sectors. Every file is written under a temporary
+    // name and all are named together when complete: a failed or aborted
+    // call leaves nothing under the target names and files there as they
+    // were.
     void CreateImage(const QString& ImagePath, const QString& SecondPath, TFileFormat FileFormat,
                      TCreateImageOptions Options, int SectorBuffer, bool FullCapacity);
     // Every item of the continued session as the project holds it, depth

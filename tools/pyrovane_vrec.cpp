@@ -12,6 +12,8 @@
 #include "engine/images/cue_sheet.h"
 #include "engine/images/image_error.h"
 #include "engine/images/subchannel.h"
+#include "engine/fs/replacing_file.h"
+#include "engine/jobs/bin_image.h"
 #include "engine/jobs/cd_session.h"
 #include "engine/jobs/decoded_audio.h"
 
@@ -457,52 +459,9 @@ int cmdDamage(int argc, char** argv)
     return 0;
 }
 
-// Files written beside each other that appear all at once or not at all:
-// each under a temporary name first, renamed into place when all are
-// complete.
-class FileSet {
-public:
-    ~FileSet()
-    {
-        std::error_code ec;
-        for (const auto& [target, tmp] : files_)
-            fsys::remove(tmp, ec);
-    }
-    fsys::path add(const fsys::path& target)
-    {
-        fsys::path tmp = target;
-        tmp += ".part";
-        std::error_code ec;
-        fsys::remove(tmp, ec);
-        files_.emplace_back(target, tmp);
-        return tmp;
-    }
-    void commit()
-    {
-        std::error_code ec;
-        size_t done = 0;
-        for (; done < files_.size(); ++done) {
-            fsys::rename(files_[done].second, files_[done].first, ec);
-            if (ec)
-                break;
-        }
-        if (done == files_.size()) {
-            files_.clear();
-            return;
-        }
-        const std::string failed = files_[done].first.string();
-        for (size_t i = 0; i < done; ++i)
-            fsys::remove(files_[i].first, ec);
-        throw DeviceError(eeWriteFailed, "cannot write " + failed);
-    }
-
-private:
-    std::vector<std::pair<fsys::path, fsys::path>> files_;
-};
-
 // The medium's 2048-byte data sectors from address 0 to the end of its last
 // session; audio sectors and the gaps between sessions as zeros.
-void exportUserData(const RecorderFolder& folder, MediumPlace place, const fsys::path& out)
+void exportUserData(const RecorderFolder& folder, MediumPlace place, pyrovane::fs::ReplacingFile& file)
 {
     const VirtualMedium m = folder.loadMedium(place);
     std::unique_ptr<pyrovane::fs::SectorSource> source = openVirtualSectors(folder, place);
@@ -511,7 +470,6 @@ void exportUserData(const RecorderFolder& folder, MediumPlace place, const fsys:
         const images::CdTrack* t = disc.trackAt(int32_t(lba));
         return t && t->isAudio();
     };
-    SectorFile file(out);
     std::vector<uint8_t> buf(size_t{512} * pyrovane::fs::kSectorSize);
     const uint64_t total = source->sectorCount();
     for (uint64_t lba = 0; lba < total;) {
@@ -525,17 +483,15 @@ void exportUserData(const RecorderFolder& folder, MediumPlace place, const fsys:
                     throw DeviceError(eeDeviceError, "sector " + std::to_string(lba + i) + " cannot be read");
             }
         }
-        file.write(int64_t(lba), buf.data(), n);
+        file.write(buf.data(), size_t{n} * pyrovane::fs::kSectorSize);
         lba += n;
     }
-    file.flush();
 }
 
-// The BIN/CUE of a CD: every track's 2352-byte sectors with the pregap of
-// its INDEX 00 (not the standard one of a session's first track), the sheet
-// naming them, and on request the CD-Text packs and the subchannel.
-void exportCue(const RecorderFolder& folder, MediumPlace place, const fsys::path& bin, bool cdt, bool sub,
-               FileSet& files)
+// The BIN/CUE of a CD as the engine's disc images lay it out, with the
+// CD-Text as lines or, with --cdt, as the medium's packs; damaged sectors
+// stop it.
+void exportCue(const RecorderFolder& folder, MediumPlace place, const fsys::path& bin, bool cdt, bool sub)
 {
     const VirtualMedium m = folder.loadMedium(place);
     if (!isCd(m.state.type))
@@ -547,61 +503,25 @@ void exportCue(const RecorderFolder& folder, MediumPlace place, const fsys::path
         disc.cdText = images::decodeCdText(m.cdText).text;
     if (cdt && m.cdText.empty())
         throw DeviceError(eeInvalidArgument, "the disc holds no CD-Text for --cdt");
-    images::CueWriteOptions options;
-    options.binName = bin.filename().string();
-    if (cdt)
-        options.cdTextFileName = fsys::path(bin).replace_extension(".cdt").filename().string();
-    const std::string sheet = images::writeCueSheet(disc, options);
-
+    disc.cdTextPacks = m.cdText;
     std::unique_ptr<RawSectorSource> source = openVirtualRawSectors(folder, place);
-    SectorFile binFile(files.add(bin), RawSectorSource::kRawSectorBytes);
-    std::unique_ptr<SectorFile> subFile;
+    const size_t step = RawSectorSource::kRawSectorBytes + RawSectorSource::kSubchannelBytes;
+    jobs::BinImageFiles files;
+    files.bin = bin;
+    files.cdTextFile = cdt;
     if (sub)
-        subFile = std::make_unique<SectorFile>(files.add(fsys::path(bin).replace_extension(".sub")),
-                                               RawSectorSource::kSubchannelBytes);
-    constexpr uint32_t kPiece = 256;
-    std::vector<uint8_t> buf(size_t{kPiece} * (RawSectorSource::kRawSectorBytes + RawSectorSource::kSubchannelBytes));
-    std::vector<uint8_t> raw(size_t{kPiece} * RawSectorSource::kRawSectorBytes);
-    std::vector<uint8_t> packed(size_t{kPiece} * RawSectorSource::kSubchannelBytes);
-    int64_t at = 0; // sector of the BIN
-    for (const images::BinRun& run : images::binLayout(disc)) {
-        for (uint32_t done = 0; done < run.count;) {
-            const uint32_t n = std::min(kPiece, run.count - done);
-            const uint64_t lba = uint64_t(int64_t(run.lba) + done);
-            if (!source->read(lba, n, sub, buf.data()))
-                for (uint32_t i = 0; i < n; ++i)
-                    if (!source->read(lba + i, 1, sub, buf.data()))
-                        throw DeviceError(eeDeviceError, "sector " + std::to_string(lba + i) + " cannot be read");
-            if (sub) {
-                const size_t step = RawSectorSource::kRawSectorBytes + RawSectorSource::kSubchannelBytes;
-                for (uint32_t i = 0; i < n; ++i) {
-                    std::memcpy(raw.data() + size_t{i} * RawSectorSource::kRawSectorBytes, buf.data() + i * step,
-                                RawSectorSource::kRawSectorBytes);
-                    images::packSubchannel(buf.data() + i * step + RawSectorSource::kRawSectorBytes,
-                                           packed.data() + size_t{i} * RawSectorSource::kSubchannelBytes);
-                }
-                binFile.write(at, raw.data(), n);
-                subFile->write(at, packed.data(), n);
-            } else {
-                binFile.write(at, buf.data(), n);
-            }
-            at += n;
-            done += n;
-        }
-    }
-    binFile.flush();
-    if (subFile)
-        subFile->flush();
-    auto writeText = [&](const fsys::path& target, const std::string& bytes) {
-        SectorFile out(files.add(target), 1);
-        out.write(0, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
-        out.flush();
-    };
-    writeText(fsys::path(bin).replace_extension(".cue"), sheet);
-    if (cdt) {
-        const std::vector<uint8_t> packs = images::cdtFileBytes(m.cdText);
-        writeText(fsys::path(bin).replace_extension(".cdt"), std::string(packs.begin(), packs.end()));
-    }
+        files.subchannel = fsys::path(bin).replace_extension(".sub");
+    files.readSectors = 256;
+    jobs::writeCdBinImage(
+        disc,
+        [&](int32_t lba, uint32_t count, bool withSub, uint8_t* out) {
+            if (source->read(uint64_t(lba), count, withSub, out))
+                return;
+            for (uint32_t i = 0; i < count; ++i)
+                if (!source->read(uint64_t(lba) + i, 1, withSub, out + i * (withSub ? step : RawSectorSource::kRawSectorBytes)))
+                    throw DeviceError(eeDeviceError, "sector " + std::to_string(int64_t(lba) + i) + " cannot be read");
+        },
+        files, nullptr, {});
 }
 
 int cmdExport(int argc, char** argv)
@@ -614,13 +534,13 @@ int cmdExport(int argc, char** argv)
     RecorderFolder folder = existingRecorder(a.positional[0]);
     const MediumPlace place = heldMedium(folder);
     const fsys::path target(a.positional[1]);
-    FileSet files;
     if (a.flag("--cue")) {
-        exportCue(folder, place, target, a.flag("--cdt"), a.flag("--sub"), files);
+        exportCue(folder, place, target, a.flag("--cdt"), a.flag("--sub"));
     } else {
+        jobs::FileGroup files;
         exportUserData(folder, place, files.add(target));
+        files.commit();
     }
-    files.commit();
     return 0;
 }
 

@@ -123,6 +123,12 @@ DriveInfo ImageDevice::info() const
 
 ImageDevice::~ImageDevice() = default;
 
+void ImageDevice::setAudioDecoder(AudioDecoder decoder)
+{
+    std::lock_guard lock(lock_);
+    decoder_ = std::move(decoder);
+}
+
 void ImageDevice::setTarget(fsys::path target)
 {
     std::lock_guard lock(lock_);
@@ -138,7 +144,12 @@ ReadableImage* ImageDevice::image()
         std::error_code ec;
         if (target_.empty() || !fsys::exists(target_, ec))
             return nullptr;
-        image_ = openReadableImage(target_);
+        images::ImageOpenOptions options;
+        if (decoder_)
+            options.openDecodedAudio = [decoder = decoder_](const fsys::path& file, images::CueFileType) {
+                return decoder(file);
+            };
+        image_ = openReadableImage(target_, options);
     }
     return image_.get();
 }

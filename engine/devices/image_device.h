@@ -46,6 +46,11 @@ public:
     std::unique_ptr<RawSectorSource> openRawSectors() override;
     std::vector<uint8_t> cdTextPacks() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest& request) override;
+    // How the image reads the WAVE, MP3 and AIFF files a CUE sheet names:
+    // decoded into CD audio by this function (the component decodes them
+    // into its temporary folder). Without one such sheets are refused.
+    using AudioDecoder = std::function<std::shared_ptr<images::ByteSource>(const std::filesystem::path& file)>;
+    void setAudioDecoder(AudioDecoder decoder);
     bool takesStoredSectors() const override { return true; }
     void erase(bool) override;
     void closeSession() override;
@@ -62,6 +67,7 @@ private:
     mutable std::mutex lock_;
     std::filesystem::path target_;
     std::unique_ptr<ReadableImage> image_;
+    AudioDecoder decoder_;
 };
 
 } // namespace pyrovane::engine::devices

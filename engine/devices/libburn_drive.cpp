@@ -3,6 +3,7 @@
 #include "engine/devices/drive_features.h"
 #include "engine/devices/libburn_session.h"
 #include "engine/devices/mounts.h"
+#include "engine/devices/read_cd.h"
 
 #include "engine/fs/fs_error.h"
 
@@ -572,6 +573,32 @@ private:
     Grab grab_;
 };
 
+// Whole sectors of a CD in a drive: runs of audio sectors without
+// subchannel through libburn's audio reads, everything else (data sectors
+// with their headers and error codes, the subchannel) through READ CD on
+// the drive's device node.
+class DriveRawSource : public RawSectorSource {
+public:
+    DriveRawSource(std::unique_ptr<RawSectorSource> audio, std::unique_ptr<RawSectorSource> readCd,
+                   std::vector<std::pair<uint64_t, uint64_t>> audioRanges)
+        : audio_(std::move(audio)), readCd_(std::move(readCd)), audioRanges_(std::move(audioRanges))
+    {
+    }
+    bool read(uint64_t lba, uint32_t count, bool subchannel, uint8_t* out) override
+    {
+        const bool allAudio = std::any_of(audioRanges_.begin(), audioRanges_.end(), [&](const auto& r) {
+            return lba >= r.first && lba + count <= r.second;
+        });
+        if (!subchannel && allAudio)
+            return audio_->read(lba, count, false, out);
+        return readCd_ && readCd_->read(lba, count, subchannel, out);
+    }
+
+private:
+    std::unique_ptr<RawSectorSource> audio_, readCd_;
+    std::vector<std::pair<uint64_t, uint64_t>> audioRanges_; // [from, to) of audio tracks, pregaps included
+};
+
 // Bytes between our builder (producer, the burn thread) and libburn's
 // writer thread (consumer, through the burn_source read callback).
 class ByteRing {
@@ -1017,7 +1044,13 @@ std::unique_ptr<RawSectorSource> LibburnDrive::openRawSectors()
     const MediumState m = medium();
     if (!m.present || mediumClass(m.type) != MediumClass::Cd)
         return nullptr;
-    return std::make_unique<LibburnAudioSource>(entry_.address, readSpeed());
+    std::vector<std::pair<uint64_t, uint64_t>> audio;
+    for (const SessionRecord& s : m.sessions)
+        for (const TrackRecord& t : s.tracks)
+            if (t.format == TrackFormat::Audio)
+                audio.emplace_back(t.start - std::min(t.pregap, t.start), uint64_t{t.start} + m.trackLength(t));
+    return std::make_unique<DriveRawSource>(std::make_unique<LibburnAudioSource>(entry_.address, readSpeed()),
+                                            openReadCdSource(entry_.address), std::move(audio));
 }
 
 void LibburnDrive::checkLayout(const CdLayout& layout, WriteMode mode) const

@@ -2,6 +2,7 @@
 
 #include "engine/devices/drive_features.h"
 #include "engine/devices/mounts.h"
+#include "engine/devices/read_cd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -194,6 +195,14 @@ std::unique_ptr<fs::SectorSource> ReadOnlyDrive::openSectors()
     if (!m.present)
         return nullptr;
     return std::make_unique<BlockSectorSource>(device_, m.capacity);
+}
+
+std::unique_ptr<RawSectorSource> ReadOnlyDrive::openRawSectors()
+{
+    const MediumState m = medium();
+    if (!m.present || mediumClass(m.type) != MediumClass::Cd)
+        return nullptr;
+    return openReadCdSource(device_);
 }
 
 std::unique_ptr<SessionWriter> ReadOnlyDrive::beginWrite(const WriteRequest&)

@@ -3,7 +3,7 @@
 // An optical drive we may open for reading only (the second device
 // interface lists these besides libburn's drives): medium and table of
 // contents through the kernel's CD-ROM interface, sectors through the block
-// device. It writes nothing.
+// device, whole CD sectors through READ CD. It writes nothing.
 
 #include "engine/devices/device.h"
 
@@ -25,6 +25,8 @@ public:
     MediumState medium() override;
     SpeedList writeSpeeds(const MediumState&) override { return {}; }
     std::unique_ptr<fs::SectorSource> openSectors() override;
+    // Whole sectors of a CD through READ CD on the device node.
+    std::unique_ptr<RawSectorSource> openRawSectors() override;
     std::unique_ptr<SessionWriter> beginWrite(const WriteRequest&) override;
     void erase(bool) override;
     void closeSession() override;

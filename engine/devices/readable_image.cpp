@@ -166,11 +166,12 @@ MediumType plainImageType(uint64_t sectors)
     return MediumType::BdRom;
 }
 
-std::unique_ptr<ReadableImage> openReadableImage(const std::filesystem::path& path)
+std::unique_ptr<ReadableImage> openReadableImage(const std::filesystem::path& path,
+                                                 const images::ImageOpenOptions& options)
 {
     std::unique_ptr<images::DiscImage> image;
     try {
-        image = images::openDiscImage(path);
+        image = images::openDiscImage(path, options);
     } catch (const images::ImageError& e) {
         throw DeviceError(eeNoMedium, e.what());
     }

@@ -6,6 +6,7 @@
 // sessions and tracks) and its sectors.
 
 #include "engine/devices/device.h"
+#include "engine/images/disc_image.h"
 
 #include <filesystem>
 #include <memory>
@@ -32,9 +33,10 @@ public:
 // 9660, UDF, the bridge of both) as one data track on a medium of their
 // size. An image of 2048-byte sectors whose length is no whole number of
 // sectors reads without its cut-off tail. Sheets that name WAVE, MP3 or AIFF
-// files are refused. Throws DeviceError(eeNoMedium) for a file that cannot
-// be read as an image.
-std::unique_ptr<ReadableImage> openReadableImage(const std::filesystem::path& path);
+// files are read through `options.openDecodedAudio`, refused without it.
+// Throws DeviceError(eeNoMedium) for a file that cannot be read as an image.
+std::unique_ptr<ReadableImage> openReadableImage(const std::filesystem::path& path,
+                                                 const images::ImageOpenOptions& options = {});
 
 // How an image of `sectors` 2048-byte sectors is shown: a CD-ROM up to an
 // 80-minute CD (360,000 sectors), a DVD-ROM up to a dual-layer DVD

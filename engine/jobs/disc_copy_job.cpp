@@ -1,13 +1,20 @@
 #include "engine/jobs/disc_copy_job.h"
 
 #include "engine/fs/fs_error.h"
+#include "engine/images/cd_sector.h"
+#include "engine/images/image_error.h"
+#include "engine/jobs/cd_burn.h"
 #include "engine/jobs/data_sessions.h"
+#include "engine/jobs/raw_reading.h"
+#include "engine/jobs/write_ending.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -98,6 +105,16 @@ public:
         std::lock_guard lock(m_);
         return error_;
     }
+    // What ended the reading once takeFull() gives nothing more: the
+    // reader's error, the stop, or a source shorter than the copy.
+    [[noreturn]] void throwEnd(const std::atomic<bool>& stop)
+    {
+        if (std::exception_ptr e = error())
+            std::rethrow_exception(e);
+        if (stop)
+            throw fs::FsError(fs::errCancelled, kAbortedText);
+        throw DeviceError(eeReadError, "The source ended early");
+    }
     float fill()
     {
         std::lock_guard lock(m_);
@@ -114,6 +131,93 @@ private:
 };
 
 bool blank(const MediumState& m) { return m.present && m.blank(); }
+
+// A thread that reads runs of sectors in order into a ring, a chunk at a
+// time, until all are read, the ring is closed or a read fails (then the
+// ring carries the error). Destroyed, it closes the ring and waits.
+class RingReader {
+public:
+    using Read = std::function<void(uint32_t lba, uint32_t count, uint8_t* out)>;
+    RingReader(ChunkRing& ring, std::vector<SectorRange> runs, uint32_t sectorBytes, Read read,
+               const std::atomic<bool>& stop)
+        : ring_(ring)
+    {
+        thread_ = std::thread([this, runs = std::move(runs), sectorBytes, read = std::move(read), &stop] {
+            try {
+                for (const SectorRange& r : runs)
+                    for (uint32_t lba = r.start; lba < r.end();) {
+                        if (stop)
+                            throw fs::FsError(fs::errCancelled, kAbortedText);
+                        std::unique_ptr<Chunk> c = ring_.takeFree();
+                        if (!c)
+                            return ring_.readerDone(nullptr);
+                        c->lba = lba;
+                        c->count = std::min(kChunkSectors, r.end() - lba);
+                        c->data.resize(size_t{c->count} * sectorBytes);
+                        read(lba, c->count, c->data.data());
+                        lba += c->count;
+                        ring_.giveFull(std::move(c));
+                    }
+                ring_.readerDone(nullptr);
+            } catch (...) {
+                ring_.readerDone(std::current_exception());
+            }
+        });
+    }
+    ~RingReader() { finish(); }
+    RingReader(const RingReader&) = delete;
+    RingReader& operator=(const RingReader&) = delete;
+    void finish()
+    {
+        if (thread_.joinable()) {
+            ring_.close();
+            thread_.join();
+        }
+    }
+
+private:
+    ChunkRing& ring_;
+    std::thread thread_;
+};
+
+// The sectors of a CD copy as the writer asks for them, in order: a thread
+// of its own reads the sessions ahead into the ring, this side hands them
+// out in the pieces the writer takes.
+class RingFeed : public SectorFeed {
+public:
+    RingFeed(ChunkRing& ring, uint32_t sectorBytes, const std::atomic<bool>& stop)
+        : ring_(ring), sectorBytes_(sectorBytes), stop_(stop)
+    {
+    }
+    void read(int32_t lba, uint32_t count, bool, uint8_t* out) override
+    {
+        for (uint32_t done = 0; done < count;) {
+            if (!chunk_ || used_ == chunk_->count) {
+                if (chunk_)
+                    ring_.giveFree(std::move(chunk_));
+                chunk_ = ring_.takeFull();
+                used_ = 0;
+                if (!chunk_)
+                    ring_.throwEnd(stop_);
+            }
+            const uint32_t at = uint32_t(lba) + done;
+            if (chunk_->lba + used_ != at)
+                throw DeviceError(eeReadError, "The source's sectors came out of order at sector " + std::to_string(at));
+            const uint32_t n = std::min(count - done, chunk_->count - used_);
+            std::memcpy(out + size_t{done} * sectorBytes_, chunk_->data.data() + size_t{used_} * sectorBytes_,
+                        size_t{n} * sectorBytes_);
+            used_ += n;
+            done += n;
+        }
+    }
+
+private:
+    ChunkRing& ring_;
+    uint32_t sectorBytes_;
+    const std::atomic<bool>& stop_;
+    std::unique_ptr<Chunk> chunk_;
+    uint32_t used_ = 0;
+};
 
 } // namespace
 
@@ -152,7 +256,10 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
     if (options_.mode != CopyReadMode::UserData || audio) {
         if (devices::mediumClass(to.type) != devices::MediumClass::Cd)
             throw DeviceError(eeInvalidArgument, "Audio and raw sectors can only be copied onto a CD");
-        throw DeviceError(eeNotSupported, "Copies of raw and audio sectors are not available yet");
+        if (devices::mediumClass(from.type) != devices::MediumClass::Cd)
+            throw DeviceError(eeInvalidArgument, "Raw sectors can only be read from a CD");
+        copyCd(from, to, stop, events);
+        return;
     }
 
     std::unique_ptr<fs::SectorSource> source = source_.openSectors();
@@ -204,41 +311,14 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
                         dynamic_cast<devices::StoredSectorSource*>(source.get()) != nullptr;
     const size_t chunkBytes = size_t{kChunkSectors} * fs::kSectorSize;
     ChunkRing ring(std::max<size_t>(2, options_.cacheBytes / chunkBytes));
-    std::thread readerThread;
-    if (!direct)
-        readerThread = std::thread([&] {
-            try {
-                for (const Unit& u : units)
-                    for (uint32_t lba = u.range.start; lba < u.range.end();) {
-                        if (stop)
-                            throw fs::FsError(fs::errCancelled, kAbortedText);
-                        std::unique_ptr<Chunk> c = ring.takeFree();
-                        if (!c)
-                            return ring.readerDone(nullptr);
-                        c->lba = lba;
-                        c->count = std::min(kChunkSectors, u.range.end() - lba);
-                        c->data.resize(size_t{c->count} * fs::kSectorSize);
-                        reader.read(lba, c->count, c->data.data());
-                        lba += c->count;
-                        ring.giveFull(std::move(c));
-                    }
-                ring.readerDone(nullptr);
-            } catch (...) {
-                ring.readerDone(std::current_exception());
-            }
-        });
-    struct Joiner {
-        ChunkRing& ring;
-        std::thread& thread;
-        void finish()
-        {
-            if (thread.joinable()) {
-                ring.close();
-                thread.join();
-            }
-        }
-        ~Joiner() { finish(); }
-    } joiner{ring, readerThread};
+    std::optional<RingReader> ringReader;
+    if (!direct) {
+        std::vector<SectorRange> runs;
+        for (const Unit& u : units)
+            runs.push_back(u.range);
+        ringReader.emplace(ring, std::move(runs), fs::kSectorSize,
+                           [&](uint32_t lba, uint32_t count, uint8_t* out) { reader.read(lba, count, out); }, stop);
+    }
     std::unique_ptr<devices::SessionWriter> writer;
     // The next chunk of the unit being written: from the ring, or, copying
     // directly, copied or read by this thread (a chunk without data was
@@ -287,13 +367,8 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
                 if (stop)
                     throw fs::FsError(fs::errCancelled, kAbortedText);
                 std::unique_ptr<Chunk> c = nextChunk(u.range.start + done, u.range.count - done);
-                if (!c) {
-                    if (std::exception_ptr e = ring.error())
-                        std::rethrow_exception(e);
-                    if (stop)
-                        throw fs::FsError(fs::errCancelled, kAbortedText);
-                    throw DeviceError(eeReadError, "The source ended early");
-                }
+                if (!c)
+                    ring.throwEnd(stop);
                 if (!c->data.empty())
                     writer->write(c->data.data(), c->count);
                 done += c->count;
@@ -315,7 +390,8 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
         throw;
     }
 
-    joiner.finish();
+    if (ringReader)
+        ringReader->finish();
     if (options_.verify) {
         std::unique_ptr<fs::SectorSource> copy = destination_.openSectors();
         if (!copy)
@@ -341,6 +417,111 @@ void DiscCopyJob::copy(const std::atomic<bool>& stop, const JobEvents& events)
             // The copy is written; a tray that stays closed is no failure of it.
         }
     }
+}
+
+void DiscCopyJob::copyCd(const MediumState& from, const MediumState& to, const std::atomic<bool>& stop,
+                         const JobEvents& events)
+{
+    const bool rawMode = options_.mode != CopyReadMode::UserData;
+    const bool subchannel = options_.mode == CopyReadMode::RawWithSubchannel;
+    std::unique_ptr<devices::RawSectorSource> raw = source_.openRawSectors();
+    std::unique_ptr<fs::SectorSource> user = rawMode ? nullptr : source_.openSectors();
+    if (!raw)
+        throw DeviceError(eeNotSupported, rawMode ? "The source drive cannot read the raw sectors of this disc"
+                                                  : "The source drive cannot read the audio sectors of this disc");
+    if (!rawMode && !user)
+        throw DeviceError(eeNoMedium, "The source disc cannot be read");
+
+    const images::Disc disc = cdTableOf(source_, from);
+
+    // Every session at its source address: the first where the blank disc
+    // starts one, each later one where the destination starts the next
+    // after the one before.
+    std::vector<CdSessionPlan> plan;
+    uint32_t next = to.nextWritable();
+    int sessions = static_cast<int>(to.sessions.size());
+    for (const images::CdSession& s : disc.sessions) {
+        if (s.tracks.empty())
+            continue;
+        devices::CdLayout layout;
+        try {
+            layout = layoutOf(disc, s, true);
+        } catch (const images::ImageError& e) {
+            throw DeviceError(eeInvalidArgument, std::string("The source's CD-Text cannot be copied: ") + e.what());
+        }
+        layout.subchannel = subchannel;
+        if (!rawMode)
+            for (devices::TrackRecord& t : layout.tracks)
+                if (t.format != devices::TrackFormat::Audio)
+                    t.format = devices::TrackFormat::Mode1; // its user data, written as mode 1
+        if (layout.start() != next)
+            throw DeviceError(eeSessionAddress, "Session " + std::to_string(plan.size() + 1) + " of the source starts at sector " +
+                                                    std::to_string(layout.start()) + ", where the destination cannot start one");
+        if (!plan.empty() && !devices::isAppendable(to.type))
+            throw DeviceError(eeSessionAddress, devices::mediumTypeText(to.type) + " takes no second session");
+        next = destination_.nextSessionStart(to.type, layout.start() + layout.sectors(), ++sessions);
+        plan.push_back({std::move(layout), nullptr});
+    }
+    if (plan.empty())
+        throw DeviceError(eeNoSession, "The source disc holds no track");
+
+    CdBurnSettings settings;
+    settings.write = options_.write;
+    settings.write.cacheBytes = options_.cacheBytes;
+    if (subchannel)
+        settings.write.mode = devices::WriteMode::Raw; // the subchannel goes along only in raw writes
+    else if (settings.write.mode == devices::WriteMode::Auto)
+        settings.write.mode = devices::WriteMode::Sao;
+    settings.closeMedium = from.closed || from.isReadOnly();
+    settings.blankOnly = true;
+    settings.needs = "Audio and raw sectors can only be copied onto a blank CD-R or CD-RW";
+    checkCdPlan(destination_, plan, settings);
+
+    CdSectorReader reader(raw.get(), user.get(), disc, options_.policy, subchannel);
+    const uint32_t bytes = reader.sectorBytes();
+    const size_t chunkBytes = size_t{kChunkSectors} * bytes;
+    ChunkRing chunks(std::max<size_t>(2, options_.cacheBytes / chunkBytes));
+    auto feed = std::make_shared<RingFeed>(chunks, bytes, stop);
+    for (CdSessionPlan& p : plan)
+        p.feed = feed;
+    std::vector<SectorRange> runs;
+    for (const CdSessionPlan& p : plan)
+        runs.push_back({p.layout.start(), p.layout.sectors()});
+    Outcome written;
+    {
+        RingReader ahead(chunks, std::move(runs), bytes,
+                         [&](uint32_t lba, uint32_t count, uint8_t* out) { reader.read(int32_t(lba), count, out); }, stop);
+        written = burnCdPlan(destination_, plan, settings, stop, events);
+    }
+    if (written.code == eeAborted || written.code == fs::errCancelled)
+        throw fs::FsError(fs::errCancelled, kAbortedText);
+    if (!written.ok())
+        throw DeviceError(written.code, written.text);
+
+    if (options_.verify) {
+        // The copy read back whole and compared with the source read again.
+        std::unique_ptr<devices::RawSectorSource> back = destination_.openRawSectors();
+        if (!back)
+            throw DeviceError(eeVerifyFailed, "The copy cannot be read back");
+        CdSectorReader again(raw.get(), user.get(), disc, options_.policy, false);
+        const uint32_t step = std::max<uint32_t>(1, options_.verifySectors);
+        std::vector<uint8_t> expected(size_t{step} * images::kRawSectorSize), got(expected.size());
+        for (const CdSessionPlan& p : plan) {
+            const uint32_t start = p.layout.start(), end = start + p.layout.sectors();
+            for (uint32_t lba = start; lba < end; lba += step) {
+                if (stop)
+                    throw fs::FsError(fs::errCancelled, kAbortedText);
+                const uint32_t n = std::min(step, end - lba);
+                again.read(int32_t(lba), n, expected.data());
+                if (!back->read(lba, n, false, got.data()))
+                    throw DeviceError(eeVerifyFailed, "The copy cannot be read at sector " + std::to_string(lba));
+                if (std::memcmp(expected.data(), got.data(), size_t{n} * images::kRawSectorSize) != 0)
+                    throw DeviceError(eeVerifyFailed, "The copy differs from the source near sector " + std::to_string(lba));
+            }
+        }
+    }
+    if (options_.ejectAfter)
+        ejectAfterWrite(destination_);
 }
 
 } // namespace pyrovane::engine::jobs

@@ -12,6 +12,13 @@
 // and destination are one drive, the destination is not blank, the source
 // does not fit (145), a session could not start where the source's does,
 // or audio or raw sectors would go onto a medium that is not a CD.
+//
+// A CD with audio tracks, or one copied in a raw read mode, is written as
+// sessions of tracks: each track with its format, pregap, index points,
+// flags and ISRC, the MCN and the CD-Text packs, every session at the
+// address it has on the source. Raw modes read every sector whole (with
+// the subchannel, which then goes along, written raw); the user-data mode
+// reads audio whole and a data track's 2048 bytes, written as mode 1.
 
 #include "engine/devices/device.h"
 #include "engine/devices/sector_reading.h"
@@ -44,6 +51,10 @@ public:
 
 private:
     void copy(const std::atomic<bool>& stop, const JobEvents& events);
+    // A CD copied as a session of tracks for each of the source's: audio and
+    // raw read modes, and sources with audio tracks.
+    void copyCd(const devices::MediumState& from, const devices::MediumState& to, const std::atomic<bool>& stop,
+                const JobEvents& events);
 
     devices::Device& source_;
     devices::Device& destination_;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace pyrovane::test {
 namespace {
@@ -18,73 +17,6 @@ using namespace engine;
 namespace fsys = std::filesystem;
 
 using ImageRig = ImageDeviceRig;
-
-// The CD-Text cd-info reads from a sheet: "disc TITLE" -> text, "1 PERFORMER" -> text.
-std::map<std::string, std::string> cdInfoTexts(const fsys::path& cue)
-{
-    const ToolResult r = runTool({"cd-info", "--no-device-info", "--no-disc-mode", "--cue-file", cue.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::map<std::string, std::string> out;
-    std::istringstream in(r.output);
-    std::string line, owner;
-    while (std::getline(in, line)) {
-        if (line.rfind("CD-TEXT for Disc:", 0) == 0)
-            owner = "disc";
-        else if (line.rfind("CD-TEXT for Track", 0) == 0)
-            owner = std::to_string(std::stoi(line.substr(17)));
-        else if (!owner.empty() && line.size() > 1 && line[0] == '\t') {
-            const size_t colon = line.find(": ");
-            if (colon != std::string::npos)
-                out[owner + " " + line.substr(1, colon - 1)] = line.substr(colon + 2);
-        } else if (!line.empty() && line[0] != '\t') {
-            owner.clear();
-        }
-    }
-    return out;
-}
-
-std::map<std::string, std::string> engineTexts(TBurnEngine& sdk, int tracks)
-{
-    std::map<std::string, std::string> out;
-    if (!sdk.GetCDTextTags(0))
-        return out;
-    for (int i = 0; i <= tracks; ++i) {
-        const TCDTextTags t = sdk.GetCDTextTagsContents(i);
-        const std::string owner = i == 0 ? "disc" : std::to_string(i);
-        for (const auto& [name, value] : {std::pair{"TITLE", t.Title}, std::pair{"PERFORMER", t.Performer},
-                                          std::pair{"SONGWRITER", t.Songwriter}, std::pair{"COMPOSER", t.Composer},
-                                          std::pair{"ARRANGER", t.Arranger}, std::pair{"MESSAGE", t.Message}})
-            if (!value.isEmpty())
-                out[owner + " " + name] = value.toStdString();
-    }
-    return out;
-}
-
-const char* const kSheet = R"(CATALOG 1234567890123
-PERFORMER "The Band"
-TITLE "The Album"
-FILE "NAME" KIND
-  TRACK 01 AUDIO
-    TITLE "First"
-    PERFORMER "Singer"
-    SONGWRITER "Writer"
-    ISRC USABC1234567
-    INDEX 01 00:00:00
-  TRACK 02 AUDIO
-    TITLE "Second"
-    INDEX 00 00:02:00
-    INDEX 01 00:02:50
-  TRACK 03 AUDIO
-    INDEX 01 00:03:30
-)";
-
-std::string sheet(const std::string& name, const std::string& kind)
-{
-    std::string s = kSheet;
-    s.replace(s.find("NAME"), 4, name);
-    s.replace(s.find("KIND"), 4, kind);
-    return s;
-}
 
 TEST(CdImage, AudioSheetReadsAsAnAudioCdWhoseTracksSaveAsBchunkSplitsThem)
 {
@@ -96,13 +28,13 @@ TEST(CdImage, AudioSheetReadsAsAnAudioCdWhoseTracksSaveAsBchunkSplitsThem)
         c = static_cast<char>(seed >> 16);
     }
     writeFile(rig.box.path("a.bin"), pcm);
-    writeFile(rig.box.path("a.cue"), sheet("a.bin", "BINARY"));
+    writeFile(rig.box.path("a.cue"), threeTrackSheet("a.bin", "BINARY"));
     // The same samples big-endian, as a MOTOROLA file holds them.
     std::string swapped = pcm;
     for (size_t i = 0; i + 1 < swapped.size(); i += 2)
         std::swap(swapped[i], swapped[i + 1]);
     writeFile(rig.box.path("m.bin"), swapped);
-    writeFile(rig.box.path("m.cue"), sheet("m.bin", "MOTOROLA"));
+    writeFile(rig.box.path("m.cue"), threeTrackSheet("m.bin", "MOTOROLA"));
     const fsys::path split = rig.box.path("split");
     fsys::create_directories(split);
     ASSERT_EQ(runTool({"sh", "-c", "cd '" + split.string() + "' && bchunk -w ../a.bin ../a.cue track"}).exitCode, 0);
@@ -128,7 +60,7 @@ TEST(CdImage, AudioSheetReadsAsAnAudioCdWhoseTracksSaveAsBchunkSplitsThem)
             EXPECT_EQ(rig.sdk.TrackInformation().Size, t.size);
             EXPECT_EQ(rig.sdk.TrackInformation().Format, tftAudio);
         }
-        EXPECT_EQ(engineTexts(rig.sdk, 3), cdInfoTexts(rig.box.path("a.cue")));
+        EXPECT_EQ(engineTexts(rig.sdk, 3), cdInfoTexts({"--cue-file", rig.box.path("a.cue").string()}));
         EXPECT_EQ(engineTexts(rig.sdk, 3).at("disc TITLE"), "The Album");
 
         const fsys::path out = rig.box.path(std::string("wav-") + image);

@@ -53,80 +53,6 @@ void burnSecondSession(const std::string& name, const fsys::path& second)
     ASSERT_EQ(error, "");
 }
 
-struct CopyRig {
-    RecorderSandbox& box;
-    TBurnEngine sdk;
-    JobEventLog log;
-    std::vector<std::string> order; // "process", "finalize", "done"
-
-    explicit CopyRig(RecorderSandbox& b) : box(b)
-    {
-        sdk.SetActive(true);
-        EXPECT_TRUE(sdk.GetDevices());
-        log.attach(sdk);
-        auto process = sdk.OnProcess;
-        sdk.OnProcess = [this, process](TBurnEngine* s, float p, float b, float c, double w, double t) {
-            process(s, p, b, c, w, t);
-            if (order.empty() || order.back() != "process")
-                order.push_back("process");
-            lastBytes = w;
-            total = t;
-        };
-        sdk.OnFinalize = [this](TBurnEngine*) { order.push_back("finalize"); };
-        auto done = sdk.OnBurnDone;
-        sdk.OnBurnDone = [this, done](TBurnEngine* s, const QString& e) {
-            done(s, e);
-            order.push_back("done");
-            if (onDone)
-                onDone();
-        };
-    }
-    void devices(const std::string& from, const std::string& to)
-    {
-        ASSERT_TRUE(sdk.SetReadDevice(deviceNumber(sdk, from)));
-        ASSERT_TRUE(sdk.SetBurnDevice(deviceNumber(sdk, to)));
-    }
-    // Copies on a worker as the disc-copy tool does; the outcome is the
-    // burn-done text ("" for success).
-    QString copy(TReadMode mode = rmUserData, bool verify = false, bool eject = false, bool full = true)
-    {
-        const int before = log.burnDone;
-        runOnWorker([&] { sdk.CopyDisk(wmDAO, mode, verify, eject, 8, full); });
-        EXPECT_EQ(log.burnDone, before + 1);
-        return log.burnErrors.empty() ? QString("no event") : log.burnErrors.back();
-    }
-    QString image(const fsys::path& path, bool full = true, TFileFormat format = ffISO)
-    {
-        const int before = log.burnDone;
-        runOnWorker([&] {
-            sdk.CreateImage(QString::fromStdString(path.string()), "", format, TCreateImageOptions{cioCueSheet}, 8, full);
-        });
-        EXPECT_EQ(log.burnDone, before + 1);
-        return log.burnErrors.empty() ? QString("no event") : log.burnErrors.back();
-    }
-    fsys::path exported(const std::string& recorder, const std::string& as)
-    {
-        const fsys::path out = box.path(as);
-        vrecOk({"export", box.recorder(recorder), out.string()});
-        return out;
-    }
-    bool blank(const std::string& recorder)
-    {
-        return vrecOk({"show", box.recorder(recorder)}).find("status blank") != std::string::npos;
-    }
-    // Every progress report from now on asks for an abort.
-    void abortOnProgress()
-    {
-        auto process = sdk.OnProcess;
-        sdk.OnProcess = [this, process](TBurnEngine* s, float p, float b, float c, double w, double t) {
-            process(s, p, b, c, w, t);
-            sdk.Abort();
-        };
-    }
-    double lastBytes = -1, total = -1;
-    std::function<void()> onDone;
-};
-
 TEST(DiscCopy, DataDvdCopiedToAnEqualDiscWhoseHandlerMayCallTheEngine)
 {
     RecorderSandbox box;
@@ -239,31 +165,18 @@ TEST(DiscCopy, RefusalsComeBeforeAnythingIsWritten)
         m.state.closed = true;
         moved.saveMedium(m);
     }
-    struct Row {
-        const char* from;
-        const char* to;
-        TReadMode mode;
-        int code;
-    };
-    const std::vector<Row> rows{
+    const std::vector<CopyRig::Refusal> rows{
         {"S", "S", rmUserData, eeInvalidArgument},   // one drive as both
         {"S", "Small", rmUserData, eeNotEnoughSpace}, // 145
         {"S", "Used", rmUserData, eeNotBlank},
         {"S", "T", rmRaw, eeInvalidArgument},         // raw sectors onto a DVD
         {"S", "T", rmRawSubchannel, eeInvalidArgument},
-        {"S", "Cd", rmRaw, eeNotSupported},           // raw CD copies come with CD sectors
+        {"S", "Cd", rmRaw, eeInvalidArgument},        // a DVD has no raw CD sectors to read
         {"Moved", "T", rmUserData, eeSessionAddress},
     };
     CopyRig rig(box);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.from) + " -> " + row.to + " mode " + std::to_string(row.mode));
-        const std::string before = vrecOk({"show", box.recorder(row.to)});
-        rig.devices(row.from, row.to);
-        const QString error = rig.copy(row.mode);
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(rig.sdk.LastError(), row.code) << error.toStdString();
-        EXPECT_EQ(vrecOk({"show", box.recorder(row.to)}), before);
-    }
+    for (const CopyRig::Refusal& row : rows)
+        rig.expectRefused(row);
     EXPECT_EQ(rig.sdk.LastError(), eeSessionAddress);
     EXPECT_TRUE(rig.blank("Small"));
     EXPECT_TRUE(rig.blank("T"));
@@ -416,16 +329,20 @@ TEST(DiscImage, AFailedOrAbortedImageLeavesNothingUnderItsName)
     EXPECT_EQ(rig.sdk.LastError(), eeAborted);
     EXPECT_TRUE(onlyOld());
     rig.sdk.OnProcess = process;
-    // Failures at once: a folder that is not there, a blank disc, raw images.
+    // Failures at once: a folder that is not there, a blank disc; a BIN
+    // and its sheet fail at the unreadable sector as the ISO does.
     EXPECT_FALSE(rig.image(box.path("missing/x.iso")).isEmpty());
     EXPECT_FALSE(fsys::exists(box.path("missing")));
-    EXPECT_FALSE(rig.image(folder / "raw.bin", true, ffBin).isEmpty());
-    EXPECT_EQ(rig.sdk.LastError(), eeNotSupported);
+    rig.sdk.ReadErrorCorrectionParams.BlankBadSectors = false;
+    error = rig.image(folder / "raw.bin", true, ffBin);
+    EXPECT_TRUE(error.contains("Sector 1000 ")) << error.toStdString();
+    EXPECT_EQ(rig.sdk.LastError(), eeReadError);
     ASSERT_TRUE(rig.sdk.SetBurnDevice(deviceNumber(rig.sdk, "Empty")));
     EXPECT_FALSE(rig.image(folder / "blank.iso").isEmpty());
     EXPECT_NE(rig.sdk.LastError(), 0);
     EXPECT_TRUE(onlyOld());
     // With the bad sector blanked the image is made.
+    rig.sdk.ReadErrorCorrectionParams.BlankBadSectors = true;
     ASSERT_TRUE(rig.sdk.SetBurnDevice(deviceNumber(rig.sdk, "S")));
     EXPECT_EQ(rig.image(folder / "old.iso"), "");
     std::vector<uint8_t> expected = readertest::loadBytes(iso);

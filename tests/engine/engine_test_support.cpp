@@ -1,7 +1,5 @@
 #include "tests/engine/engine_test_support.h"
 
-#include <sstream>
-
 #include "tests/engine_fs_reader/image_tools.h"
 
 #include <QCoreApplication>
@@ -13,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 namespace pyrovane::test {
@@ -243,6 +242,68 @@ std::filesystem::path loopingImage(const RecorderSandbox& box)
         std::memcpy(img.data() + sub + 2, img.data() + size_t{root} * 2048 + 2, 16);
     readertest::saveBytes(image, img);
     return image;
+}
+
+std::string threeTrackSheet(const std::string& name, const std::string& kind)
+{
+    return "CATALOG 1234567890123\n"
+           "PERFORMER \"The Band\"\n"
+           "TITLE \"The Album\"\n"
+           "FILE \"" + name + "\" " + kind + "\n"
+           "  TRACK 01 AUDIO\n"
+           "    TITLE \"First\"\n"
+           "    PERFORMER \"Singer\"\n"
+           "    SONGWRITER \"Writer\"\n"
+           "    ISRC USABC1234567\n"
+           "    INDEX 01 00:00:00\n"
+           "  TRACK 02 AUDIO\n"
+           "    TITLE \"Second\"\n"
+           "    INDEX 00 00:02:00\n"
+           "    INDEX 01 00:02:50\n"
+           "  TRACK 03 AUDIO\n"
+           "    INDEX 01 00:03:30\n";
+}
+
+std::map<std::string, std::string> cdInfoTexts(const std::vector<std::string>& imageArgs)
+{
+    std::vector<std::string> argv{"cd-info", "--no-device-info", "--no-disc-mode"};
+    argv.insert(argv.end(), imageArgs.begin(), imageArgs.end());
+    const ToolResult r = runTool(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::map<std::string, std::string> out;
+    std::istringstream in(r.output);
+    std::string line, owner;
+    while (std::getline(in, line)) {
+        if (line.rfind("CD-TEXT for Disc:", 0) == 0)
+            owner = "disc";
+        else if (line.rfind("CD-TEXT for Track", 0) == 0)
+            owner = std::to_string(std::stoi(line.substr(17)));
+        else if (!owner.empty() && line.size() > 1 && line[0] == '\t') {
+            const size_t colon = line.find(": ");
+            if (colon != std::string::npos)
+                out[owner + " " + line.substr(1, colon - 1)] = line.substr(colon + 2);
+        } else if (!line.empty() && line[0] != '\t') {
+            owner.clear();
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> engineTexts(engine::TBurnEngine& sdk, int tracks, int device)
+{
+    std::map<std::string, std::string> out;
+    if (!sdk.GetCDTextTags(device))
+        return out;
+    for (int i = 0; i <= tracks; ++i) {
+        const engine::TCDTextTags t = sdk.GetCDTextTagsContents(i);
+        const std::string owner = i == 0 ? "disc" : std::to_string(i);
+        for (const auto& [name, value] : {std::pair{"TITLE", t.Title}, std::pair{"PERFORMER", t.Performer},
+                                          std::pair{"SONGWRITER", t.Songwriter}, std::pair{"COMPOSER", t.Composer},
+                                          std::pair{"ARRANGER", t.Arranger}, std::pair{"MESSAGE", t.Message}})
+            if (!value.isEmpty())
+                out[owner + " " + name] = value.toStdString();
+    }
+    return out;
 }
 
 } // namespace pyrovane::test

@@ -189,4 +189,117 @@ struct BurnRig {
     }
 };
 
+// A component that copies discs (CopyDisk) and reads them into images
+// (CreateImage) between recorders of a sandbox, on a worker as the copy
+// tools do, with its events in order.
+struct CopyRig {
+    RecorderSandbox& box;
+    engine::TBurnEngine sdk;
+    JobEventLog log;
+    std::vector<std::string> order; // "process", "finalize", "done"
+
+    explicit CopyRig(RecorderSandbox& b) : box(b)
+    {
+        sdk.SetActive(true);
+        EXPECT_TRUE(sdk.GetDevices());
+        log.attach(sdk);
+        auto process = sdk.OnProcess;
+        sdk.OnProcess = [this, process](engine::TBurnEngine* s, float p, float b, float c, double w, double t) {
+            process(s, p, b, c, w, t);
+            if (order.empty() || order.back() != "process")
+                order.push_back("process");
+            lastBytes = w;
+            total = t;
+        };
+        sdk.OnFinalize = [this](engine::TBurnEngine*) { order.push_back("finalize"); };
+        auto done = sdk.OnBurnDone;
+        sdk.OnBurnDone = [this, done](engine::TBurnEngine* s, const QString& e) {
+            done(s, e);
+            order.push_back("done");
+            if (onDone)
+                onDone();
+        };
+    }
+    void devices(const std::string& from, const std::string& to)
+    {
+        ASSERT_TRUE(sdk.SetReadDevice(deviceNumber(sdk, from)));
+        ASSERT_TRUE(sdk.SetBurnDevice(deviceNumber(sdk, to)));
+    }
+    // Copies on a worker as the disc-copy tool does; the outcome is the
+    // burn-done text ("" for success).
+    QString copy(engine::TReadMode mode = engine::rmUserData, bool verify = false, bool eject = false, bool full = true)
+    {
+        const int before = log.burnDone;
+        runOnWorker([&] { sdk.CopyDisk(engine::wmDAO, mode, verify, eject, 8, full); });
+        EXPECT_EQ(log.burnDone, before + 1);
+        return log.burnErrors.empty() ? QString("no event") : log.burnErrors.back();
+    }
+    QString image(const std::filesystem::path& path, bool full = true, engine::TFileFormat format = engine::ffISO,
+                  engine::TCreateImageOptions options = engine::TCreateImageOptions{engine::cioCueSheet},
+                  const std::filesystem::path& second = {})
+    {
+        const int before = log.burnDone;
+        runOnWorker([&] {
+            sdk.CreateImage(QString::fromStdString(path.string()), QString::fromStdString(second.string()), format,
+                            options, 8, full);
+        });
+        EXPECT_EQ(log.burnDone, before + 1);
+        return log.burnErrors.empty() ? QString("no event") : log.burnErrors.back();
+    }
+    std::filesystem::path exported(const std::string& recorder, const std::string& as)
+    {
+        const std::filesystem::path out = box.path(as);
+        vrecOk({"export", box.recorder(recorder), out.string()});
+        return out;
+    }
+    // A copy from one recorder to another in a read mode that is refused
+    // with `code` before anything is written: the destination's medium
+    // stays as it was.
+    struct Refusal {
+        const char* from;
+        const char* to;
+        engine::TReadMode mode;
+        int code;
+    };
+    void expectRefused(const Refusal& r)
+    {
+        SCOPED_TRACE(std::string(r.from) + " -> " + r.to + " in read mode " + std::to_string(r.mode));
+        const std::string before = vrecOk({"show", box.recorder(r.to)});
+        devices(r.from, r.to);
+        const QString error = copy(r.mode);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(sdk.LastError(), r.code) << error.toStdString();
+        EXPECT_EQ(vrecOk({"show", box.recorder(r.to)}), before);
+    }
+    bool blank(const std::string& recorder)
+    {
+        return vrecOk({"show", box.recorder(recorder)}).find("status blank") != std::string::npos;
+    }
+    // Every progress report from now on asks for an abort.
+    void abortOnProgress()
+    {
+        auto process = sdk.OnProcess;
+        sdk.OnProcess = [this, process](engine::TBurnEngine* s, float p, float b, float c, double w, double t) {
+            process(s, p, b, c, w, t);
+            sdk.Abort();
+        };
+    }
+    double lastBytes = -1, total = -1;
+    std::function<void()> onDone;
+};
+
+// A sheet of three audio tracks in the file `name` of that kind (BINARY,
+// MOTOROLA): an MCN, disc and track CD-Text (a songwriter among them), an
+// ISRC, track 2 with an INDEX 00 pregap (no track has an INDEX 02, as
+// bchunk starts a track at its last index point). Track 1 runs from 0 to
+// 150, track 2 from 200 to 255 after its pregap, track 3 from 255.
+std::string threeTrackSheet(const std::string& name, const std::string& kind);
+
+// The CD-Text cd-info reads from a CUE sheet or NRG image, as "disc TITLE"
+// or "1 PERFORMER" -> text.
+std::map<std::string, std::string> cdInfoTexts(const std::vector<std::string>& imageArgs);
+// The CD-Text the component reads from the medium of `device` (0 the burn
+// device) in the same form, for the disc and tracks 1 to `tracks`.
+std::map<std::string, std::string> engineTexts(engine::TBurnEngine& sdk, int tracks, int device = 0);
+
 } // namespace pyrovane::test

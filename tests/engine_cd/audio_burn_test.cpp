@@ -20,8 +20,6 @@ namespace {
 using namespace engine;
 namespace fsys = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-QString q(const fsys::path& p) { return QString::fromStdString(p.string()); }
 QString name(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
 
 // An audio file made by ffmpeg, its folder made first.

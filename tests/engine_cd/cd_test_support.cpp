@@ -1,7 +1,10 @@
 #include "tests/engine_cd/cd_test_support.h"
 
+#include "tests/engine_images/fixtures.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace pyrovane::test {
@@ -75,6 +78,104 @@ QFrame qFrameOf(const std::string& subFile, size_t sector)
         }
     }
     return f;
+}
+
+std::string albumSheet(const std::string& bin, const std::string& secondIsrc)
+{
+    return "CATALOG 4006381333931\n"
+           "PERFORMER \"The Band\"\n"
+           "TITLE \"Album\"\n"
+           "FILE \"" + bin + "\" BINARY\n"
+           "  TRACK 01 AUDIO\n"
+           "    TITLE \"First Song\"\n"
+           "    PERFORMER \"Alice\"\n"
+           "    ISRC GBAYE6800001\n"
+           "    INDEX 01 00:00:00\n"
+           "  TRACK 02 AUDIO\n"
+           "    FLAGS DCP\n"
+           "    TITLE \"Second Song\"\n"
+           "    PERFORMER \"Bob\"\n" +
+           (secondIsrc.empty() ? std::string() : "    ISRC " + secondIsrc + "\n") +
+           "    INDEX 00 00:02:00\n"
+           "    INDEX 01 00:02:40\n"
+           "    INDEX 02 00:03:00\n";
+}
+
+CdSources::CdSources(RecorderSandbox& b, const std::vector<std::string>& only) : box(b)
+{
+    const std::filesystem::path work = box.path("sources");
+    std::filesystem::create_directories(work);
+    auto wanted = [&](const char* name) { return std::find(only.begin(), only.end(), name) != only.end(); };
+    if (wanted("Album"))
+        makeAlbum(work);
+    if (wanted("Mode2"))
+        makeMode2(work);
+    if (wanted("Mixed"))
+        makeMixed(work);
+    if (wanted("Two"))
+        makeTwo(work);
+}
+
+void CdSources::makeAlbum(const std::filesystem::path& work)
+{
+    albumPcm1 = sinePcm(work, 440, 2);
+    albumPcm2 = sinePcm(work, 660, 3);
+    writeFile(work / "album.bin", albumPcm1 + albumPcm2);
+    albumCue = work / "album.cue";
+    writeFile(albumCue, albumSheet("album.bin", "GBAYE6800002"));
+    box.addRecorder("Album", "CD-R", {"--from", albumCue.string(), "--closed"});
+}
+
+void CdSources::makeMode2(const std::filesystem::path& work)
+{
+    mode2Iso = imagetest::makeIso(work, "form1");
+    box.addRecorder("Mode2", "CD-R", {"--from", mode2Iso.string(), "--mode2"});
+}
+
+void CdSources::makeMixed(const std::filesystem::path& work)
+{
+    mixedIso = imagetest::makeIso(work, "mixed");
+    const imagetest::Bytes user = imagetest::load(mixedIso);
+    const imagetest::Bytes raw = imagetest::mode1Raw(user, 0);
+    mixedDataSectors = uint32_t(raw.size() / 2352);
+    mixedAudio = sinePcm(work, 550, 2);
+    writeFile(work / "mixed.bin", std::string(raw.begin(), raw.end()) + std::string(150 * 2352, '\0') + mixedAudio);
+    auto msf = [](uint32_t f) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%02u:%02u:%02u", f / 4500, f / 75 % 60, f % 75);
+        return std::string(b);
+    };
+    mixedCue = work / "mixed.cue";
+    writeFile(mixedCue, "FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                        "  TRACK 02 AUDIO\n    INDEX 00 " + msf(mixedDataSectors) + "\n    INDEX 01 " +
+                            msf(mixedDataSectors + 150) + "\n");
+    box.addRecorder("Mixed", "CD-ROM", {"--from", mixedCue.string()});
+}
+
+void CdSources::makeTwo(const std::filesystem::path& work)
+{
+    writeFile(work / "one/first.txt", std::string(70000, 'f'));
+    writeFile(work / "two/second.txt", "the second session\n");
+    firstIso = work / "s1.iso";
+    secondIso = work / "s2.iso";
+    EXPECT_EQ(runTool({"xorriso", "-as", "mkisofs", "-quiet", "-o", firstIso.string(), (work / "one").string()}).exitCode, 0);
+    box.addRecorder("Two", "CD-R", {"--from", firstIso.string()});
+    const std::string next = lines(vrecOk({"next", box.recorder("Two")})).at(0);
+    EXPECT_EQ(runTool({"xorriso", "-as", "mkisofs", "-quiet", "-C", "0," + next, "-M", firstIso.string(), "-o",
+                       secondIso.string(), (work / "two").string()})
+                  .exitCode,
+              0);
+    vrecOk({"append", box.recorder("Two"), secondIso.string()});
+}
+
+std::vector<std::string> shownContent(const std::string& show)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines(show))
+        for (const char* kept : {"status ", "session ", "track ", "mcn ", "isrc ", "cdtext "})
+            if (line.rfind(kept, 0) == 0)
+                out.push_back(line);
+    return out;
 }
 
 } // namespace pyrovane::test

@@ -13,6 +13,9 @@
 
 namespace pyrovane::test {
 
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
 // The md5sum program's sum of a file; a test failure when it cannot be read.
 std::string md5sum(const std::filesystem::path& file);
 
@@ -33,5 +36,44 @@ struct QFrame {
 };
 // Frame of sector `i` of a .sub file (96 bytes a sector, P to W, 12 each).
 QFrame qFrameOf(const std::string& subFile, size_t sector);
+
+// Two audio tracks in one BIN, the second with an INDEX 00 pregap and an
+// INDEX 02 and its copy flag, disc and track CD-Text, an MCN, an ISRC for
+// track 1 and, when given, one for track 2.
+std::string albumSheet(const std::string& bin, const std::string& secondIsrc = {});
+
+// The CD media the copy and image tests start from, each in a recorder of
+// `box` made with pyrovane-vrec:
+// - "Album": an audio CD-R (closed) of two tracks from a BIN/CUE, with disc
+//   and track CD-Text, an MCN, two ISRCs, track 2's INDEX 00 pregap, its
+//   INDEX 02 and its copy flag;
+// - "Mode2": a CD-R of one mode 2 form 1 track of an ISO image;
+// - "Mixed": a CD-ROM of a mode 1 data track and an audio track with a
+//   pregap of 150 sectors;
+// - "Two": a CD-R of two data sessions, the second appended at the next
+//   writable address with xorriso's continuation of the first.
+struct CdSources {
+    // Makes the media `only` names (all by default).
+    explicit CdSources(RecorderSandbox& box, const std::vector<std::string>& only = names());
+    RecorderSandbox& box;
+    std::string albumPcm1, albumPcm2; // the album's tracks as they were given
+    std::filesystem::path albumCue;   // the album's own sheet (beside its BIN)
+    std::filesystem::path mode2Iso;
+    std::filesystem::path mixedIso, mixedCue;
+    std::string mixedAudio;
+    uint32_t mixedDataSectors = 0;
+    std::filesystem::path firstIso, secondIso; // the two sessions' images
+    static std::vector<std::string> names() { return {"Album", "Mode2", "Mixed", "Two"}; }
+
+private:
+    void makeAlbum(const std::filesystem::path& work);
+    void makeMode2(const std::filesystem::path& work);
+    void makeMixed(const std::filesystem::path& work);
+    void makeTwo(const std::filesystem::path& work);
+};
+
+// What pyrovane-vrec show says of a medium that a copy must keep: status,
+// sessions, tracks, MCN, ISRCs and CD-Text (not its type or capacity).
+std::vector<std::string> shownContent(const std::string& show);
 
 } // namespace pyrovane::test

@@ -21,8 +21,6 @@ using namespace engine;
 namespace fsys = std::filesystem;
 using imagetest::Bytes;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-QString q(const fsys::path& p) { return QString::fromStdString(p.string()); }
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 std::string msf(int frames)

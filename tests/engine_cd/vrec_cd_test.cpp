@@ -14,8 +14,6 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 struct Disc {
     TempDir dir;
     std::string rec;
@@ -23,34 +21,12 @@ struct Disc {
     fsys::path operator/(const std::string& name) const { return dir / name; }
 };
 
-// Two audio tracks in one BIN, the second with an INDEX 00 pregap and an
-// INDEX 02, disc and track CD-Text, an MCN and an ISRC.
-std::string audioSheet(const std::string& bin)
-{
-    return "CATALOG 4006381333931\n"
-           "PERFORMER \"The Band\"\n"
-           "TITLE \"Album\"\n"
-           "FILE \"" + bin + "\" BINARY\n"
-           "  TRACK 01 AUDIO\n"
-           "    TITLE \"First Song\"\n"
-           "    PERFORMER \"Alice\"\n"
-           "    ISRC GBAYE6800001\n"
-           "    INDEX 01 00:00:00\n"
-           "  TRACK 02 AUDIO\n"
-           "    FLAGS DCP\n"
-           "    TITLE \"Second Song\"\n"
-           "    PERFORMER \"Bob\"\n"
-           "    INDEX 00 00:02:00\n"
-           "    INDEX 01 00:02:40\n"
-           "    INDEX 02 00:03:00\n";
-}
-
 TEST(VrecCdTest, AudioSheetWithCdTextIsExportedUnchanged)
 {
     Disc d;
     const std::string one = sinePcm(d.dir.path(), 440, 2), two = sinePcm(d.dir.path(), 660, 3);
     writeFile(d / "disc.bin", one + two);
-    writeFile(d / "disc.cue", audioSheet("disc.bin"));
+    writeFile(d / "disc.cue", albumSheet("disc.bin"));
     vrecOk({"insert", d.rec, "CD-R", "--from", (d / "disc.cue").string()});
 
     const std::vector<std::string> shown = lines(vrecOk({"show", d.rec}));
@@ -231,7 +207,7 @@ TEST(VrecCdTest, SubchannelExportCarriesPositionsMcnAndIsrc)
 {
     Disc d;
     writeFile(d / "disc.bin", sinePcm(d.dir.path(), 440, 2) + sinePcm(d.dir.path(), 660, 3));
-    writeFile(d / "disc.cue", audioSheet("disc.bin"));
+    writeFile(d / "disc.cue", albumSheet("disc.bin"));
     vrecOk({"insert", d.rec, "CD-R", "--from", (d / "disc.cue").string()});
     vrecOk({"export", d.rec, (d / "out.bin").string(), "--cue", "--sub"});
     const std::string sub = readFile(d / "out.sub");
