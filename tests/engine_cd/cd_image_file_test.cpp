@@ -345,6 +345,20 @@ TEST(CdAudio, CdTextOfAnNrgIsWhatCdInfoReads)
     const std::map<std::string, std::string> theirs = cdInfoTexts({"--nrg-file", nrg.string()});
     EXPECT_EQ(theirs.at("2 PERFORMER"), "Guest");
     EXPECT_EQ(engineTexts(rig.sdk, 2), theirs);
+
+    // Its tracks saved as WAVE files hold their samples, the pregap left out.
+    int t = 0;
+    for (const std::string* pcm : {&one, &two}) {
+        SCOPED_TRACE(++t);
+        const fsys::path wav = rig.box.path("nrg-track" + std::to_string(t) + ".wav");
+        const int before = rig.log.done;
+        ASSERT_TRUE(rig.sdk.SaveTrackToFile(0, t, q(wav), ffWave));
+        ASSERT_TRUE(rig.log.waitForDone(before + 1));
+        EXPECT_EQ(rig.sdk.LastError(), 0) << rig.sdk.GetLastErrorText().toStdString();
+        const std::string bytes = readFile(wav);
+        ASSERT_EQ(bytes.size(), 44 + pcm->size());
+        EXPECT_EQ(firstDifference(bytes.substr(44), *pcm), "");
+    }
 }
 
 TEST(CdAudio, TheImageDeviceReadsSheetsOfWaveMp3AndAiffFilesDecoded)
