@@ -42,8 +42,8 @@ public:
     SpeedList writeSpeeds(const MediumState& medium) override;
     SpeedList readSpeeds(const MediumState& medium) override;
     std::unique_ptr<fs::SectorSource> openSectors() override;
-    // Audio sectors of a CD through libburn's audio read; raw data sectors
-    // and subchannel are not read.
+    // Whole sectors of a CD: audio through libburn's audio read, data
+    // sectors and the subchannel through READ CD on the device node.
     std::unique_ptr<RawSectorSource> openRawSectors() override;
     // The CD-Text packs of the lead-in.
     std::vector<uint8_t> cdTextPacks() override;

@@ -424,6 +424,9 @@ void DiscCopyJob::copyCd(const MediumState& from, const MediumState& to, const s
 {
     const bool rawMode = options_.mode != CopyReadMode::UserData;
     const bool subchannel = options_.mode == CopyReadMode::RawWithSubchannel;
+    // The track table and the lead-in's CD-Text are asked for before the
+    // sector sources hold the drive.
+    const images::Disc disc = cdTableOf(source_, from);
     std::unique_ptr<devices::RawSectorSource> raw = source_.openRawSectors();
     std::unique_ptr<fs::SectorSource> user = rawMode ? nullptr : source_.openSectors();
     if (!raw)
@@ -431,8 +434,6 @@ void DiscCopyJob::copyCd(const MediumState& from, const MediumState& to, const s
                                                   : "The source drive cannot read the audio sectors of this disc");
     if (!rawMode && !user)
         throw DeviceError(eeNoMedium, "The source disc cannot be read");
-
-    const images::Disc disc = cdTableOf(source_, from);
 
     // Every session at its source address: the first where the blank disc
     // starts one, each later one where the destination starts the next

@@ -165,10 +165,12 @@ void DiscImageJob::readBin(const std::atomic<bool>& stop, const JobEvents& event
 
 void DiscImageJob::readCdBin(const devices::MediumState& m, const std::atomic<bool>& stop, const JobEvents& events)
 {
+    // The lead-in's CD-Text is asked for before the sector source holds the
+    // drive.
+    const images::Disc disc = cdTableOf(source_, m);
     std::unique_ptr<devices::RawSectorSource> raw = source_.openRawSectors();
     if (!raw)
         throw DeviceError(eeNotSupported, "The drive cannot read the raw sectors of this disc");
-    const images::Disc disc = cdTableOf(source_, m);
     const bool subchannel = !options_.subchannel.empty();
     CdSectorReader reader(raw.get(), nullptr, disc, options_.policy, subchannel);
 
