@@ -525,12 +525,12 @@ namespace {
 
 class LibburnSectorSource : public fs::SectorSource {
 public:
-    LibburnSectorSource(const std::string& address, int readKbps) : grab_(address)
+    LibburnSectorSource(std::shared_ptr<Grab> grab, int readKbps) : grab_(std::move(grab))
     {
         if (readKbps > 0)
-            burn_drive_set_speed(grab_.drive(), libburnSpeed(readKbps, mediumTypeForProfile(profileOf(grab_.drive()))), 0);
+            burn_drive_set_speed(grab_->drive(), libburnSpeed(readKbps, mediumTypeForProfile(profileOf(grab_->drive()))), 0);
         int cap = 0;
-        if (burn_get_read_capacity(grab_.drive(), &cap, 0) == 1 && cap > 0)
+        if (burn_get_read_capacity(grab_->drive(), &cap, 0) == 1 && cap > 0)
             count_ = static_cast<uint64_t>(cap);
     }
     uint64_t sectorCount() const override { return count_; }
@@ -539,22 +539,22 @@ public:
         if (lba + count > count_)
             return false;
         off_t got = 0;
-        int r = burn_read_data(grab_.drive(), static_cast<off_t>(lba * fs::kSectorSize), reinterpret_cast<char*>(out),
+        int r = burn_read_data(grab_->drive(), static_cast<off_t>(lba * fs::kSectorSize), reinterpret_cast<char*>(out),
                                static_cast<off_t>(count) * fs::kSectorSize, &got, 2 | 4);
         return r == 1 && got == static_cast<off_t>(count) * fs::kSectorSize;
     }
 
 private:
-    Grab grab_;
+    std::shared_ptr<Grab> grab_;
     uint64_t count_ = 0;
 };
 
 class LibburnAudioSource : public RawSectorSource {
 public:
-    LibburnAudioSource(const std::string& address, int readKbps) : grab_(address)
+    LibburnAudioSource(std::shared_ptr<Grab> grab, int readKbps) : grab_(std::move(grab))
     {
         if (readKbps > 0)
-            burn_drive_set_speed(grab_.drive(), libburnSpeed(readKbps, MediumType::CdRom), 0);
+            burn_drive_set_speed(grab_->drive(), libburnSpeed(readKbps, MediumType::CdRom), 0);
     }
     bool read(uint64_t lba, uint32_t count, bool subchannel, uint8_t* out) override
     {
@@ -564,13 +564,13 @@ public:
         off_t got = 0;
         // Bit 1: no message for a read error, bit 2: no second try sector by
         // sector (the caller's read policy narrows a failed run itself).
-        return burn_read_audio(grab_.drive(), static_cast<int>(lba), reinterpret_cast<char*>(out), want, &got, 2 | 4) ==
+        return burn_read_audio(grab_->drive(), static_cast<int>(lba), reinterpret_cast<char*>(out), want, &got, 2 | 4) ==
                    1 &&
                got == want;
     }
 
 private:
-    Grab grab_;
+    std::shared_ptr<Grab> grab_;
 };
 
 // Whole sectors of a CD in a drive: runs of audio sectors without
@@ -1030,11 +1030,25 @@ void zeroHead(burn_drive* d)
         throw DeviceError(eeWriteFailed, libburnMessage("the drive could not erase the disc"));
 }
 
+// The grab the drive's open sector sources share: a CD copy reads user
+// data and whole sectors of one drive at once, and libburn opens a drive
+// exclusively, so a second grab of it would fail while the first is held.
+// The sources are read by one thread at a time.
+std::shared_ptr<Grab> sharedGrab(std::mutex& lock, std::weak_ptr<void>& held, const std::string& address)
+{
+    std::lock_guard guard(lock);
+    if (std::shared_ptr<void> g = held.lock())
+        return std::static_pointer_cast<Grab>(g);
+    auto grab = std::make_shared<Grab>(address);
+    held = grab;
+    return grab;
+}
+
 } // namespace
 
 std::unique_ptr<fs::SectorSource> LibburnDrive::openSectors()
 {
-    return std::make_unique<LibburnSectorSource>(entry_.address, readSpeed());
+    return std::make_unique<LibburnSectorSource>(sharedGrab(readerLock_, reader_, entry_.address), readSpeed());
 }
 
 std::unique_ptr<RawSectorSource> LibburnDrive::openRawSectors()
@@ -1049,8 +1063,8 @@ std::unique_ptr<RawSectorSource> LibburnDrive::openRawSectors()
         for (const TrackRecord& t : s.tracks)
             if (t.format == TrackFormat::Audio)
                 audio.emplace_back(t.start - std::min(t.pregap, t.start), uint64_t{t.start} + m.trackLength(t));
-    return std::make_unique<DriveRawSource>(std::make_unique<LibburnAudioSource>(entry_.address, readSpeed()),
-                                            openReadCdSource(entry_.address), std::move(audio));
+    auto audioReads = std::make_unique<LibburnAudioSource>(sharedGrab(readerLock_, reader_, entry_.address), readSpeed());
+    return std::make_unique<DriveRawSource>(std::move(audioReads), openReadCdSource(entry_.address), std::move(audio));
 }
 
 void LibburnDrive::checkLayout(const CdLayout& layout, WriteMode mode) const

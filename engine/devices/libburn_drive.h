@@ -6,6 +6,8 @@
 
 #include "engine/devices/device.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,10 @@ public:
 private:
     LibburnDriveEntry entry_;
     std::optional<DriveFeatures> features_;
+    // The grab the open sector sources of this drive share (see the .cpp),
+    // held as void as its class is the .cpp's own.
+    std::mutex readerLock_;
+    std::weak_ptr<void> reader_;
 };
 
 } // namespace pyrovane::engine::devices
