@@ -333,8 +333,8 @@ TEST(CdAudio, CdTextOfAnNrgIsWhatCdInfoReads)
     b.data.assign(two.begin(), two.end());
     f.sessions.push_back({{a, b}, b.start + int32_t(two.size() / 2352)});
     images::CdText text;
-    text.disc.title = "Nero Disc";
-    text.disc.performer = "Nero Band";
+    text.disc.title = "Image Disc";
+    text.disc.performer = "Image Band";
     text.entry(1).title = "Uno";
     text.entry(2).title = "Dos";
     text.entry(2).performer = "Guest";
