@@ -2,19 +2,18 @@
 
 #include "audio/model/cue_sheet.h"
 #include "compilation/model/playlist.h"
+#include "shell/command_line.h"
 
 namespace pyrovane::audio {
 
 AudioCommandLine AudioCommandLine::parse(const QStringList& arguments)
 {
+    const shell::CommandLine shared = shell::CommandLine::parseFileFirst(arguments);
     AudioCommandLine line;
-    const auto arg = [&](int i) { return i < arguments.size() ? arguments[i] : QString(); };
-    line.M3U = arg(0);
-    if (line.M3U.isEmpty())
-        return line;
-    line.ParamDrive = arg(1).toUpper();
-    line.ParamBurn = arg(2).toUpper();
-    line.ParamExit = arg(3).toUpper();
+    line.M3U = shared.ParamPath;
+    line.ParamDrive = shared.ParamDrive;
+    line.ParamBurn = shared.ParamBurn;
+    line.ParamExit = shared.ParamExit;
     return line;
 }
 

@@ -10,6 +10,7 @@
 #include "audio/model/audio_capacity.h"
 #include "compilation/burn/burn_texts.h"
 #include "compilation/burn/write_speed_box.h"
+#include "compilation/capacity_wheel.h"
 #include "compilation/frm_add.h"
 #include "compilation/model/disc_capacity.h"
 #include "engine/burn_engine.h"
@@ -480,9 +481,7 @@ void Tfrm_Main::UpdateDiscUsage()
     texts.minRequired = burnText("Strings", "MinRequired", "min required");
     const AudioDiscUsage u = computeAudioDiscUsage(tracks->rows(), cb_Disc->currentIndex(), texts);
     TotalSeconds = u.totalSeconds;
-    prg_Data->setColorDoneMax(shell::toQColor(u.full ? compilation::FullWheelColor : DiscColor));
-    prg_Data->setToolTip(u.hint);
-    prg_Data->setPosition(u.percent);
+    compilation::showWheelUsage(prg_Data, u.percent, u.full, u.hint, DiscColor);
     lbl_Free->setText(u.freeText);
     lbl_Total->setText(u.totalText);
     QCoreApplication::processEvents();
@@ -490,11 +489,7 @@ void Tfrm_Main::UpdateDiscUsage()
 
 void Tfrm_Main::cb_DriveChange()
 {
-    if (cb_Drive->count() == 0)
-        return;
-    sdk_Burner->SetBurnDevice(cb_Drive->currentIndex() + 1);
-    road_->readDisc();
-    compilation::refillWriteSpeeds(*this, 0);
+    compilation::changeRecorder(*this, road_->readDisc, 0);
     cb_Drive->update();
 }
 
@@ -506,11 +501,7 @@ QString Tfrm_Main::DiscType() const
 
 void Tfrm_Main::EjectDisc1Click()
 {
-    const int device = cb_Drive->currentIndex() + 1;
-    sdk_Burner->UnlockDevice(device);
-    sdk_Burner->EjectDevice(device);
-    cb_DriveChange();
-    QCoreApplication::processEvents();
+    EjectSelectedDisc();
 }
 
 // --- Burn road ------------------------------------------------------------------------

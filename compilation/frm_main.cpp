@@ -1,5 +1,6 @@
 #include "compilation/frm_main.h"
 
+#include "compilation/capacity_wheel.h"
 #include "compilation/frm_add.h"
 #include "compilation/frm_adding.h"
 #include "compilation/frm_input.h"
@@ -588,9 +589,7 @@ void Tfrm_Main::UpdateDiscUsage()
     // A boot disc is written as ISO 9660 whatever the hidden box holds.
     in.fsIndex = CompilationType == QLatin1String("BOOT") ? 1 : cb_FS->currentIndex();
     const DiscUsage u = computeDiscUsage(in, capacityTexts());
-    prg_Data->setColorDoneMax(shell::toQColor(u.full ? FullWheelColor : DiscColor));
-    prg_Data->setToolTip(u.hint);
-    prg_Data->setPosition(u.percent);
+    showWheelUsage(prg_Data, u.percent, u.full, u.hint, DiscColor);
     lbl_Free->setText(u.freeText);
     lbl_Total->setText(u.sizeText);
 }

@@ -20,6 +20,19 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     return line;
 }
 
+CommandLine CommandLine::parseFileFirst(const QStringList& arguments)
+{
+    CommandLine line;
+    const auto arg = [&](int i) { return i < arguments.size() ? arguments[i] : QString(); };
+    line.ParamPath = arg(0);
+    if (line.ParamPath.isEmpty())
+        return line;
+    line.ParamDrive = arg(1).toUpper();
+    line.ParamBurn = arg(2).toUpper();
+    line.ParamExit = arg(3).toUpper();
+    return line;
+}
+
 QString withoutTrailingDelimiter(const QString& path)
 {
     if (path.size() > 1 && path.endsWith(QLatin1Char('/')))

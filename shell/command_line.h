@@ -18,6 +18,10 @@ struct CommandLine {
     // Reads the arguments after the program name. An empty (or missing) first
     // argument leaves every later argument unread and the type "DATA".
     static CommandLine parse(const QStringList& arguments);
+    // "FILE [DRIVE [-B [-X]]]", the line of the tools that take one file:
+    // ParamPath, then ParamDrive, ParamBurn and ParamExit upper-cased. An
+    // empty (or missing) first argument leaves the others unread.
+    static CommandLine parseFileFirst(const QStringList& arguments);
 };
 
 // Drops one trailing "/" (a lone "/" stays: it is the root folder).

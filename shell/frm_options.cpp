@@ -365,6 +365,11 @@ void Tfrm_Options::FormCreate()
     pc_Main->setTabVisible(pc_Main->indexOf(tab_UDF), !boot && fs != 1);
     pc_Main->setTabVisible(pc_Main->indexOf(tab_Boot), boot);
     const OptionsProfile profile = main_.optionsProfile();
+    if (!profile.hasFileSystemPages)
+        for (QWidget* page : {tab_Boot, tab_ISO, tab_UDF})
+            pc_Main->setTabVisible(pc_Main->indexOf(page), false);
+    pc_Main->setTabVisible(pc_Main->indexOf(tab_Dates), profile.hasDatesPage);
+    pc_Main->setTabVisible(pc_Main->indexOf(tab_Labels), profile.hasLabelsPage);
     chk_Multilabel->setVisible(profile.hasMultiLabel);
     chk_Log->setVisible(profile.hasLogFile);
     lbl_Temp->setVisible(profile.hasLogFile);
@@ -502,10 +507,12 @@ void Tfrm_Options::btn_BrowseClick()
 
 void Tfrm_Options::btn_DefaultClick()
 {
-    Edit1->setText(QStringLiteral("128"));
+    const OptionsProfile profile = main_.optionsProfile();
+    if (profile.defaultResetsCache)
+        Edit1->setText(QStringLiteral("128"));
     chk_Lowest->setChecked(false);
     chk_Original->setChecked(true);
-    chk_Finalize->setChecked(false);
+    chk_Finalize->setChecked(profile.finalizeDefault);
     chk_Verify->setChecked(false);
     chk_OPC->setChecked(true);
     chk_BurnProof->setChecked(true);

@@ -63,7 +63,7 @@ void readOptions(const IniDocument& ini, const OptionsProfile& profile, const QD
     o.date_CustomAccessed = ini.readDateTime(s, QStringLiteral("Accessed"), now);
     o.BurnProof = ini.readBool(s, QStringLiteral("BurnProof"), true);
     o.Eject = ini.readBool(s, QStringLiteral("Eject"), true);
-    o.Finalize = ini.readBool(s, QStringLiteral("Finalize"), false);
+    o.Finalize = ini.readBool(s, profile.finalizeKey, profile.finalizeDefault);
     o.Verify = ini.readBool(s, QStringLiteral("Verify"), false);
     o.OPC = ini.readBool(s, QStringLiteral("OPC"), true);
 
@@ -104,52 +104,58 @@ void readOptions(const IniDocument& ini, const OptionsProfile& profile, const QD
 void writeOptions(IniDocument& ini, const OptionsProfile& profile, const ToolOptions& o)
 {
     const QString& s = kMainSection;
-    ini.writeInteger(s, QStringLiteral("Dates"), o.int_Date);
-    if (o.int_Date == 2) {
-        ini.writeDateTime(s, QStringLiteral("Created"), o.date_CustomCreated);
-        ini.writeDateTime(s, QStringLiteral("Modified"), o.date_CustomModified);
-        ini.writeDateTime(s, QStringLiteral("Accessed"), o.date_CustomAccessed);
+    if (profile.hasDatesPage) {
+        ini.writeInteger(s, QStringLiteral("Dates"), o.int_Date);
+        if (o.int_Date == 2) {
+            ini.writeDateTime(s, QStringLiteral("Created"), o.date_CustomCreated);
+            ini.writeDateTime(s, QStringLiteral("Modified"), o.date_CustomModified);
+            ini.writeDateTime(s, QStringLiteral("Accessed"), o.date_CustomAccessed);
+        }
     }
     if (profile.hasMultiLabel)
         ini.writeBool(s, QStringLiteral("MultiLabel"), o.MultiLabel);
     if (profile.hasLogFile)
         ini.writeBool(s, QStringLiteral("LogFile"), o.LogFile);
     if (profile.hasBurnPage) {
-        ini.writeBool(s, QStringLiteral("Finalize"), o.Finalize);
+        ini.writeBool(s, profile.finalizeKey, o.Finalize);
         ini.writeBool(s, QStringLiteral("Verify"), o.Verify);
         ini.writeBool(s, QStringLiteral("OPC"), o.OPC);
         ini.writeBool(s, QStringLiteral("BurnProof"), o.BurnProof);
         ini.writeBool(s, QStringLiteral("Eject"), o.Eject);
     }
-    ini.setValue(s, QStringLiteral("BootImage"), o.BootImage);
-    ini.writeBool(s, QStringLiteral("AutoBoot"), o.AutoBoot);
-    ini.writeInteger(s, QStringLiteral("Emulation"), o.Emulation);
-    ini.writeInteger(s, QStringLiteral("Bootplatform"), o.Bootplatform);
-    ini.setValue(s, QStringLiteral("Sectors"), o.Sectors);
-    ini.setValue(s, QStringLiteral("Segment"), o.Segment);
-    ini.setValue(s, QStringLiteral("Bootmessage"), o.Bootmessage);
-    ini.writeBool(s, QStringLiteral("AutoISO"), o.AutoISO);
-    ini.writeInteger(s, QStringLiteral("ISOFileSystem"), o.ISOFileSystem);
-    ini.writeInteger(s, QStringLiteral("FileLength"), o.FileLength);
-    ini.writeBool(s, QStringLiteral("Depth"), o.Depth);
-    ini.writeBool(s, QStringLiteral("Ext"), o.Ext);
-    ini.writeBool(s, QStringLiteral("AutoUDF"), o.AutoUDF);
-    if (profile.blurayUdfKeys) {
-        ini.writeInteger(s, QStringLiteral("BDUDFVersion"), o.UDFVersion);
-        ini.writeInteger(s, QStringLiteral("BDUDFPartition"), o.UDFPartition);
-    } else {
-        ini.writeInteger(s, QStringLiteral("UDFVersion"), o.UDFVersion);
-        ini.writeInteger(s, QStringLiteral("UDFPartition"), o.UDFPartition);
+    if (profile.hasFileSystemPages) {
+        ini.setValue(s, QStringLiteral("BootImage"), o.BootImage);
+        ini.writeBool(s, QStringLiteral("AutoBoot"), o.AutoBoot);
+        ini.writeInteger(s, QStringLiteral("Emulation"), o.Emulation);
+        ini.writeInteger(s, QStringLiteral("Bootplatform"), o.Bootplatform);
+        ini.setValue(s, QStringLiteral("Sectors"), o.Sectors);
+        ini.setValue(s, QStringLiteral("Segment"), o.Segment);
+        ini.setValue(s, QStringLiteral("Bootmessage"), o.Bootmessage);
+        ini.writeBool(s, QStringLiteral("AutoISO"), o.AutoISO);
+        ini.writeInteger(s, QStringLiteral("ISOFileSystem"), o.ISOFileSystem);
+        ini.writeInteger(s, QStringLiteral("FileLength"), o.FileLength);
+        ini.writeBool(s, QStringLiteral("Depth"), o.Depth);
+        ini.writeBool(s, QStringLiteral("Ext"), o.Ext);
+        ini.writeBool(s, QStringLiteral("AutoUDF"), o.AutoUDF);
+        if (profile.blurayUdfKeys) {
+            ini.writeInteger(s, QStringLiteral("BDUDFVersion"), o.UDFVersion);
+            ini.writeInteger(s, QStringLiteral("BDUDFPartition"), o.UDFPartition);
+        } else {
+            ini.writeInteger(s, QStringLiteral("UDFVersion"), o.UDFVersion);
+            ini.writeInteger(s, QStringLiteral("UDFPartition"), o.UDFPartition);
+        }
     }
-    ini.setValue(s, QStringLiteral("Abstr"), o.Abstr);
-    ini.setValue(s, QStringLiteral("App"), o.App);
-    ini.setValue(s, QStringLiteral("Bibl"), o.Bibl);
-    ini.setValue(s, QStringLiteral("Copyr"), o.Copyr);
-    ini.setValue(s, QStringLiteral("DataPrep"), o.DataPrep);
-    ini.setValue(s, QStringLiteral("Publisher"), o.Publisher);
-    ini.setValue(s, QStringLiteral("VolumeSet"), o.VolumeSet);
-    ini.setValue(s, QStringLiteral("SystemID"), o.SystemID);
-    ini.setValue(s, profile.labelKey, o.str_DiscTitle);
+    if (profile.hasLabelsPage) {
+        ini.setValue(s, QStringLiteral("Abstr"), o.Abstr);
+        ini.setValue(s, QStringLiteral("App"), o.App);
+        ini.setValue(s, QStringLiteral("Bibl"), o.Bibl);
+        ini.setValue(s, QStringLiteral("Copyr"), o.Copyr);
+        ini.setValue(s, QStringLiteral("DataPrep"), o.DataPrep);
+        ini.setValue(s, QStringLiteral("Publisher"), o.Publisher);
+        ini.setValue(s, QStringLiteral("VolumeSet"), o.VolumeSet);
+        ini.setValue(s, QStringLiteral("SystemID"), o.SystemID);
+        ini.setValue(s, profile.labelKey, o.str_DiscTitle);
+    }
     if (profile.hasBurnPage) {
         ini.writeInteger(s, QStringLiteral("Cache"), o.Buffer);
         ini.writeBool(s, QStringLiteral("LowSpeed"), o.bool_LowSpeed);

@@ -76,6 +76,12 @@ struct OptionsProfile {
     bool blurayUdfKeys = false;         // UDF choice written as BDUDFVersion / BDUDFPartition
     bool hasBurnPage = true;            // burning keys, Cache and LowSpeed are written
     bool hasCopies = true;              // the options dialog offers a number of copies
+    bool hasFileSystemPages = true;     // the boot, ISO and UDF keys and pages
+    bool hasDatesPage = true;           // the Dates keys are written and their page shown
+    bool hasLabelsPage = true;          // the disc-label and volume-text keys and their page
+    QString finalizeKey = QStringLiteral("Finalize"); // key of the finalize switch
+    bool finalizeDefault = false;       // its value when missing, and Default's
+    bool defaultResetsCache = true;     // Default puts the cache size back to 128 MB
 };
 
 } // namespace pyrovane::shell

@@ -674,6 +674,15 @@ void ToolMainWindow::ReturntoWelcomeScreen1Click()
     close();
 }
 
+void ToolMainWindow::EjectSelectedDisc()
+{
+    const int device = cb_Drive->currentIndex() + 1;
+    sdk_Burner->UnlockDevice(device);
+    sdk_Burner->EjectDevice(device);
+    cb_DriveChange();
+    QCoreApplication::processEvents();
+}
+
 void ToolMainWindow::btn_InfoClick()
 {
     {

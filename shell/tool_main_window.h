@@ -176,6 +176,9 @@ public:
     void Help2Click();
     void ReturntoWelcomeScreen1Click();
     void btn_RefreshClick() { cb_DriveChange(); }
+    // Recorder > Eject: unlocks and ejects the selected recorder's disc,
+    // then reads the drive again (the tool's drive change).
+    void EjectSelectedDisc();
     // Reads the disc (wait window), then shows the medium details dialog.
     void btn_InfoClick();
     // Click on the capacity wheel: picks the colour of its filled part.

@@ -24,11 +24,6 @@ using shell::Translate;
 
 BurnRoad::BurnRoad(BurnHost& host, QObject* parent) : BurnRun(host, parent), host_(host)
 {
-    tmr_Verify = new QTimer(this);
-    tmr_Verify->setSingleShot(true);
-    tmr_Verify->setInterval(100);
-    connect(tmr_Verify, &QTimer::timeout, this, &BurnRoad::tmr_VerifyTimer);
-
     // Higher priority first; the handler runs on the engine's thread and
     // only compares the two entries.
     w_.sdk_Burner->OnCompareFilesForArrangement = [](TBurnEngine*, const TFileEntry& a, const TFileEntry& b,

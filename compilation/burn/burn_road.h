@@ -56,8 +56,6 @@ public:
     // The spanning tool's road overrides the per-disc steps.
     virtual void btn_BurnClick();
     void BeforeBurn() override;
-    // While the disc is read back, Cancel stops the reading.
-    void btn_CancelClick() override;
     void Closesession1Click();
     // The multisession part of a new compilation, after the tree was reset
     // and the disc read (steps of the New command that decide continuation).
@@ -77,13 +75,9 @@ public:
     // --- Run state ----------------------------------------------------------
     Continuation continuation;
     int int_PrepareErrors = 0;
-    int int_CheckedFiles = 0;
-    int int_UnreadableFiles = 0;
 
     // Writing, reading back, or waiting for FinishBurn.
     bool busy() const override;
-
-    QTimer* tmr_Verify = nullptr;
 
 protected:
     void StartBurn() override;
@@ -98,7 +92,8 @@ protected:
     void afterBurnDone() override;
     void afterEraseCommand() override;
     QString cancelQuestion() const override;
-    void tmr_VerifyTimer();
+    int64_t verifyFileTotal() const override;
+    engine::TFileSystems verifiedFileSystems() const override;
     bool askErase();
     enum class ImportOutcome {
         Imported,
@@ -117,7 +112,6 @@ protected:
     DiscIdentity currentDiscIdentity();
 
     BurnHost& host_;
-    ReadBackVerifier* verifier_ = nullptr;
     Tfrm_Import* importing_ = nullptr; // the import window while it runs
     bool closeAfterImport_ = false;
 };

@@ -1,5 +1,6 @@
 #include "compilation/burn/burn_run.h"
 #include "compilation/burn/burn_texts.h"
+#include "compilation/burn/verify.h"
 
 #include "engine/burn_engine.h"
 #include "shell/frm_erase.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pyrovane::compilation {
 
@@ -35,6 +38,10 @@ BurnRun::BurnRun(BurnRunHost& host, QObject* parent)
     tmr_WriteDone->setSingleShot(true);
     tmr_WriteDone->setInterval(100);
     connect(tmr_WriteDone, &QTimer::timeout, this, [this] { FinishBurn(); });
+    tmr_Verify = new QTimer(this);
+    tmr_Verify->setSingleShot(true);
+    tmr_Verify->setInterval(100);
+    connect(tmr_Verify, &QTimer::timeout, this, [this] { tmr_VerifyTimer(); });
 
     readDisc = [this] {
         shell::Tfrm_ReadDisc wait(&w_);
@@ -82,7 +89,8 @@ void BurnRun::logEvent(const QString& text, shell::TColor colour)
 
 bool BurnRun::busy() const
 {
-    return w_.bool_Burning || w_.bool_Verifying || finishing_ || tmr_WriteDone->isActive();
+    return w_.bool_Burning || w_.bool_Verifying || finishing_ || tmr_WriteDone->isActive()
+        || tmr_Verify->isActive();
 }
 
 MediumFacts BurnRun::readMediumFacts()
@@ -221,8 +229,15 @@ void BurnRun::startWriting()
         thr_Burn->wait();
         delete thr_Burn;
     }
-    thr_Burn = QThread::create([this] { w_.thr_BurnExecute(); });
+    thr_Burn = QThread::create([this] { burnExecute(); });
     thr_Burn->start();
+}
+
+QString imageSizeText(double imageSize, const QString& mb, const QString& gb)
+{
+    if (imageSize > 1073741824.0)
+        return QLocale().toString(imageSize / 1073741824.0, 'f', 2) + QLatin1Char(' ') + gb;
+    return shell::formatThousands(std::floor(imageSize / 1048576.0 + 0.5)) + QLatin1Char(' ') + mb;
 }
 
 QString BurnRun::firstProgressLine(double imageSize) const
@@ -309,6 +324,29 @@ void BurnRun::afterBurnDone()
     tmr_WriteDone->start();
 }
 
+void BurnRun::burnExecute()
+{
+    w_.thr_BurnExecute();
+}
+
+bool BurnRun::writesTotals() const
+{
+    return w_.mem_MainLog->document()->blockCount() > 7;
+}
+
+bool BurnRun::ejectsDisc() const
+{
+    return w_.Eject;
+}
+
+void BurnRun::verifyOrFinish()
+{
+    if (w_.Verify && !bool_BurnFailed)
+        tmr_Verify->start();
+    else
+        tmr_WriteDone->start();
+}
+
 void BurnRun::FinishBurn()
 {
     tmr_WriteDone->stop();
@@ -324,7 +362,7 @@ void BurnRun::FinishBurn()
     w_.DismountVolume(false);
     w_.tmr_Elapsed->stop();
     const BurnPanel p = runHost_.burnPanel();
-    if (w_.mem_MainLog->document()->blockCount() > 7) {
+    if (writesTotals()) {
         w_.AddToLog(QString());
         w_.AddToLog(burnText("Strings", "TotalTime", "Total time:") + QLatin1Char(' ')
                         + w_.lbl_TimeElapsedValue->text(),
@@ -342,7 +380,7 @@ void BurnRun::FinishBurn()
     if (!bool_CancelPrepare) {
         QApplication::processEvents();
         w_.sdk_Burner->UnlockDevice(device());
-        if (w_.Eject)
+        if (ejectsDisc())
             w_.sdk_Burner->EjectDevice(device());
     }
     QApplication::processEvents();
@@ -361,6 +399,7 @@ void BurnRun::FinishBurn()
     ++w_.int_Copy;
     if (w_.int_Copy < w_.int_Copies) {
         finishing_ = false;
+        beforeNextCopy();
         BeforeBurn();
         return;
     }
@@ -377,6 +416,92 @@ void BurnRun::FinishBurn()
     }
 }
 
+// --- Read-back -------------------------------------------------------------------
+
+void BurnRun::tmr_VerifyTimer()
+{
+    tmr_Verify->stop();
+    QApplication::processEvents();
+    w_.DismountVolume(false);
+    w_.tmr_100->start();
+    w_.sdk_Burner->ClearAll();
+    logEvent(burnText("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
+
+    const BurnPanel p = runHost_.burnPanel();
+    const int64_t total = verifyFileTotal();
+    const QString checkedText = burnText("Strings2", "Checked", "files checked");
+    const auto counter = [&](int checked) {
+        return total < 0 ? QStringLiteral("%1 %2").arg(checked).arg(checkedText)
+                         : QStringLiteral("%1 %2 %3 %4").arg(checked).arg(w_.str_OF).arg(total).arg(checkedText);
+    };
+    if (p.lbl_DiscProgress)
+        p.lbl_DiscProgress->setText(burnText("Captions2", "VerifyProgress", "Verify progress:"));
+    w_.prg_Disc->setMaximum(total < 0 ? 100 : static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
+    w_.prg_Disc->setValue(0);
+    w_.lbl_Written->setText(counter(0));
+    int_CheckedFiles = 0;
+    int_UnreadableFiles = 0;
+    w_.bool_StopVerify = false;
+    w_.bool_Verifying = true;
+    QApplication::processEvents();
+
+    VerifyOutcome outcome;
+    if (auto view = w_.sdk_Burner->OpenFileView(0)) {
+        const QString verifyText = burnText("Strings2", "VerifyFile", "Verifying file:");
+        VerifyDisplay display;
+        display.processEvents = [] { QApplication::processEvents(); };
+        display.currentFile = [&](const QString& name) {
+            if (p.lbl_Buffer)
+                p.lbl_Buffer->setText(verifyText + QLatin1Char(' ') + name);
+        };
+        display.checkedCount = [&](int checked) {
+            int_CheckedFiles = checked;
+            w_.lbl_Written->setText(counter(checked));
+            if (w_.prg_Disc->value() < w_.prg_Disc->maximum())
+                w_.prg_Disc->setValue(std::min(checked, w_.prg_Disc->maximum()));
+        };
+        display.filePercent = [&](int percent) {
+            w_.prg_Buffer->setValue(percent);
+            w_.lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
+        };
+        display.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
+        ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display, verifiedFileSystems());
+        verifier.textUnableRead = burnText("v7.7", "UnableRead", "Unable to read file");
+        verifier.textFileSystemUnreadable =
+            burnText("Messages2", "FileSystemUnreadable", "The %1 file system of the disc cannot be read");
+        verifier.textFileSystemsDiffer =
+            burnText("Messages2", "FileSystemsDiffer", "The %1 file system lists %3 files, the %2 file system %4");
+        verifier_ = &verifier;
+        if (w_.bool_StopVerify)
+            verifier.stop();
+        outcome = verifier.run();
+        verifier_ = nullptr;
+    }
+    int_CheckedFiles = outcome.checked;
+    int_UnreadableFiles = outcome.unreadable;
+    outcome.cancelled = outcome.cancelled || w_.bool_StopVerify;
+
+    if (p.lbl_Buffer)
+        p.lbl_Buffer->setText(burnText("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
+    w_.prg_Buffer->show();
+    w_.lbl_UsageValue->show();
+
+    VerifyResultTexts texts;
+    texts.failed = burnText("Messages2", "VerifyFailed", "Verify process failed");
+    texts.success = burnText("Messages2", "VerifySuccess", "Verify process completed successfully");
+    texts.cancelled = burnText("Messages2", "VerifyCancelled", "Verify process cancelled");
+    texts.checked = checkedText;
+    const auto [line, colour] = verifyResultLine(outcome, texts);
+    if (colour == shell::clLogRed)
+        w_.ReportJobFailure(line);
+    else
+        logEvent(line, colour);
+    QApplication::processEvents();
+    // The completion is due: the window stays busy until FinishBurn has run.
+    w_.bool_Verifying = false;
+    tmr_WriteDone->start();
+}
+
 // --- Cancel and erase -----------------------------------------------------------
 
 QString BurnRun::cancelQuestion() const
@@ -387,6 +512,13 @@ QString BurnRun::cancelQuestion() const
 
 void BurnRun::btn_CancelClick()
 {
+    if (w_.bool_Verifying) {
+        w_.bool_StopVerify = true;
+        if (verifier_ != nullptr)
+            verifier_->stop();
+        logEvent(burnText("Captions4", "Cancelled", "Operation cancelled by user"), shell::clLogRed);
+        return;
+    }
     // Nobody answers the question in an unattended run; its safe answer is
     // No: a burn stopped half-way leaves a disc that cannot be read.
     if (w_.unattendedRun())

@@ -10,6 +10,7 @@
 // `BurnRunHost`.
 
 #include "compilation/burn/disc_checks.h"
+#include "engine/burn_engine_records.h"
 #include "shell/log_view.h"
 
 #include <QObject>
@@ -29,6 +30,8 @@ class ToolMainWindow;
 }
 
 namespace pyrovane::compilation {
+
+class ReadBackVerifier;
 
 // Controls of a tool's progress panel that the shell's kit lacks; a tool
 // without one of them leaves it null.
@@ -65,7 +68,8 @@ public:
     // Recorder > Erase: reads the disc, asks, erases quickly.
     void btn_EraseClick();
     // Asks before the engine is told to abort; the job then ends through
-    // the burn-done event.
+    // the burn-done event. While the disc is read back, Cancel stops the
+    // reading instead.
     virtual void btn_CancelClick();
     // The button shown after a job: back to the compilation panel.
     void btn_AdvanceClick();
@@ -82,6 +86,10 @@ public:
     virtual bool busy() const;
 
     QTimer* tmr_WriteDone = nullptr;
+    // One shot: reads the written disc back, then the end of the disc.
+    QTimer* tmr_Verify = nullptr;
+    int int_CheckedFiles = 0;
+    int int_UnreadableFiles = 0;
 
     // Reading the medium again and asking the user go through these, so the
     // road's decisions can run with other dialogs (the defaults show the
@@ -126,6 +134,21 @@ protected:
     virtual QString writingSummaryLine() const { return {}; }
     // What follows a burn-done event: the default runs the end of the disc.
     virtual void afterBurnDone();
+    // The body of the burn thread: the default is the engine's Burn.
+    virtual void burnExecute();
+    // Whether the end of a disc logs the total time and speed: the default
+    // once the log holds more than 7 lines.
+    virtual bool writesTotals() const;
+    // Whether the end of a disc ejects it: the default follows Eject.
+    virtual bool ejectsDisc() const;
+    // Runs at the end of a disc when another copy follows, before its checks.
+    virtual void beforeNextCopy() {}
+    // What the read-back knows of the disc: the number of files it must
+    // hold (the bar runs to it and the counter says "N of T"), or -1 when
+    // it is not known (the bar counts files up to 100 and then stays full);
+    // and the file systems the burn wrote (none: those the view reads).
+    virtual int64_t verifyFileTotal() const { return -1; }
+    virtual engine::TFileSystems verifiedFileSystems() const { return {}; }
     // Runs after the last disc of a job, before shutdown or exit.
     virtual void afterLastCopy() {}
     // Runs after the erase command, whatever its outcome.
@@ -143,6 +166,12 @@ protected:
     // quickly, shows a failure and reads the disc again. `erased` runs
     // between the erase and the new read. True when the disc was erased.
     bool eraseBeforeWriting(const QString& question, const std::function<void()>& erased = {});
+    // After a burn-done event: the read-back when Verify is on and the burn
+    // succeeded, else the end of the disc.
+    void verifyOrFinish();
+    // Reads every file of the written disc back through the engine's medium
+    // file view on this thread, logs the outcome, then ends the disc.
+    void tmr_VerifyTimer();
     MediumFacts readMediumFacts();
     void logEvent(const QString& text, shell::TColor colour);
     int device() const;
@@ -150,7 +179,11 @@ protected:
     BurnRunHost& runHost_;
     shell::ToolMainWindow& w_;
     QThread* thr_Burn = nullptr;
+    ReadBackVerifier* verifier_ = nullptr; // the read-back while it runs
     bool finishing_ = false; // FinishBurn runs
 };
+
+// The size of what a burn writes: "#.#0 GB" above 1 GiB, else "#,0 MB".
+QString imageSizeText(double imageSize, const QString& mb, const QString& gb);
 
 } // namespace pyrovane::compilation

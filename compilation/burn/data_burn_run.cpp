@@ -40,20 +40,14 @@ QString cancelledText()
 QString imageSizeLine(int64_t files, double imageSize, const QString& filesText, const QString& mb,
                       const QString& gb)
 {
-    const QLocale locale;
-    QString size;
-    if (imageSize > 1073741824.0)
-        size = locale.toString(imageSize / 1073741824.0, 'f', 2) + QLatin1Char(' ') + gb;
-    else
-        size = shell::formatThousands(std::floor(imageSize / 1048576.0 + 0.5)) + QLatin1Char(' ') + mb;
-    return QStringLiteral("%1 %2 (%3)").arg(files).arg(filesText, size);
+    return QStringLiteral("%1 %2 (%3)").arg(files).arg(filesText, imageSizeText(imageSize, mb, gb));
 }
 
 BurnRoad::~BurnRoad() = default;
 
 bool BurnRoad::busy() const
 {
-    return BurnRun::busy() || importing_ != nullptr || tmr_Verify->isActive();
+    return BurnRun::busy() || importing_ != nullptr;
 }
 
 QString BurnRoad::firstProgressLine(double imageSize) const
@@ -64,10 +58,7 @@ QString BurnRoad::firstProgressLine(double imageSize) const
 
 void BurnRoad::afterBurnDone()
 {
-    if (w_.Verify && !bool_BurnFailed)
-        tmr_Verify->start();
-    else
-        BurnRun::afterBurnDone();
+    verifyOrFinish();
 }
 
 QString BurnRoad::cancelQuestion() const
@@ -177,100 +168,16 @@ void BurnRoad::writeDiscHeader(TProjectType type)
     QApplication::processEvents();
 }
 
-void BurnRoad::btn_CancelClick()
+int64_t BurnRoad::verifyFileTotal() const
 {
-    if (w_.bool_Verifying) {
-        w_.bool_StopVerify = true;
-        if (verifier_ != nullptr)
-            verifier_->stop();
-        logEvent(cancelledText(), shell::clLogRed);
-        return;
-    }
-    BurnRun::btn_CancelClick();
+    return filesOfDisc();
 }
 
-void BurnRoad::tmr_VerifyTimer()
+TFileSystems BurnRoad::verifiedFileSystems() const
 {
-    tmr_Verify->stop();
-    QApplication::processEvents();
-    w_.DismountVolume(false);
-    w_.tmr_100->start();
-    w_.sdk_Burner->ClearAll();
-    logEvent(burnText("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
-
-    const BurnPanel p = host_.burnPanel();
-    const int64_t total = filesOfDisc();
-    const QString checkedText = burnText("Strings2", "Checked", "files checked");
-    if (p.lbl_DiscProgress)
-        p.lbl_DiscProgress->setText(burnText("Captions2", "VerifyProgress", "Verify progress:"));
-    w_.prg_Disc->setMaximum(static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
-    w_.prg_Disc->setValue(0);
-    w_.lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(w_.str_OF).arg(total).arg(checkedText));
-    int_CheckedFiles = 0;
-    int_UnreadableFiles = 0;
-    w_.bool_StopVerify = false;
-    w_.bool_Verifying = true;
-    QApplication::processEvents();
-
-    VerifyOutcome outcome;
-    if (auto view = w_.sdk_Burner->OpenFileView(0)) {
-        const QString verifyText = burnText("Strings2", "VerifyFile", "Verifying file:");
-        VerifyDisplay display;
-        display.processEvents = [] { QApplication::processEvents(); };
-        display.currentFile = [&](const QString& name) {
-            if (p.lbl_Buffer)
-                p.lbl_Buffer->setText(verifyText + QLatin1Char(' ') + name);
-        };
-        display.checkedCount = [&](int checked) {
-            int_CheckedFiles = checked;
-            w_.lbl_Written->setText(
-                QStringLiteral("%1 %2 %3 %4").arg(checked).arg(w_.str_OF).arg(total).arg(checkedText));
-            if (w_.prg_Disc->value() < w_.prg_Disc->maximum())
-                w_.prg_Disc->setValue(std::min(checked, w_.prg_Disc->maximum()));
-        };
-        display.filePercent = [&](int percent) {
-            w_.prg_Buffer->setValue(percent);
-            w_.lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
-        };
-        display.log = [this](const QString& line, shell::TColor colour) { w_.AddToLog(line, colour); };
-        // Every file system the burn wrote is read back, each on its own.
-        const bool boot = w_.CompilationType == QLatin1String("BOOT");
-        ReadBackVerifier verifier(*view, w_.selectedDriveName() + QLatin1Char(':'), display,
-                                  writtenFileSystems(projectTypeFor(boot, host_.fileSystem())));
-        verifier.textUnableRead = burnText("v7.7", "UnableRead", "Unable to read file");
-        verifier.textFileSystemUnreadable =
-            burnText("Messages2", "FileSystemUnreadable", "The %1 file system of the disc cannot be read");
-        verifier.textFileSystemsDiffer =
-            burnText("Messages2", "FileSystemsDiffer", "The %1 file system lists %3 files, the %2 file system %4");
-        verifier_ = &verifier;
-        if (w_.bool_StopVerify)
-            verifier.stop();
-        outcome = verifier.run();
-        verifier_ = nullptr;
-    }
-    int_CheckedFiles = outcome.checked;
-    int_UnreadableFiles = outcome.unreadable;
-    outcome.cancelled = outcome.cancelled || w_.bool_StopVerify;
-
-    if (p.lbl_Buffer)
-        p.lbl_Buffer->setText(burnText("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
-    w_.prg_Buffer->show();
-    w_.lbl_UsageValue->show();
-
-    VerifyResultTexts texts;
-    texts.failed = burnText("Messages2", "VerifyFailed", "Verify process failed");
-    texts.success = burnText("Messages2", "VerifySuccess", "Verify process completed successfully");
-    texts.cancelled = burnText("Messages2", "VerifyCancelled", "Verify process cancelled");
-    texts.checked = checkedText;
-    const auto [line, colour] = verifyResultLine(outcome, texts);
-    if (colour == shell::clLogRed)
-        w_.ReportJobFailure(line);
-    else
-        logEvent(line, colour);
-    QApplication::processEvents();
-    // The completion is due: the window stays busy until FinishBurn has run.
-    w_.bool_Verifying = false;
-    tmr_WriteDone->start();
+    // Every file system the burn wrote is read back, each on its own.
+    const bool boot = w_.CompilationType == QLatin1String("BOOT");
+    return writtenFileSystems(projectTypeFor(boot, host_.fileSystem()));
 }
 
 } // namespace pyrovane::compilation

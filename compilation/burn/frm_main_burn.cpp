@@ -67,10 +67,7 @@ void Tfrm_MainBurn::ApplyBurnOptions() { road_->ApplyBurnOptions(); }
 
 void Tfrm_MainBurn::EjectDisc1Click()
 {
-    const int device = cb_Drive->currentIndex() + 1;
-    sdk_Burner->UnlockDevice(device);
-    sdk_Burner->EjectDevice(device);
-    cb_DriveChange();
+    EjectSelectedDisc();
 }
 
 bool Tfrm_MainBurn::ImportSessionOnStart()
@@ -106,11 +103,7 @@ void Tfrm_MainBurn::refillList()
 
 void Tfrm_MainBurn::cb_DriveChange()
 {
-    if (sdk_Burner == nullptr || cb_Drive->count() == 0)
-        return;
-    sdk_Burner->SetBurnDevice(cb_Drive->currentIndex() + 1);
-    road_->readDisc();
-    refillWriteSpeeds(*this, discSizeIndex());
+    changeRecorder(*this, road_->readDisc, discSizeIndex());
 }
 
 BurnPanel Tfrm_MainBurn::burnPanel()

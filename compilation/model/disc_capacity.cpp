@@ -57,6 +57,7 @@ DiscUsage computeDiscUsage(const CapacityInput& in, const CapacityTexts& t, cons
         plain.setNumberOptions(QLocale::OmitGroupSeparator);
         amount = plain.toString(double(u.sizeOnDisc) / double(GiB), 'f', 2) + QLatin1Char(' ') + t.gb;
     }
+    u.sizeAmount = amount;
     u.sizeText = t.sizeOnDisc + QLatin1Char(' ') + amount + QStringLiteral(" (") + t.files
         + QLatin1Char(' ') + locale.toString(static_cast<qlonglong>(in.totalFiles))
         + QStringLiteral(", ") + t.folders + QLatin1Char(' ')

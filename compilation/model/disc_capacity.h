@@ -49,6 +49,7 @@ struct DiscUsage {
     bool full = false;           // F <= 0: red wheel, "MB required"
     QString hint;                // "P%"
     QString freeText;            // lbl_Free
+    QString sizeAmount;          // the size alone: "#,0 MB" up to 1 GiB, else "#.#0 GB"
     QString sizeText;            // lbl_Total
 };
 

@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "imagecopy/scorvale/scorvale_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Scorvale");
+    return pyrovane::shell::runToolProgram<pyrovane::scorvale::Tfrm_Main>(argc, argv, "Scorvale");
 }
