@@ -159,10 +159,7 @@ void BurnRoad::BeforeBurn()
         }
         break;
     }
-    w_.str_Writing = burnText("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
-    ResetProgressPanel();
-    bool_ProgressSeen = false;
-    ShowProgressPanel();
+    startDiscWriting();
 }
 
 void BurnRoad::afterEraseCommand()

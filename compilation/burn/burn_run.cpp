@@ -161,6 +161,15 @@ void BurnRun::ShowProgressPanel()
     StartBurn();
 }
 
+void BurnRun::startDiscWriting()
+{
+    w_.str_Writing = burnText("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
+    ResetProgressPanel();
+    bool_ProgressSeen = false;
+    QApplication::processEvents();
+    ShowProgressPanel();
+}
+
 void BurnRun::ResetProgressPanel()
 {
     const BurnPanel p = runHost_.burnPanel();

@@ -106,6 +106,9 @@ protected:
     // Shows the progress panel and runs StartBurn.
     void ShowProgressPanel();
     void ResetProgressPanel();
+    // The checks found a usable disc: "Writing to disc...", a fresh
+    // progress panel, then ShowProgressPanel.
+    void startDiscWriting();
     // Hands the disc's project to the engine and calls startWriting, or
     // ends the disc (failCopy, FinishBurn).
     virtual void StartBurn() = 0;

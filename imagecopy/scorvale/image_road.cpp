@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 
 namespace pyrovane::scorvale {
@@ -23,16 +24,6 @@ using namespace pyrovane::engine;
 namespace {
 
 constexpr int kNotEnoughSpace = 145;
-
-// Sets a flag for the life of a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
 
 QString prepareFailedText()
 {
@@ -193,11 +184,7 @@ void ImageRoad::BeforeBurn()
         if (stopUnattendedRun(message) || !insertPrompt(message, insertEmpty))
             return;
     }
-    m_.str_Writing = burnText("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
-    ResetProgressPanel();
-    bool_ProgressSeen = false;
-    QApplication::processEvents();
-    ShowProgressPanel();
+    startDiscWriting();
 }
 
 // --- One copy ---------------------------------------------------------------------------------
@@ -214,7 +201,7 @@ void ImageRoad::writeJobHead()
 
 void ImageRoad::StartBurn()
 {
-    const FlagScope preparing(preparing_);
+    const QScopedValueRollback<bool> preparing(preparing_, true);
     TBurnEngine& sdk = *m_.sdk_Burner;
     bool_BurnFailed = false;
     bool_CancelPrepare = false;

@@ -157,11 +157,7 @@ void SpanRoad::BeforeBurn()
         }
         break;
     }
-    m_.str_Writing = burnText("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
-    ResetProgressPanel();
-    bool_ProgressSeen = false;
-    QApplication::processEvents();
-    ShowProgressPanel();
+    startDiscWriting();
 }
 
 void SpanRoad::StartBurn()
