@@ -18,7 +18,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QToolButton>
+#include <QMimeData>
+#include <QUrl>
+#include <QDropEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -158,6 +163,84 @@ private slots:
         settings("Verify=0\n");
     }
     void cleanup() { dir.reset(); }
+
+    // The disc size follows the medium read at start-up.
+    void discSizeGuess_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("index");
+        QTest::newRow("CD-R") << "CD-R" << 0;
+        QTest::newRow("DVD+R") << "DVD+R" << 1;
+        QTest::newRow("DVD+R DL") << "DVD+R-DL" << 2;
+        QTest::newRow("BD-R") << "BD-R" << 3;
+        QTest::newRow("BD-R DL") << "BD-R-DL" << 4;
+    }
+    void discSizeGuess()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, index);
+        QVERIFY(medium(type));
+        Tfrm_Main w;
+        open(w);
+        QCOMPARE(w.cb_Disc->currentIndex(), index);
+        QCOMPARE(w.cb_Disc->count(), 7);
+        QCOMPARE(w.cb_Disc->itemText(6), QString("Blu-ray XL 128GB"));
+        w.close();
+    }
+
+    // Choosing: a path that is not there changes nothing shown but the
+    // measured size; a sheet locks the disc size at CD; of a drop only the
+    // first file counts. The captions, and the window keys on closing.
+    void choosingAnImageAndTheWindow()
+    {
+        const fsys::path iso = isoImage();
+        pyrovane::test::writeFile(at("audio.bin"), std::string(2352 * 75, '\x22'));
+        pyrovane::test::writeFile(at("audio.cue"), "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+        QVERIFY(medium("DVD+R"));
+        Tfrm_Main w;
+        open(w, {qpath(iso), "E"});
+        QCOMPARE(w.txt_Image->text(), qpath(iso));
+        QCOMPARE(w.ImageFileSize, qint64(fsys::file_size(iso)));
+        QCOMPARE(w.cb_Disc->currentIndex(), 1);
+        QVERIFY2(w.lbl_Total->text().startsWith("Total size: "), qPrintable(w.lbl_Total->text()));
+
+        w.ChooseImage(qpath(at("nothing.iso")));
+        QCOMPARE(w.txt_Image->text(), qpath(iso));
+        QCOMPARE(w.ImageFileSize, 0);
+
+        w.ChooseImage(qpath(at("audio.cue")));
+        QTRY_COMPARE(w.ImageFileSize, 2352 * 75);
+        QCOMPARE(w.cb_Disc->currentIndex(), 0);
+        QVERIFY(!w.cb_Disc->isEnabled());
+
+        // A real drop of two files on the project view.
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(qpath(iso)), QUrl::fromLocalFile(qpath(at("audio.cue")))});
+        const QPointF inside(10, 10);
+        QDragEnterEvent enter(inside.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.pnl_Project, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(inside, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.pnl_Project, &drop);
+        QCOMPARE(w.txt_Image->text(), qpath(iso));
+        QVERIFY(w.cb_Disc->isEnabled());
+        QTRY_COMPARE(w.ImageFileSize, qint64(fsys::file_size(iso)));
+
+        QCOMPARE(w.windowTitle(), QString("Scorvale - Pyrovane Premium"));
+        QCOMPARE(w.Compilation1->title(), QString("File"));
+        QCOMPARE(w.Recorder1->title(), QString("Recorder"));
+        QCOMPARE(w.btn_Erase->toolTip(), QString("Erase disc (Ctrl+Del)"));
+        QCOMPARE(w.btn_Info->toolTip(), QString("Disc information (F5)"));
+        QCOMPARE(w.lbl_Path->text(), QString("Disc image path:"));
+        QCOMPARE(w.Blankara1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QCOMPARE(w.EjectDisc1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+
+        w.resize(700, 500);
+        QVERIFY(w.close());
+        const QString ini = QString::fromStdString(pyrovane::test::readFile(appData / "Pyrovane/Pyrovane/pyrovane.ini"));
+        for (const char* key : {"[Image]", "Height=", "Width=700", "Maximized=0", "Device=0", "DiscColor=$00aba601"})
+            QVERIFY2(ini.contains(key, Qt::CaseInsensitive), qPrintable(key + ("\n" + ini)));
+    }
 
     // Sheets that cannot be burnt as they stand: the warning names why, the
     // path stays shown, and Burn writes nothing. A file outside the sheet's
