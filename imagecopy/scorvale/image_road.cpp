@@ -207,7 +207,9 @@ void ImageRoad::StartBurn()
     bool_CancelPrepare = false;
     isoImage_.clear();
     m_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Reset);
-    if (m_.mem_MainLog->document()->isEmpty())
+    // The first copy of a job heads the log; an unattended run may have
+    // logged a warning of the image's choice before it.
+    if (m_.int_Copy == 0 || m_.mem_MainLog->document()->isEmpty())
         writeJobHead();
     m_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Writing);
     m_.StartElapsedTime();

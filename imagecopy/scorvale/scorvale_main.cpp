@@ -292,7 +292,7 @@ void Tfrm_Main::ChooseImage(const QString& Path)
     const SheetMeasure sheet = measureCueSheet(Path.toStdString());
     if (!sheet.ok) {
         ReportJobMessage(burnText("v3.0", "NoBin", "Unable to add CUE image. The BIN file is missing.")
-                             + QLatin1Char('\r') + sheet.reason,
+                             + QLatin1Char('\n') + sheet.reason,
                          JobMessageRole::Failure, QMessageBox::Warning, QStringLiteral("box_NoBin"));
         return;
     }

@@ -115,7 +115,8 @@ TEST_F(ScorvaleProgram, IsoImagesAreWrittenByteForByte)
         const char* status;
     } rows[] = {
         {"xorriso on a DVD+R, finalized", xorriso, "DVD+R", "1", {"E", "-B", "-X"}, "status closed"},
-        {"genisoimage -udf on a CD-R, open", udf, "CD-R", "0", {"e", "-b", "-x"}, "status appendable"},
+        {"genisoimage -udf on a CD-R, open, no cache", udf, "CD-R", "0\nCache=0", {"e", "-b", "-x"},
+         "status appendable"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -255,14 +256,21 @@ TEST_F(ScorvaleProgram, UnattendedRefusalsEndTheRun)
 {
     const fsys::path iso = xorrisoImage("x.iso");
     writeFile(dir / "bad.cue", "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    writeFile(dir / "lonely.bin", std::string(2352 * 10, 'x'));
     struct Row {
         const char* name;
         Args args;
         const char* reason;
+        const char* logLine = "";
     } rows[] = {
         // ChooseImage ignores a path that is not there: nothing is chosen.
         {"no image", {(dir / "none.iso").string(), "E", "-B", "-X"}, "You must select the disc image"},
-        {"a sheet naming a missing file", {(dir / "bad.cue").string(), "E", "-B", "-X"}, "gone.bin"},
+        // The warning, then the engine's refusal of the sheet: the log is
+        // saved and -X closes.
+        {"a sheet naming a missing file", {(dir / "bad.cue").string(), "E", "-B", "-X"}, "gone.bin",
+         "Prepare process failed ("},
+        {"a BIN without its sheet", {(dir / "lonely.bin").string(), "E", "-B", "-X"}, "lonely.cue",
+         "Prepare process failed ("},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -272,6 +280,10 @@ TEST_F(ScorvaleProgram, UnattendedRefusalsEndTheRun)
         EXPECT_FALSE(result.timedOut) << "the run waited for an answer";
         EXPECT_NE(result.exitCode, 0);
         EXPECT_TRUE(has(result.err + logText(), row.reason)) << result.err << logText();
+        EXPECT_TRUE(has(logText(), row.logLine)) << logText();
+        // A copy that started is headed by the image's path.
+        if (*row.logLine != '\0')
+            EXPECT_TRUE(has(logText(), "\n" + row.args[0] + "\n\nDisc #1 of 1")) << logText();
         EXPECT_EQ(vrec({"show", recorder()}).output, before);
     }
 }

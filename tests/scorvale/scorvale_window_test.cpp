@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QDropEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -234,6 +235,10 @@ private slots:
         QCOMPARE(w.lbl_Path->text(), QString("Disc image path:"));
         QCOMPARE(w.Blankara1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
         QCOMPARE(w.EjectDisc1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+
+        // Recorder > Eject opens the tray.
+        w.EjectDisc1->trigger();
+        QTRY_VERIFY(show().startsWith("tray open"));
 
         w.resize(700, 500);
         QVERIFY(w.close());
@@ -478,6 +483,45 @@ private slots:
         QVERIFY2(log.contains("] Operation cancelled by user\n"), qPrintable(log));
         QVERIFY(!log.contains("Verify process completed successfully"));
         QVERIFY(w.close());
+    }
+
+    // The read-back of 250 files: the disc bar counts files up to 100 and
+    // then stays full while the count goes on.
+    void readBackCountsEveryFile()
+    {
+        settings("Verify=1\n");
+        for (int i = 0; i < 250; ++i)
+            pyrovane::test::writeFile(at("many/f" + std::to_string(i) + ".txt"), std::to_string(i));
+        int made = -1;
+        run("xorriso", {"-as", "mkisofs", "-quiet", "-J", "-R", "-o", qpath(at("many.iso")), qpath(at("many"))}, &made);
+        QCOMPARE(made, 0);
+        QVERIFY(medium("CD-R"));
+        Tfrm_Main w;
+        open(w, {qpath(at("many.iso")), "E"});
+        int highest = 0;
+        int maximum = 0;
+        QStringList counts;
+        connect(w.prg_Disc, &QProgressBar::valueChanged, this, [&](int v) {
+            if (w.bool_Verifying) {
+                highest = std::max(highest, v);
+                maximum = w.prg_Disc->maximum();
+            }
+        });
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (w.bool_Verifying && (counts.isEmpty() || counts.last() != w.lbl_Written->text()))
+                counts << w.lbl_Written->text();
+        });
+        poll.start();
+        const QString log = waitForJob(w, [&w] { w.btn_BurnClick(); });
+        poll.stop();
+        QVERIFY2(log.contains("Verify process completed successfully (250 files checked)"), qPrintable(log));
+        QCOMPARE(maximum, 100);
+        QCOMPARE(highest, 100);
+        QVERIFY2(!counts.isEmpty() && counts.last().endsWith(" files checked"), qPrintable(counts.join(" | ")));
+        QVERIFY(counts.last().split(' ').first().toInt() > 100);
+        w.close();
     }
 
     // Raw track lists the engine refuses (tracks over each other, a track
