@@ -262,6 +262,7 @@ TEST_F(ScorvaleProgram, UnattendedRefusalsEndTheRun)
         Args args;
         const char* reason;
         const char* logLine = "";
+        std::vector<std::string> mediumSize = {};
     } rows[] = {
         // ChooseImage ignores a path that is not there: nothing is chosen.
         {"no image", {(dir / "none.iso").string(), "E", "-B", "-X"}, "You must select the disc image"},
@@ -271,10 +272,15 @@ TEST_F(ScorvaleProgram, UnattendedRefusalsEndTheRun)
          "Prepare process failed ("},
         {"a BIN without its sheet", {(dir / "lonely.bin").string(), "E", "-B", "-X"}, "lonely.cue",
          "Prepare process failed ("},
+        // The engine's preparation refuses a raw image larger than the disc.
+        {"a raw image larger than the disc", {(dir / "large.img").string(), "E", "-B", "-X"},
+         "Unknown format of the disc image: There is not enough space on the disc", "Prepare process failed (",
+         {"--size", "600000"}},
     };
+    fsys::copy_file(iso, dir / "large.img");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        insertMedium("CD-R");
+        insertMedium("CD-R", row.mediumSize);
         const std::string before = vrec({"show", recorder()}).output;
         const ProgramResult result = burn(row.args);
         EXPECT_FALSE(result.timedOut) << "the run waited for an answer";

@@ -528,13 +528,16 @@ private slots:
     // past the image's end) end the copy before anything is written.
     void refusedRawTracks_data()
     {
+        QTest::addColumn<int>("firstStart");
         QTest::addColumn<int>("secondStart");
         QTest::addColumn<int>("secondSize");
-        QTest::newRow("overlapping") << 100 << 50;
-        QTest::newRow("past the end") << 200 << 5000;
+        QTest::newRow("overlapping") << 0 << 100 << 50;
+        QTest::newRow("backward") << 300 << 0 << 100;
+        QTest::newRow("past the end") << 0 << 200 << 5000;
     }
     void refusedRawTracks()
     {
+        QFETCH(int, firstStart);
         QFETCH(int, secondStart);
         QFETCH(int, secondSize);
         const fsys::path iso = isoImage();
@@ -544,7 +547,7 @@ private slots:
         Tfrm_Main w;
         open(w, {qpath(at("disc.img")), "E"});
         w.road().readImageTracks = [&](pyrovane::engine::TBurnEngine&) {
-            return std::vector<ImageTrack>{{0, 150, pyrovane::engine::rtfMode1},
+            return std::vector<ImageTrack>{{firstStart, 150, pyrovane::engine::rtfMode1},
                                            {secondStart, secondSize, pyrovane::engine::rtfMode1}};
         };
         const QString log = waitForJob(w, [&w] { w.btn_BurnClick(); });
