@@ -245,6 +245,8 @@ private slots:
         const QString ini = QString::fromStdString(pyrovane::test::readFile(appData / "Pyrovane/Pyrovane/pyrovane.ini"));
         for (const char* key : {"[Image]", "Height=", "Width=700", "Maximized=0", "Device=0", "DiscColor=$00aba601"})
             QVERIFY2(ini.contains(key, Qt::CaseInsensitive), qPrintable(key + ("\n" + ini)));
+        // The window has no list columns to keep.
+        QVERIFY2(!ini.contains("Column1"), qPrintable(ini));
     }
 
     // Sheets that cannot be burnt as they stand: the warning names why, the
