@@ -262,7 +262,8 @@ TEST_F(ScorvaleProgram, UnattendedRefusalsEndTheRun)
         Args args;
         const char* reason;
         const char* logLine = "";
-        std::vector<std::string> mediumSize = {};
+        std::vector<std::string> medium = {"CD-R"}; // the type and further insert arguments
+        bool eject = false;                         // the tray is opened before the run
     } rows[] = {
         // ChooseImage ignores a path that is not there: nothing is chosen.
         {"no image", {(dir / "none.iso").string(), "E", "-B", "-X"}, "You must select the disc image"},
@@ -275,12 +276,20 @@ TEST_F(ScorvaleProgram, UnattendedRefusalsEndTheRun)
         // The engine's preparation refuses a raw image larger than the disc.
         {"a raw image larger than the disc", {(dir / "large.img").string(), "E", "-B", "-X"},
          "Unknown format of the disc image: There is not enough space on the disc", "Prepare process failed (",
-         {"--size", "600000"}},
+         {"CD-R", "--size", "600000"}},
+        // The disc checks: nobody answers a prompt, the run ends.
+        {"no disc", {iso.string(), "E", "-B", "-X"}, "There is no disc in the drive.", "", {"CD-R"}, true},
+        {"a closed disc", {iso.string(), "E", "-B", "-X"}, "The disc is not empty.", "",
+         {"CD-R", "--from", iso.string(), "--closed"}},
+        {"a used rewritable disc", {iso.string(), "E", "-B", "-X"}, "The rewritable disc you inserted is not empty.",
+         "", {"CD-RW", "--from", iso.string()}},
     };
     fsys::copy_file(iso, dir / "large.img");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        insertMedium("CD-R", row.mediumSize);
+        insertMedium(row.medium.front(), {row.medium.begin() + 1, row.medium.end()});
+        if (row.eject)
+            ASSERT_EQ(vrec({"eject", recorder()}).exitCode, 0);
         const std::string before = vrec({"show", recorder()}).output;
         const ProgramResult result = burn(row.args);
         EXPECT_FALSE(result.timedOut) << "the run waited for an answer";
