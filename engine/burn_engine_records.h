@@ -325,12 +325,20 @@ struct TBurningOptions {
 struct TUDFOptions {
     TUDFVersion Version = uv102;
     TUDFPartitionType PartitionType = upPhysical;
+    // A BDMV/AVCHD disc: a UDF 2.50 or 2.60 project keeps its metadata
+    // partition and its mirror on a physical partition, as Blu-ray players
+    // need, whatever PartitionType holds.
+    bool IsAvchdDisc = false;
 };
 
 struct TISOInfo {
     TISOLevel Level = ilLevel1;
     bool AllowManyDirectories = false;
     bool AddSuffix = false;
+    // Primary-volume names keep their lower-case letters, and may hold up to
+    // 37 characters; false keeps the rule of the level.
+    bool AllowLowercaseNames = false;
+    bool AllowLongISO9660Names = false;
     QString SystemIdentifier;
     QString SetIdentifier;
     QString PublisherIdentifier;

@@ -347,6 +347,8 @@ jobs::DataBurnOptions dataBurnOptionsOf(const DataBurnSettings& s)
     o.level = s.iso.Level;
     o.allowManyDirectories = s.iso.AllowManyDirectories;
     o.addSuffix = s.iso.AddSuffix;
+    o.allowLowercaseNames = s.iso.AllowLowercaseNames;
+    o.allowLongIsoNames = s.iso.AllowLongISO9660Names;
     o.identifiers.system = s.iso.SystemIdentifier.toStdString();
     o.identifiers.volumeSet = s.iso.SetIdentifier.toStdString();
     o.identifiers.publisher = s.iso.PublisherIdentifier.toStdString();
@@ -358,6 +360,7 @@ jobs::DataBurnOptions dataBurnOptionsOf(const DataBurnSettings& s)
     o.volumeLabel = s.burning.VolumeLabel.toStdString();
     o.udfVersion = s.udf.Version;
     o.udfPartition = s.udf.PartitionType;
+    o.avchdDisc = s.udf.IsAvchdDisc;
     o.boot.enabled = sw.contains(osBootable);
     o.boot.image = s.burning.BootImage.toStdString();
     o.boot.bootIndicator = s.boot.BootIndicator;
