@@ -248,14 +248,15 @@ void Tfrm_Add::LoadAddDialogSettings()
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     const shell::IniDocument ini = shell::IniFile(settingsFile()).read();
     const QString& Section = profile_.section;
-    const long long view = ini.readInteger(Section, QStringLiteral("View"), 2);
+    const QString& ViewSection = profile_.viewSection.isEmpty() ? Section : profile_.viewSection;
+    const long long view = ini.readInteger(ViewSection, QStringLiteral("View"), 2);
     cb_View->blockSignals(true);
     cb_View->setCurrentIndex(view >= 0 && view <= 2 ? int(view) : -1);
     cb_View->blockSignals(false);
-    if (ini.value(Section, QStringLiteral("Height")))
-        resize(width(), int(ini.readInteger(Section, QStringLiteral("Height"), 600)));
-    if (ini.value(Section, QStringLiteral("Width")))
-        resize(int(ini.readInteger(Section, QStringLiteral("Width"), 800)), height());
+    if (ini.value(ViewSection, QStringLiteral("Height")))
+        resize(width(), int(ini.readInteger(ViewSection, QStringLiteral("Height"), 600)));
+    if (ini.value(ViewSection, QStringLiteral("Width")))
+        resize(int(ini.readInteger(ViewSection, QStringLiteral("Width"), 800)), height());
     if (cb_Filter != nullptr) {
         const long long filter = ini.readInteger(Section, QStringLiteral("Filter"), 0);
         const int index = filter >= 0 && filter < cb_Filter->count() ? int(filter) : 0;
@@ -275,13 +276,14 @@ void Tfrm_Add::SaveAddDialogSettings()
     const QString folder = path();
     const QSize size = frameGeometry().size();
     const QString& Section = profile_.section;
+    const QString& ViewSection = profile_.viewSection.isEmpty() ? Section : profile_.viewSection;
     shell::IniFile(settingsFile()).update([&](shell::IniDocument& ini) {
-        ini.writeInteger(Section, QStringLiteral("View"), view);
-        ini.setValue(Section, QStringLiteral("Path"), folder);
         if (cb_Filter != nullptr)
             ini.writeInteger(Section, QStringLiteral("Filter"), cb_Filter->currentIndex());
-        ini.writeInteger(Section, QStringLiteral("Height"), size.height());
-        ini.writeInteger(Section, QStringLiteral("Width"), size.width());
+        ini.setValue(Section, QStringLiteral("Path"), folder);
+        ini.writeInteger(ViewSection, QStringLiteral("View"), view);
+        ini.writeInteger(ViewSection, QStringLiteral("Height"), size.height());
+        ini.writeInteger(ViewSection, QStringLiteral("Width"), size.width());
     });
 }
 

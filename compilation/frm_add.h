@@ -36,6 +36,9 @@ struct AddDialogFilter {
 
 struct AddDialogProfile {
     QString section = QStringLiteral("Pyrovane - Data");
+    // The section of the view style and the size (View, Height, Width);
+    // empty: `section`. The media tool keeps them with the data tools'.
+    QString viewSection;
     QString caption; // empty: the data tools' "Add files and folders"
     std::vector<AddDialogFilter> filters; // none: every file is listed
 };

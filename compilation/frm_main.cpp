@@ -64,13 +64,14 @@ QString tr3(const char* section, const char* key, const char* def)
 
 // The open and save dialogs of compilation files. Qt's own dialog, so that it
 // looks the same on every desktop (and a test can answer it).
-void setUpListDialog(QFileDialog& dialog, const char* name, bool save)
+void setUpListDialog(QFileDialog& dialog, const char* name, bool save,
+                     const QStringList& filters = {QStringLiteral("Pyrovane File List (*.pvfl)")})
 {
     dialog.setObjectName(QLatin1String(name));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Pyrovane File List (*.pvfl)"));
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("pvfl"));
 }
 
@@ -393,21 +394,12 @@ void Tfrm_Main::FormShowTool()
     str_GB = tr3("Strings2", "GB", "GB");
     cb_Disc->blockSignals(true);
     cb_Disc->clear();
-    for (int i = 0; i < 7; ++i)
-        cb_Disc->addItem(discSizeName(i, str_MB, str_GB));
+    cb_Disc->addItems(discSizeItems());
     cb_Disc->blockSignals(false);
     Closesession1->setText(tr3("v14.1", "CloseSession", "Close session"));
-    QString caption;
-    if (CompilationType == QLatin1String("BOOT")) {
-        caption = tr3("v3.0", "BootDisc2", "Boot Disc");
-        cb_Disc->setCurrentIndex(0);
-        cb_FS->hide();
-    } else {
-        caption = tr3("v3.0", "Filbrook", "Filbrook");
-        cb_Disc->setCurrentIndex(1);
-        cb_FS->show();
-    }
-    setWindowTitle(caption + QStringLiteral(" - ") + QStringLiteral("Pyrovane Premium"));
+    cb_Disc->setCurrentIndex(firstDiscIndex());
+    cb_FS->setVisible(showsFileSystemChoice());
+    setWindowTitle(windowCaption());
     raise();
     TranslateMain();
     lbl_Current->clear();
@@ -418,6 +410,42 @@ void Tfrm_Main::FormShowTool()
     ShowSortArrow(fileList->header(), ColName, false);
     shell::applyThemeToCapacity(prg_Data, pnl_Note, programFolderPath(), Theme);
     FillList(str_GlobalPath);
+}
+
+QStringList Tfrm_Main::discSizeItems() const
+{
+    QStringList items;
+    for (int i = 0; i < 7; ++i)
+        items << discSizeName(i, str_MB, str_GB);
+    return items;
+}
+
+int Tfrm_Main::firstDiscIndex() const
+{
+    return CompilationType == QLatin1String("BOOT") ? 0 : 1;
+}
+
+QString Tfrm_Main::windowCaption() const
+{
+    const QString caption = CompilationType == QLatin1String("BOOT") ? tr3("v3.0", "BootDisc2", "Boot Disc")
+                                                                     : tr3("v3.0", "Filbrook", "Filbrook");
+    return caption + QStringLiteral(" - ") + QStringLiteral("Pyrovane Premium");
+}
+
+bool Tfrm_Main::showsFileSystemChoice() const
+{
+    return CompilationType != QLatin1String("BOOT");
+}
+
+int Tfrm_Main::capacityDiscIndex() const
+{
+    return std::max(0, cb_Disc->currentIndex());
+}
+
+int Tfrm_Main::capacityFsIndex() const
+{
+    // A boot disc is written as ISO 9660 whatever the hidden box holds.
+    return CompilationType == QLatin1String("BOOT") ? 1 : cb_FS->currentIndex();
 }
 
 void Tfrm_Main::ApplyDiscColor()
@@ -514,12 +542,17 @@ void Tfrm_Main::LoadFileList1Click()
     if (!askToSaveFirst())
         return;
     QFileDialog dlg_LoadFileList(this, Open1->text().remove(QStringLiteral("...")));
-    setUpListDialog(dlg_LoadFileList, "dlg_LoadFileList", false);
+    setUpListDialog(dlg_LoadFileList, "dlg_LoadFileList", false, listFileFilters());
     if (dlg_LoadFileList.exec() != QDialog::Accepted || dlg_LoadFileList.selectedFiles().isEmpty())
         return;
     const QString fileName = dlg_LoadFileList.selectedFiles().first();
     if (QFileInfo::exists(fileName))
-        LoadCompilation(fileName);
+        openListFile(fileName);
+}
+
+QStringList Tfrm_Main::listFileFilters() const
+{
+    return {QStringLiteral("Pyrovane File List (*.pvfl)")};
 }
 
 bool Tfrm_Main::LoadCompilation(const QString& FileName)
@@ -585,9 +618,8 @@ void Tfrm_Main::UpdateDiscUsage()
     in.totalFiles = xml_Compilation.int_TotalFiles;
     in.totalFolders = xml_Compilation.int_TotalFolders;
     in.usedOnDisc = int_UsedOnDisc;
-    in.discIndex = std::max(0, cb_Disc->currentIndex());
-    // A boot disc is written as ISO 9660 whatever the hidden box holds.
-    in.fsIndex = CompilationType == QLatin1String("BOOT") ? 1 : cb_FS->currentIndex();
+    in.discIndex = capacityDiscIndex();
+    in.fsIndex = capacityFsIndex();
     const DiscUsage u = computeDiscUsage(in, capacityTexts());
     showWheelUsage(prg_Data, u.percent, u.full, u.hint, DiscColor);
     lbl_Free->setText(u.freeText);
@@ -866,7 +898,7 @@ void Tfrm_Main::btn_AddClick()
             DroppedFiles = paths;
             AddFiles();
         },
-        this);
+        this, addDialogProfile());
     dialog.exec();
 }
 

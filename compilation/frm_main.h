@@ -8,6 +8,7 @@
 
 #include "compilation/compilation_list_model.h"
 #include "compilation/file_list_view.h"
+#include "compilation/frm_add.h"
 #include "compilation/model/adding_walk.h"
 #include "compilation/model/change_list.h"
 #include "compilation/model/compilation_tree.h"
@@ -107,7 +108,8 @@ public:
     static bool SortDescending;
 
     // --- Routines ---------------------------------------------------------------
-    void TranslateMain();
+    // The caption table; a tool with a table of its own replaces it.
+    virtual void TranslateMain();
     void FillList(const QString& Dir) override;
     // The spanning tool counts its discs here too.
     virtual void UpdateDiscUsage();
@@ -123,6 +125,10 @@ public:
     void LoadFileList1Click();
     // Loads a compilation file; false (with a message) when it is not one.
     bool LoadCompilation(const QString& FileName);
+    // What the open dialog lists, and what opening a chosen file does
+    // (a tool that also opens playlists routes them here).
+    virtual QStringList listFileFilters() const;
+    virtual void openListFile(const QString& FileName) { LoadCompilation(FileName); }
     void NewCompilation1Click();
     // The save question of New and Open; false when the user cancelled.
     bool askToSaveFirst();
@@ -133,10 +139,14 @@ public:
     // False for a tool that never continues a disc: it keeps no change list
     // and lets imported items be moved like its own.
     virtual bool continuesDiscs() const { return true; }
-    void drop_ListDrop(const QStringList& paths);
+    // Files dropped on the list; a tool that reads some of them itself
+    // (playlists) routes them first.
+    virtual void drop_ListDrop(const QStringList& paths);
     void tmr_AddTimer();
     void Paste1Click();
     void btn_AddClick();
+    // The add dialog's settings sections and file-type filter.
+    virtual AddDialogProfile addDialogProfile() const { return {}; }
     void SelectAll1Click();
     void Edit1Click();
     void mnu_PopupPopup();
@@ -173,6 +183,17 @@ public:
     virtual bool ImportSessionOnStart() { return true; }
 
 protected:
+    // The disc sizes of cb_Disc, the one chosen first, the window caption
+    // and whether the file-system choice is shown, as the window is shown.
+    virtual QStringList discSizeItems() const;
+    virtual int firstDiscIndex() const;
+    virtual QString windowCaption() const;
+    virtual bool showsFileSystemChoice() const;
+    // The capacity display's entry of the shared disc-size table and its
+    // file-system overhead (index of cb_FS's items).
+    virtual int capacityDiscIndex() const;
+    virtual int capacityFsIndex() const;
+
     void FormShowTool() override;
     void StartWithPath() override;
     void ApplyDiscColor() override;

@@ -284,6 +284,23 @@ void Tfrm_Options::FormCreate()
         grid->setRowStretch(6, 1);
     }
 
+    // DVD-Video page.
+    tab_Video = new QWidget;
+    {
+        auto* grid = new QGridLayout(tab_Video);
+        cb_NTSC = new QComboBox(tab_Video);
+        cb_NTSC->setObjectName(QStringLiteral("cb_NTSC"));
+        cb_NTSC->addItems({QStringLiteral("NTSC"), QStringLiteral("PAL")});
+        chk_Video = new QCheckBox(tr3("v16.5", "DVDvideo", "Use standard DVD-Video resolution")
+                                      + QStringLiteral(" (720x480)"),
+                                  tab_Video);
+        chk_Video->setObjectName(QStringLiteral("chk_Video"));
+        grid->addWidget(cb_NTSC, 0, 0);
+        grid->addWidget(chk_Video, 1, 0, 1, 2);
+        grid->setColumnStretch(1, 1);
+        grid->setRowStretch(2, 1);
+    }
+
     // Labels page.
     tab_Labels = new QWidget;
     {
@@ -331,6 +348,7 @@ void Tfrm_Options::FormCreate()
     }
 
     pc_Main->addTab(tab_Burn, tr3("Settings", "Burn", "Burn"));
+    pc_Main->addTab(tab_Video, QStringLiteral("DVD-Video"));
     pc_Main->addTab(tab_Boot, tr3("Settings", "Boot", "Boot"));
     pc_Main->addTab(tab_ISO, QStringLiteral("ISO"));
     pc_Main->addTab(tab_UDF, QStringLiteral("UDF"));
@@ -370,6 +388,8 @@ void Tfrm_Options::FormCreate()
             pc_Main->setTabVisible(pc_Main->indexOf(page), false);
     pc_Main->setTabVisible(pc_Main->indexOf(tab_Dates), profile.hasDatesPage);
     pc_Main->setTabVisible(pc_Main->indexOf(tab_Labels), profile.hasLabelsPage);
+    pc_Main->setTabVisible(pc_Main->indexOf(tab_Video), profile.hasVideoPage && profile.showVideoPage);
+    chk_Finalize->setVisible(profile.hasFinalize);
     chk_Multilabel->setVisible(profile.hasMultiLabel);
     chk_Log->setVisible(profile.hasLogFile);
     lbl_Temp->setVisible(profile.hasLogFile);
@@ -448,6 +468,8 @@ void Tfrm_Options::FormShow()
     txt_VolumeSet->setText(o.VolumeSet);
     txt_SystemID->setText(o.SystemID);
     txt_DiscName->setText(o.str_DiscTitle);
+    cb_NTSC->setCurrentIndex(dvdModeIsNtsc(o.int_Pal) ? 0 : 1);
+    chk_Video->setChecked(o.bool_DVDVideo);
 
     chk_AutoBootClick();
     chk_AutoISOClick();
@@ -543,6 +565,8 @@ void Tfrm_Options::btn_DefaultClick()
     chk_AutoUDFClick();
     chk_CustomClick();
     txt_Copies->setText(QStringLiteral("1"));
+    cb_NTSC->setCurrentIndex(0);
+    chk_Video->setChecked(false);
 }
 
 void Tfrm_Options::showError(const QString& text, QWidget* field)
@@ -615,6 +639,11 @@ void Tfrm_Options::btn_OKClick()
     o.SystemID = txt_SystemID->text();
     if (hasCopies)
         o.int_Copies = int(*copies);
+    // The page's TV system changes that of the DVD mode; its aspect stays.
+    if (main_.optionsProfile().hasVideoPage) {
+        o.int_Pal = dvdModeWithTvSystem(o.int_Pal, cb_NTSC->currentIndex() == 0);
+        o.bool_DVDVideo = chk_Video->isChecked();
+    }
 
     IniFile file(platform::settingsFolder() / "pyrovane.ini");
     const OptionsProfile profile = main_.optionsProfile();

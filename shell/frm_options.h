@@ -50,6 +50,7 @@ public:
     QWidget* tab_ISO = nullptr;
     QWidget* tab_UDF = nullptr;
     QWidget* tab_Dates = nullptr;
+    QWidget* tab_Video = nullptr; // DVD-Video: the TV system and the frame size
     QWidget* tab_Labels = nullptr;
     QPushButton* btn_OK = nullptr;
     QPushButton* btn_Cancel = nullptr;
@@ -111,6 +112,9 @@ public:
     QTimeEdit* dt_Modified2 = nullptr;
     QDateEdit* dt_Accessed = nullptr;
     QTimeEdit* dt_Accessed2 = nullptr;
+
+    QComboBox* cb_NTSC = nullptr; // "NTSC", "PAL"
+    QCheckBox* chk_Video = nullptr;
 
     QLabel* lbl_DiscName = nullptr;
     QLineEdit* txt_DiscName = nullptr;

@@ -63,7 +63,8 @@ void readOptions(const IniDocument& ini, const OptionsProfile& profile, const QD
     o.date_CustomAccessed = ini.readDateTime(s, QStringLiteral("Accessed"), now);
     o.BurnProof = ini.readBool(s, QStringLiteral("BurnProof"), true);
     o.Eject = ini.readBool(s, QStringLiteral("Eject"), true);
-    o.Finalize = ini.readBool(s, profile.finalizeKey, profile.finalizeDefault);
+    if (profile.hasFinalize)
+        o.Finalize = ini.readBool(s, profile.finalizeKey, profile.finalizeDefault);
     o.Verify = ini.readBool(s, QStringLiteral("Verify"), false);
     o.OPC = ini.readBool(s, QStringLiteral("OPC"), true);
 
@@ -99,6 +100,10 @@ void readOptions(const IniDocument& ini, const OptionsProfile& profile, const QD
     const long long cache = ini.readInteger(s, QStringLiteral("Cache"), 128);
     o.Buffer = (cache < 0 || cache > std::numeric_limits<std::uint32_t>::max())
         ? 128u : std::uint32_t(cache);
+    if (profile.hasVideoPage) {
+        o.int_Pal = readInt(ini, s, QStringLiteral("PAL"), 0);
+        o.bool_DVDVideo = ini.readBool(s, QStringLiteral("ResizeVideo"), true);
+    }
 }
 
 void writeOptions(IniDocument& ini, const OptionsProfile& profile, const ToolOptions& o)
@@ -117,7 +122,8 @@ void writeOptions(IniDocument& ini, const OptionsProfile& profile, const ToolOpt
     if (profile.hasLogFile)
         ini.writeBool(s, QStringLiteral("LogFile"), o.LogFile);
     if (profile.hasBurnPage) {
-        ini.writeBool(s, profile.finalizeKey, o.Finalize);
+        if (profile.hasFinalize)
+            ini.writeBool(s, profile.finalizeKey, o.Finalize);
         ini.writeBool(s, QStringLiteral("Verify"), o.Verify);
         ini.writeBool(s, QStringLiteral("OPC"), o.OPC);
         ini.writeBool(s, QStringLiteral("BurnProof"), o.BurnProof);
@@ -159,6 +165,10 @@ void writeOptions(IniDocument& ini, const OptionsProfile& profile, const ToolOpt
     if (profile.hasBurnPage) {
         ini.writeInteger(s, QStringLiteral("Cache"), o.Buffer);
         ini.writeBool(s, QStringLiteral("LowSpeed"), o.bool_LowSpeed);
+    }
+    if (profile.hasVideoPage) {
+        ini.writeInteger(s, QStringLiteral("PAL"), o.int_Pal);
+        ini.writeBool(s, QStringLiteral("ResizeVideo"), o.bool_DVDVideo);
     }
 }
 
@@ -209,6 +219,17 @@ void writeWindowGeometry(IniDocument& ini, const QString& section, const WindowS
     for (int i = 0; i < std::min(columnCount, 4); ++i)
         if (w.columns[size_t(i)])
             ini.writeInteger(section, QStringLiteral("Column%1").arg(i + 1), *w.columns[size_t(i)]);
+}
+
+bool dvdModeIsNtsc(int intPal)
+{
+    return intPal == 2 || intPal == 3;
+}
+
+int dvdModeWithTvSystem(int intPal, bool ntsc)
+{
+    const bool fourByThree = intPal == 1 || intPal == 3;
+    return (ntsc ? 2 : 0) + (fourByThree ? 1 : 0);
 }
 
 QString colorText(std::uint32_t color)

@@ -61,6 +61,11 @@ struct ToolOptions {
     QString str_DiscTitle = QStringLiteral("%time%_%dd%%mm%%yyyy%");
     int int_Copies = 1; // never stored
     int int_Copy = 0;
+    // The DVD-Video tool's DVD mode ([Pyrovane] PAL): 0 PAL 16:9, 1 PAL 4:3,
+    // 2 NTSC 16:9, 3 NTSC 4:3; and its ResizeVideo key, which is stored but
+    // changes nothing (conversions always make the standard frame size).
+    int int_Pal = 0;
+    bool bool_DVDVideo = true;
 };
 
 } // namespace pyrovane::shell
@@ -76,12 +81,16 @@ struct OptionsProfile {
     bool blurayUdfKeys = false;         // UDF choice written as BDUDFVersion / BDUDFPartition
     bool hasBurnPage = true;            // burning keys, Cache and LowSpeed are written
     bool hasCopies = true;              // the options dialog offers a number of copies
+    bool hasFinalize = true;            // the finalize switch is read, written and offered
     bool hasFileSystemPages = true;     // the boot, ISO and UDF keys and pages
     bool hasDatesPage = true;           // the Dates keys are written and their page shown
     bool hasLabelsPage = true;          // the disc-label and volume-text keys and their page
     QString finalizeKey = QStringLiteral("Finalize"); // key of the finalize switch
     bool finalizeDefault = false;       // its value when missing, and Default's
     bool defaultResetsCache = true;     // Default puts the cache size back to 128 MB
+    bool hasVideoPage = false;          // PAL (int_Pal) and ResizeVideo are read and written
+    bool showVideoPage = false;         // the DVD-Video page is shown (a conversion is chosen)
+    bool storesFileSystem = true;       // [Pyrovane] FS is kept with the window keys
 };
 
 } // namespace pyrovane::shell
@@ -134,5 +143,12 @@ void writeWindowSettings(IniDocument& ini, const QString& windowSection,
 
 // The colour as stored: "$" and eight upper-case hexadecimal digits.
 QString colorText(std::uint32_t color);
+
+// The TV system of a DVD mode (int_Pal): 2 and 3 are NTSC, every other value
+// PAL, as such a value converts.
+bool dvdModeIsNtsc(int intPal);
+// The DVD mode with its TV system set and its aspect kept (4:3 for 1 and 3,
+// 16:9 for every other value).
+int dvdModeWithTvSystem(int intPal, bool ntsc);
 
 } // namespace pyrovane::shell

@@ -313,7 +313,7 @@ void ToolMainWindow::LoadWindowSettings()
     applyWindowGeometry(w, 4);
     int_RememberedDevice = w.device;
     bool_LowSpeed = w.lowSpeed;
-    if (cb_FS != nullptr) {
+    if (cb_FS != nullptr && optionsProfile().storesFileSystem) {
         cb_FS->setCurrentIndex(w.fs < cb_FS->count() ? w.fs : 0);
         if (cb_FS->currentIndex() < 0 && cb_FS->count() > 0)
             cb_FS->setCurrentIndex(0);
@@ -372,9 +372,15 @@ void ToolMainWindow::SaveSettings()
     w.device = cb_Drive->currentIndex();
     w.fs = cb_FS != nullptr ? cb_FS->currentIndex() : 0;
     w.discColor = DiscColor;
+    const OptionsProfile profile = optionsProfile();
+    const bool storesFs = cb_FS != nullptr && profile.storesFileSystem;
     IniFile file(settingsFilePath());
     if (!file.update([&](IniDocument& doc) {
-            writeWindowSettings(doc, windowSection(), w, columns, cb_FS != nullptr);
+            writeWindowSettings(doc, windowSection(), w, columns, storesFs);
+            // The DVD mode chosen last is kept with the window, as the
+            // mode dialog sets it outside the options dialog.
+            if (profile.hasVideoPage)
+                doc.writeInteger(kMainSection, QStringLiteral("PAL"), int_Pal);
         }))
         std::fprintf(stderr, "Pyrovane: settings not saved: %s\n", file.error().toLocal8Bit().constData());
 }

@@ -118,7 +118,7 @@ void BurnRoad::BeforeBurn()
                 return false;
             return insertPrompt(message, burnText("v5.2", ikey, itext) + QStringLiteral("\n\n") + required);
         };
-        switch (checkBeforeBurn(in)) {
+        switch (checkMedium(in)) {
         case BurnCheck::Start:
             break;
         case BurnCheck::InsertNoDisc:
@@ -151,7 +151,7 @@ void BurnRoad::BeforeBurn()
             if (stopUnattendedRun(burnText("Messages", "RWErase", "The rewritable disc you inserted is not empty.")))
                 return;
             if (!askErase()) {
-                if (boot && w_.int_Copy > 0)
+                if (w_.int_Copy > 0 && endsCopyWhenEraseRefused())
                     FinishBurn();
                 return;
             }
@@ -160,6 +160,11 @@ void BurnRoad::BeforeBurn()
         break;
     }
     startDiscWriting();
+}
+
+bool BurnRoad::endsCopyWhenEraseRefused() const
+{
+    return w_.CompilationType == QLatin1String("BOOT");
 }
 
 void BurnRoad::afterEraseCommand()

@@ -135,6 +135,13 @@ int applyBurnOptions(const shell::ToolOptions& f, bool bootMode, FsChoice fs, En
         iso.AddSuffix = f.Ext;
     }
 
+    copyVolumeDescriptorTexts(f, iso);
+
+    return maxNameChars(projectTypeFor(bootMode, fs), e);
+}
+
+void copyVolumeDescriptorTexts(const shell::ToolOptions& f, TISOInfo& iso)
+{
     copyIfSet(f.Abstr, iso.AbstractFileIdentifier);
     copyIfSet(f.App, iso.ApplicationIdentifier);
     copyIfSet(f.Bibl, iso.BiblioIdentifier);
@@ -143,8 +150,6 @@ int applyBurnOptions(const shell::ToolOptions& f, bool bootMode, FsChoice fs, En
     copyIfSet(f.Publisher, iso.PublisherIdentifier);
     copyIfSet(f.VolumeSet, iso.SetIdentifier);
     copyIfSet(f.SystemID, iso.SystemIdentifier);
-
-    return maxNameChars(projectTypeFor(bootMode, fs), e);
 }
 
 int maxNameChars(TProjectType type, const EngineOptionSet& e)

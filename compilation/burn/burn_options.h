@@ -38,6 +38,10 @@ engine::TProjectType projectTypeFor(bool bootMode, FsChoice fs);
 int applyBurnOptions(const shell::ToolOptions& fields, bool bootMode, FsChoice fs,
                      EngineOptionSet& engine, bool fileSystemsInBootMode = false);
 
+// The eight volume-descriptor texts that are not empty go to the engine;
+// an empty one leaves the engine's text as it is.
+void copyVolumeDescriptorTexts(const shell::ToolOptions& fields, engine::TISOInfo& iso);
+
 // Name limit for the names written with a project type and options.
 int maxNameChars(engine::TProjectType type, const EngineOptionSet& engine);
 

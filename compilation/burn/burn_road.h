@@ -48,8 +48,9 @@ public:
     ~BurnRoad() override;
 
     // --- Option mapping ------------------------------------------------
-    // Hands the option fields to the engine; sets int_MaxChars.
-    void ApplyBurnOptions();
+    // Hands the option fields to the engine; sets int_MaxChars. A tool
+    // with engine options of its own maps them instead.
+    virtual void ApplyBurnOptions();
     int int_MaxChars = 0;
 
     // --- Commands ---------------------------------------------------------
@@ -81,7 +82,18 @@ public:
 
 protected:
     void StartBurn() override;
+    // The log head of a job's first disc (writeLogHead), then the line of
+    // the disc in hand with the start of its clock (writeDiscLine).
     void writeDiscHeader(engine::TProjectType type);
+    void writeLogHead(engine::TProjectType type);
+    void writeDiscLine();
+    // The head's third line: the medium, file systems and speed.
+    virtual QString logHeadMediumLine(engine::TProjectType type) const;
+    // What the checks before a disc decide from the medium read.
+    virtual BurnCheck checkMedium(const BurnCheckInput& input) const { return checkBeforeBurn(input); }
+    // Whether a refused erase before a further copy ends that copy (the
+    // next one is asked for) rather than the job.
+    virtual bool endsCopyWhenEraseRefused() const;
     // The UDF choice and the Joliet and Rock Ridge switches apply to a boot
     // compilation too (the spanning tool's engine options).
     bool fileSystemsInBootMode_ = false;

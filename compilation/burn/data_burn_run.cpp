@@ -137,22 +137,36 @@ void BurnRoad::StartBurn()
     startWriting();
 }
 
-// The log header of a job's first disc, then the line of the disc in hand.
 void BurnRoad::writeDiscHeader(TProjectType type)
 {
+    writeLogHead(type);
+    writeDiscLine();
+}
+
+QString BurnRoad::logHeadMediumLine(TProjectType type) const
+{
     TBurnEngine& sdk = *w_.sdk_Burner;
-    const EngineOptionSet options = EngineOptionSet::of(sdk);
+    return QStringLiteral("%1, %2, %3 %4")
+        .arg(w_.DiscType(), fileSystemText(type, EngineOptionSet::of(sdk)))
+        .arg(sdk.GetBurnSpeed())
+        .arg(w_.str_KBS);
+}
+
+void BurnRoad::writeLogHead(TProjectType type)
+{
     w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Reset);
     // The head opens a job's log: its first copy. (An unattended start may
     // have logged the sources it could not add before the job began.)
     if (w_.int_Copy == 0 || w_.mem_MainLog->document()->isEmpty()) {
         w_.AddToLog(w_.windowTitle());
         w_.AddToLog(w_.cb_Drive->currentText());
-        w_.AddToLog(QStringLiteral("%1, %2, %3 %4")
-                        .arg(w_.DiscType(), fileSystemText(type, options))
-                        .arg(sdk.GetBurnSpeed())
-                        .arg(w_.str_KBS));
+        w_.AddToLog(logHeadMediumLine(type));
     }
+}
+
+void BurnRoad::writeDiscLine()
+{
+    TBurnEngine& sdk = *w_.sdk_Burner;
     w_.str_AverageSpeed = sdk.SpeedToText(sdk.GetBurnSpeed());
     w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Writing);
     w_.StartElapsedTime();

@@ -7,15 +7,20 @@ namespace pyrovane::compilation {
 
 using namespace pyrovane::engine;
 
-namespace {
-
-bool mediumBlank(const MediumFacts& m)
+bool discIsBlank(const MediumFacts& m)
 {
     return shell::isBlankDisc({m.mediumTypeCode, m.statusEmpty, m.usedBytes,
                                m.track1Iso || m.track1Joliet || m.track1Udf});
 }
 
-} // namespace
+BurnCheck checkBlankDisc(const MediumFacts& m)
+{
+    if (m.noDisc)
+        return BurnCheck::InsertNoDisc;
+    if (discIsBlank(m))
+        return BurnCheck::Start;
+    return shell::isErasable(m.mediumTypeCode) ? BurnCheck::AskErase : BurnCheck::InsertNotWritable;
+}
 
 int mediumSpeedUnit(const MediumFacts& m)
 {
@@ -69,7 +74,7 @@ BurnCheck checkBeforeBurn(const BurnCheckInput& in)
 
     if (!in.bootImageExists)
         return BurnCheck::NoBootImage;
-    if (mediumBlank(m))
+    if (discIsBlank(m))
         return BurnCheck::Start;
     return shell::isErasable(m.mediumTypeCode) ? BurnCheck::AskErase
                                               : BurnCheck::InsertNotEmpty;

@@ -45,6 +45,17 @@ struct BurnCheckInput {
 
 BurnCheck checkBeforeBurn(const BurnCheckInput& input);
 
+// A disc that holds nothing: a rewritable disc of the overwritable group
+// when its first track holds no file system the suite writes (its status
+// always reads complete), any other disc when it is empty or holds no
+// bytes. The tools that write new discs only (spanning, media) ask for one.
+bool discIsBlank(const MediumFacts& medium);
+
+// The checks of a tool that writes new discs only: a blank disc is written,
+// a rewritable one that holds data may be erased first, any other is
+// refused as not writable.
+BurnCheck checkBlankDisc(const MediumFacts& medium);
+
 // KB/s of 1x for the medium: 150 for CDs, 4495 for Blu-ray, else 1385.
 int mediumSpeedUnit(const MediumFacts& medium);
 

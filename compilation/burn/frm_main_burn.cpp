@@ -103,7 +103,7 @@ void Tfrm_MainBurn::refillList()
 
 void Tfrm_MainBurn::cb_DriveChange()
 {
-    changeRecorder(*this, road_->readDisc, discSizeIndex());
+    changeRecorder(*this, road_->readDisc, writeSpeedDiscIndex());
 }
 
 BurnPanel Tfrm_MainBurn::burnPanel()

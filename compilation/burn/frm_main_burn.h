@@ -53,6 +53,9 @@ public:
     void addImportedTotals(int64_t folders, int64_t files) override;
 
 protected:
+    // The entry of the fixed speed lists shown without a disc (the disc
+    // size by default).
+    virtual int writeSpeedDiscIndex() const { return discSizeIndex(); }
     // A tool with a road of its own (the spanning tool) hands it in here.
     using RoadFactory = std::function<std::unique_ptr<BurnRoad>(BurnHost&, QObject*)>;
     Tfrm_MainBurn(QWidget* parent, const RoadFactory& makeRoad);

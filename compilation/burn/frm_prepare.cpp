@@ -67,6 +67,11 @@ Tfrm_Prepare::Tfrm_Prepare(QWidget* owner, PrepareJob job)
     strip->addWidget(btn_Cancel);
     column->addWidget(pnl_Bottom);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Prepare::btn_CancelClick);
+    if (!job_.cancellable) {
+        pnl_Bottom->hide();
+        btn_Cancel->setEnabled(false);
+        setFixedSize(350, 64);
+    }
 
     const PrepareWalk::LogLine log = [this](const QString& line, shell::TColor colour) {
         errors_ = walk_->errors();
@@ -230,8 +235,9 @@ PrepareOutcome runPrepare(shell::ToolMainWindow& owner, engine::TBurnEngine& sdk
             if (colour == shell::clLogRed)
                 owner.EchoUnattended(line);
         };
+    const bool walk = !job.prepareOnly;
     Tfrm_Prepare prepare(&owner, std::move(job));
-    prepare.b_AddData = true;
+    prepare.b_AddData = walk;
     prepare.exec();
     return PrepareOutcome{prepare.bool_CancelPrepare, prepare.int_PrepareErrors};
 }

@@ -55,6 +55,11 @@ struct PrepareJob {
     std::function<std::unique_ptr<TreeWalk>(const PrepareWalk::LogLine&)> makeWalk;
     // The walk is all: the window closes after it without the prepare step.
     bool walkOnly = false;
+    // No walk: the project was filled by the caller and is only laid out.
+    bool prepareOnly = false;
+    // The window offers Cancel while it walks; without it the window shows
+    // its progress text only and cannot be stopped.
+    bool cancellable = true;
 };
 
 // The walk's date settings from a tool's options, with its name limit.

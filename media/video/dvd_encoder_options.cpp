@@ -1,5 +1,7 @@
 #include "media/video/dvd_encoder_options.h"
 
+#include "shell/settings.h"
+
 #include <QStringList>
 
 namespace pyrovane::vidorra {
@@ -86,7 +88,7 @@ QString dvdEncoderOptions(int intPal)
 
 bool isNtscMode(int intPal)
 {
-    return intPal == 2 || intPal == 3;
+    return shell::dvdModeIsNtsc(intPal);
 }
 
 std::optional<DvdEncodeSettings> parseEncoderOptions(const QString& options, QString* error)

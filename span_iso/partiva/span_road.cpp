@@ -50,13 +50,6 @@ private:
 
 } // namespace
 
-bool spanDiscIsBlank(const compilation::MediumFacts& m)
-{
-    if (shell::isOverwritable(m.mediumTypeCode))
-        return !m.track1Iso && !m.track1Joliet && !m.track1Udf;
-    return m.statusEmpty || m.usedBytes == 0;
-}
-
 SpanRoad::SpanRoad(Tfrm_Main& main, compilation::BurnHost& host, QObject* parent)
     : BurnRoad(host, parent), m_(main)
 {
@@ -146,7 +139,7 @@ void SpanRoad::BeforeBurn()
             continue;
         }
         m_.MediumSpeedUnit = static_cast<uint16_t>(compilation::mediumSpeedUnit(medium));
-        if (!spanDiscIsBlank(medium)) {
+        if (!compilation::discIsBlank(medium)) {
             if (stopUnattendedRun(burnText("Messages", "NotEmpty", "The disc is not empty.")))
                 return;
             if (!insertPrompt(burnText("Messages", "NotEmpty", "The disc is not empty."),

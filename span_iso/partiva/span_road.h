@@ -12,11 +12,6 @@ namespace pyrovane::partiva {
 
 class Tfrm_Main;
 
-// A disc of the set must be blank: a rewritable disc counts as blank when
-// its first track holds no file system the suite writes; any other disc
-// when it is empty or holds no bytes.
-bool spanDiscIsBlank(const compilation::MediumFacts& medium);
-
 class SpanRoad : public compilation::BurnRoad {
     Q_OBJECT
 public:
