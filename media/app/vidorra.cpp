@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "media/media_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Vidorra");
+    return pyrovane::shell::runToolProgram<pyrovane::vidorra::Tfrm_Main>(argc, argv, "Vidorra");
 }

@@ -7,6 +7,8 @@
 #include "compilation/burn/frm_main_burn.h"
 #include "shell/frm_insert.h"
 #include "tests/support/modal_answerer.h"
+#include "tests/support/qt_tools.h"
+#include "tests/support/window_sandbox.h"
 #include "tests/support/task_bar_record.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,84 +35,21 @@
 
 using namespace pyrovane::compilation;
 using pyrovane::test::Answerer;
+using pyrovane::test::Command;
+using pyrovane::test::filesOf;
+using pyrovane::test::qpath;
+using pyrovane::test::run;
 namespace fsys = std::filesystem;
 
 namespace {
 
-QString qpath(const fsys::path& p)
-{
-    return QString::fromStdString(p.string());
-}
-
-struct Command {
-    int exitCode = -1;
-    QString out;
-};
-
-Command run(const QString& program, const QStringList& args, int timeoutMs = 60000)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    Command c;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return c;
-    }
-    c.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    c.out = QString::fromUtf8(p.readAll());
-    return c;
-}
-
-// Files of a folder tree: relative path (lower case, "/" joined) -> bytes.
-std::map<QString, QByteArray> filesOf(const QString& root)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        files[QDir(root).relativeFilePath(path).toLower()] = f.readAll();
-    }
-    return files;
-}
-
-class Sandbox {
+class Sandbox : public pyrovane::test::WindowSandbox {
 public:
-    Sandbox()
-    {
-        fsys::create_directories(appData);
-        fsys::create_directories(recorders);
-        qputenv("APPDATA", appData.string().c_str());
-        qputenv("PYROVANE_VIRTUAL_RECORDERS", recorders.string().c_str());
-        settings("Eject=0\nSleep=0\n");
-    }
-    ~Sandbox()
-    {
-        qunsetenv("APPDATA");
-        qunsetenv("PYROVANE_VIRTUAL_RECORDERS");
-    }
-
-    void settings(const std::string& lines)
-    {
-        pyrovane::test::writeFile(appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\n" + lines);
-    }
-
-    bool vrec(const QStringList& args, QString* out = nullptr)
-    {
-        const Command c = run(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), args);
-        if (out)
-            *out = c.out;
-        if (c.exitCode != 0)
-            qWarning().noquote() << "pyrovane-vrec" << args.join(' ') << "failed:" << c.out;
-        return c.exitCode == 0;
-    }
+    Sandbox() : WindowSandbox("pyrovane-burnroad") {}
 
     bool recorder(const QString& name, const QString& type)
     {
-        return vrec({"create", qpath(recorders), name}) && vrec({"insert", qpath(recorders / name.toStdString()), type});
+        return vrec({"create", qpath(recorders), name}) && vrec({"insert", recorderPath(name), type});
     }
 
     // Recorder E with a medium of `type` holding one session that xorriso
@@ -121,21 +60,7 @@ public:
         return run("xorriso", {"-as", "mkisofs", "-quiet", "-J", "-R", "-V", "FIRST", "-o", image,
                                qpath(content)}).exitCode == 0
                && vrec({"create", qpath(recorders), "E"})
-               && vrec({"insert", qpath(recorders / "E"), type, "--from", image});
-    }
-
-    QString show(const QString& name)
-    {
-        QString out;
-        vrec({"show", qpath(recorders / name.toStdString())}, &out);
-        return out;
-    }
-
-    // The medium as an image file, for the independent readers.
-    QString exportImage(const QString& name)
-    {
-        const QString image = qpath(dir / (name.toStdString() + ".img"));
-        return vrec({"export", qpath(recorders / name.toStdString()), image}) ? image : QString();
+               && vrec({"insert", recorderPath("E"), type, "--from", image});
     }
 
     // A small tree of sources.
@@ -147,15 +72,6 @@ public:
         pyrovane::test::writeFile(src / "docs/deep/empty.dat", "");
         return qpath(src);
     }
-
-    QString logText() const
-    {
-        return QString::fromStdString(pyrovane::test::readFile(appData / "Pyrovane/Pyrovane/log.txt"));
-    }
-
-    pyrovane::test::TempDir dir{"pyrovane-burnroad"};
-    fsys::path appData = dir / "appdata";
-    fsys::path recorders = dir / "rec";
 };
 
 // Extracts an image with 7z.
@@ -164,7 +80,7 @@ std::map<QString, QByteArray> extract(const QString& image, const QString& into)
     const Command c = run(QStringLiteral("7z"), {"x", "-y", "-o" + into, image});
     if (c.exitCode != 0)
         qWarning().noquote() << "7z failed:" << c.out;
-    return filesOf(into);
+    return filesOf(into, true);
 }
 
 // The start sector of the last session `pyrovane-vrec show` lists.
@@ -277,7 +193,7 @@ private slots:
         const QString image = box.exportImage("E");
         QVERIFY(!image.isEmpty());
         const auto onDisc = extract(image, qpath(box.dir / "out"));
-        const auto expected = filesOf(src);
+        const auto expected = filesOf(src, true);
         QStringList names;
         for (const auto& [path, bytes] : onDisc)
             names << path;
@@ -340,7 +256,7 @@ private slots:
         run("xorriso", {"-load", "sbsector", QString::number(lastSessionStart(show)),
                                             "-indev", "stdio:" + image, "-osirrox", "on", "-extract", "/",
                                             qpath(box.dir / "out2")});
-        const auto extracted = filesOf(qpath(box.dir / "out2"));
+        const auto extracted = filesOf(qpath(box.dir / "out2"), true);
         QCOMPARE(extracted.size(), size_t(2));
         QCOMPARE(extracted.at("old/a.txt"), QByteArray("old file\n"));
         QCOMPARE(extracted.at("new/b.txt"), QByteArray("new file\n"));

@@ -9,6 +9,7 @@
 #include "span_iso/partiva/partiva_main.h"
 #include "span_iso/partiva/span_road.h"
 #include "tests/support/modal_answerer.h"
+#include "tests/support/qt_tools.h"
 #include "tests/support/task_bar_record.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,54 +38,13 @@
 using namespace pyrovane::partiva;
 using pyrovane::compilation::CompilationTree;
 using pyrovane::test::Answerer;
+using pyrovane::test::Command;
+using pyrovane::test::qpath;
+using pyrovane::test::run;
+using pyrovane::test::ShowWatcher;
 namespace fsys = std::filesystem;
 
 namespace {
-
-QString qpath(const fsys::path& p) { return QString::fromStdString(p.string()); }
-
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    const bool finished = p.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
-}
-
-std::map<QString, QByteArray> filesOf(const QString& root)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        files[QDir(root).relativeFilePath(path).toLower()] = f.readAll();
-    }
-    return files;
-}
-
-
-// Calls back when a widget is about to be shown, before its own show event.
-class ShowWatcher : public QObject {
-public:
-    explicit ShowWatcher(std::function<void(QObject*)> onShow) : onShow_(std::move(onShow))
-    {
-        qApp->installEventFilter(this);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show)
-            onShow_(o);
-        return false;
-    }
-
-private:
-    std::function<void(QObject*)> onShow_;
-};
 
 } // namespace
 
@@ -97,11 +57,10 @@ class PartivaWindowTest : public QObject {
 
     bool vrec(const QStringList& args)
     {
-        int code = -1;
-        const QString out = run(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), args, &code);
-        if (code != 0)
-            qWarning().noquote() << "pyrovane-vrec" << args.join(' ') << out;
-        return code == 0;
+        const Command c = run(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), args);
+        if (c.exitCode != 0)
+            qWarning().noquote() << "pyrovane-vrec" << args.join(' ') << c.out;
+        return c.exitCode == 0;
     }
     QString recorder() { return qpath(recorders / "E"); }
 
@@ -110,7 +69,7 @@ class PartivaWindowTest : public QObject {
     QStringList xorrisoFiles(const QString& image)
     {
         const QString out = run("xorriso", {"-abort_on", "FATAL", "-indev", "stdio:" + image, "-find", "/",
-                                            "-type", "f"});
+                                            "-type", "f"}).out;
         QStringList files;
         for (const QString& line : out.split('\n'))
             if (line.startsWith("'/"))
@@ -302,10 +261,8 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(xorrisoFiles(images[i]), expected[i]);
             const QString out = qpath(dir / QString("x%1").arg(i).toStdString());
-            int code = -1;
-            run("7z", {"x", "-y", "-o" + out, images[i]}, &code);
-            QCOMPARE(code, 0);
-            for (const auto& [path, bytes] : filesOf(out)) {
+            QCOMPARE(run("7z", {"x", "-y", "-o" + out, images[i]}).exitCode, 0);
+            for (const auto& [path, bytes] : pyrovane::test::filesOf(out, true)) {
                 QVERIFY2(!all.count(fsys::path(path.toStdString()).filename().string().c_str()),
                          qPrintable(path + " is on two discs"));
                 all[QString::fromStdString(fsys::path(path.toStdString()).filename().string())] = bytes;
@@ -538,7 +495,7 @@ private slots:
         QCOMPARE(log.count("] 2 files"), 3);
         QCOMPARE(log.count("Done."), 3);
         QCOMPARE(log.count("Burn process"), 0);
-        QVERIFY(run(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), {"show", recorder()}).contains("status blank"));
+        QVERIFY(run(QStringLiteral(PYROVANE_PROGRAM_DIR "/pyrovane-vrec"), {"show", recorder()}).out.contains("status blank"));
         w.close();
     }
 };

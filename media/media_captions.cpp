@@ -1,0 +1,68 @@
+#include "media/media_captions.h"
+
+namespace pyrovane::vidorra {
+
+const std::vector<CaptionRow>& mainCaptionTable()
+{
+    static const std::vector<CaptionRow> table = {
+        {"v6.0", "Prooflin", "Verify disc", {{"chk_Verify"}}},
+        {"v8.9", "Shutdown", "Shutdown when done", {{"chk_ShutDown"}}},
+        {"v2.3.3", "Options", "Options", {{"btn_options.hint", " (F10)"}, {"Options1"}}},
+        {"Menus", "Disc", "Disc", {{"str_Disc"}}},
+        {"Strings2", "Checked", "files checked", {{"str_Checked"}}},
+        {"Strings2", "VerifyFile", "Verifying file:", {{"str_Verify"}}},
+        {"Menus", "Burn", "Burn (Ctrl+B)", {{"btn_Burn.hint"}}},
+        {"v2.3.0", "Burn", "Burn", {{"btn_Burn"}, {"Burn1"}}},
+        {"Buttons", "Cancel", "Cancel", {{"btn_Cancel"}}},
+        {"Strings", "Files", "Files:", {{"str_Files"}}},
+        {"Strings", "Folders", "Folders:", {{"str_Folders"}}},
+        {"v3.0", "ClickFiles", "Click here to add files", {{"lbl_Note"}}},
+        {"Menus", "Paste", "Paste", {{"btn_Paste.hint", " (Ctrl+V)"}, {"Paste2"}, {"Paste1"}}},
+        {"Strings2", "Bytes", "bytes", {{"str_Bytes"}}},
+        {"Strings2", "KB", "KB", {{"str_KB"}}},
+        {"Strings2", "MB", "MB", {{"str_MB"}}},
+        {"Strings2", "GB", "GB", {{"str_GB"}}},
+        {"v3.0", "Erase", "Erase disc", {{"btn_Erase.hint", " (Ctrl+Del)"}, {"Blankara1"}}},
+        {"v2.3.0", "Surveon", "Disc information", {{"btn_Info.hint", " (F5)"}, {"Surveon1"}}},
+        {"Menus", "WelcomeScreen", "Return to welcome screen", {{"ReturntoWelcomeScreen1"}}},
+        {"Menus", "Exit", "Exit", {{"Exit1"}}},
+        {"Captions", "DiscProgress", "Disc progress:", {{"lbl_DiscProgress"}}},
+        {"Messages", "ClosingTrack", "Closing track", {{"str_Closing"}}},
+        {"Menus", "SelectAll", "Select all", {{"SelectAll1"}, {"SelectAll2"}}},
+        {"Strings", "Written", "MB written", {{"str_Written"}}},
+        {"Strings", "BurnStart", "Burn process started", {{"str_BurnStart"}}},
+        {"Strings", "Of", "of", {{"str_OF"}}},
+        {"Strings", "Selected", "Selected:", {{"str_Selected"}}},
+        {"Strings", "KBS", "KB/s", {{"str_KBS"}}},
+        {"Strings", "Processing", "Processing", {{"str_Processing"}}},
+        {"Strings", "TotalTime", "Total time:", {{"str_TotalTime"}}},
+        {"Strings", "Elapsed", "Time elapsed:", {{"lbl_TimeElapsed"}}},
+        {"v3.0", "Remaining", "Time remaining:", {{"lbl_TimeRemaining"}}},
+        {"v3.0", "Buffer", "Buffer", {{"lbl_Buffer", ":"}}},
+        {"v2.2", "Advance", "Advance", {{"btn_Advance"}}},
+        {"Strings", "Cancelling", "Cancelling", {{"str_Cancelling"}}},
+        {"v3.0", "MakeFolder", "Make folder", {{"btn_NewFolder.hint", " (Ins)"}}},
+        {"Buttons", "Remove", "Remove", {{"btn_Remove.hint", " (Del)"}, {"Remove2"}, {"Remove1"}}},
+        {"v2.1.2", "Properties2", "Properties", {{"btn_Properties.hint", " (F4)"}, {"Properties2"}, {"Properties1"}}},
+        {"v3.0", "AddFiles", "Add files", {{"AddFiles1", "..."}, {"btn_Add.hint", " (Ctrl+D)"}, {"AddFiles2"}}},
+        {"Captions", "Rename", "Rename", {{"Rename2"}, {"Rename1"}}},
+        {"Captions", "NewFolder", "New folder", {{"NewFolder2"}, {"NewFolder1"}}},
+        {"Captions2", "DataColumn1", "Name", {{"lw_Files.0"}}},
+        {"Captions2", "DataColumn2", "Size", {{"lw_Files.1"}}},
+        {"Captions2", "DataColumn3", "Type", {{"lw_Files.2"}}},
+        {"Captions2", "DataColumn4", "Modified", {{"lw_Files.3"}}},
+        {"Menus", "Compilation", "Compilation", {{"Compilation1"}}},
+        {"v2.2", "Load", "Load file list...", {{"Open1"}}},
+        {"v2.2", "Save", "Save file list...", {{"Save1"}}},
+        {"Menus", "NewCompilation", "New compilation", {{"New1"}}},
+        {"Captions3", "Refresh", "Refresh", {{"Refresh1"}}},
+        {"Menus", "Eject", "Eject disc", {{"EjectDisc1"}}},
+        {"Menus", "Recorder", "Recorder", {{"Recorder1"}}},
+        {"v3.0", "Edit", "Edit", {{"Edit1"}}},
+        {"Menus", "Help", "Help", {{"Help1"}, {"Help2"}}},
+        {"Welcome Hints", "About", "About", {{"About1"}}},
+    };
+    return table;
+}
+
+} // namespace pyrovane::vidorra
