@@ -6,6 +6,7 @@
 #include "engine/audio/decoder_plugins.h"
 #include "engine/cd_text_tags.h"
 #include "engine/data_project.h"
+#include "engine/fs/dvd_video.h"
 #include "engine/device_list.h"
 #include "engine/fs/fs_error.h"
 #include "engine/job_runner.h"
@@ -841,6 +842,23 @@ bool TBurnEngine::AddFile(const QString& SourceFilePath, const QString& Destinat
     return d->edit([&] { d->project.addFile(disc(DestinationPath), disc(name), disc(SourceFilePath)); });
 }
 
+bool TBurnEngine::AddDir(const QString& SourcePath, const QString& DestinationPath, const QString& Mask,
+                         TFileAttributes Attributes, bool Recursive, TSavePath /*SavePath*/)
+{
+    const bool hidden = Attributes.contains(ftAll) || Attributes.contains(ftHidden);
+    return d->edit([&] {
+        d->project.addFolder(disc(DestinationPath), std::filesystem::path(SourcePath.toStdString()),
+                             disc(Mask), hidden, Recursive);
+    });
+}
+
+bool TBurnEngine::IsValidVideoTSFolder(const QString& Folder)
+{
+    const bool valid = fs::isValidVideoTsFolder(std::filesystem::path(Folder.toStdString()));
+    d->ok();
+    return valid;
+}
+
 bool TBurnEngine::SetFileAttr(const QString& FilePath, TFileAttributes Attributes)
 {
     return d->edit([&] { d->project.node(disc(FilePath)).hidden = Attributes.contains(ftHidden); });
@@ -892,7 +910,7 @@ bool TBurnEngine::Prepare()
         return d->guarded([&] { d->prepareAudio(); });
     if (d->projectType == ptCue || d->projectType == ptRaw)
         return d->guarded([&] { d->prepareImage(); });
-    if (!isDataProject(d->projectType))
+    if (!isFileSystemProject(d->projectType))
         return d->fail(eeNotSupported, "This project type is not supported yet");
     return d->guarded([&] {
         jobs::DataBurnOptions options =

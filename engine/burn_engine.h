@@ -192,6 +192,18 @@ public:
     bool AddFile(const QString& SourceFilePath, const QString& DestinationPath,
                  const QString& FileName = {}, bool VideoFile = false,
                  TSavePath SavePath = spDontSavePath);
+    // Creates folder DestinationPath (with its parents) and adds the files
+    // of the folder SourcePath whose names match Mask ("*" and "?", letter
+    // case ignored; "*.*" matches every name); hidden files only when
+    // Attributes holds ftAll or ftHidden; the sub-folders, as folders of
+    // DestinationPath, only when Recursive. A source that is not a folder
+    // fails as a missing source of AddFile does, and adds nothing.
+    bool AddDir(const QString& SourcePath, const QString& DestinationPath, const QString& Mask,
+                TFileAttributes Attributes, bool Recursive, TSavePath SavePath = spDontSavePath);
+    // A complete DVD-Video folder: VIDEO_TS.IFO (beginning "DVDVIDEO-VMG")
+    // and VIDEO_TS.BUP, and for each title set it counts VTS_nn_0.IFO
+    // ("DVDVIDEO-VTS"), VTS_nn_0.BUP and VTS_nn_1.VOB; names ignore case.
+    bool IsValidVideoTSFolder(const QString& Folder);
     bool SetFileAttr(const QString& FilePath, TFileAttributes Attributes);
     bool SetFileTimes(const QString& FilePath, const QDateTime& CreationTime,
                       const QDateTime& ModificationTime, const QDateTime& AccessTime);

@@ -97,7 +97,10 @@ enum TExtendedMediumType { emtBlank, emtData, emtCD_Audio, emtCD_Mixed, emtCD_Ex
 enum TSessionStatus { ssEmptySession, ssIncompleteSession, ssDamagedSession, ssCompleteSession };
 
 // What `Burn` writes. ptData is ISO 9660 (with Joliet and Rock Ridge by the
-// switches), ptUDFDVD UDF only, ptISOUDF the ISO+UDF bridge. The later kinds
+// switches), ptUDFDVD UDF only, ptISOUDF the ISO+UDF bridge. ptVideoDVD is
+// a DVD-Video disc: ISO 9660 with level-1 names (Joliet by the switch) and
+// UDF 1.02, whatever ISOInfo and UDFOptions hold, with \VIDEO_TS upper case
+// and its files first, placed where their IFO files say. The later kinds
 // are written by the tools that need them.
 enum TProjectType { ptNone, ptData, ptUDFDVD, ptISOUDF, ptAudio, ptVideoDVD, ptCue, ptRaw };
 
@@ -112,8 +115,9 @@ enum TFileSystemFlag { fstISO9660, fstJoliet, fstUDF, fstBootable, fstRockRidge 
 using TFileSystems = TSet<TFileSystemFlag>;
 
 // ftSymLink: a symbolic link (Rock Ridge, UDF or a mounted file system); it
-// is listed as what it is and never followed.
-enum TFileAttribute { ftReadOnly, ftHidden, ftSystem, ftDirectory, ftArchive, ftSymLink };
+// is listed as what it is and never followed. ftAll, given to AddDir, takes
+// files of every attribute (hidden ones too).
+enum TFileAttribute { ftReadOnly, ftHidden, ftSystem, ftDirectory, ftArchive, ftSymLink, ftAll };
 using TFileAttributes = TSet<TFileAttribute>;
 
 enum TBurnSwitch {

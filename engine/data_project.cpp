@@ -3,11 +3,14 @@
 #include "engine/engine_error.h"
 #include "engine/fs/fs_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pyrovane::engine {
 
@@ -29,7 +32,75 @@ std::string lastName(std::string path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool wildcardMatch(std::string_view name, std::string_view mask)
+{
+    // Iterative matching with one back-track point per "*".
+    size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || lowerAscii(mask[m]) == lowerAscii(name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+void addFolderContents(DataProject& project, const std::string& folder, const std::filesystem::path& source,
+                       const std::string& mask, bool hidden, bool recursive)
+{
+    std::vector<std::filesystem::directory_entry> entries(std::filesystem::directory_iterator(source), {});
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!hidden && !name.empty() && name.front() == '.')
+            continue;
+        const std::filesystem::file_status status = entry.symlink_status();
+        if (std::filesystem::is_regular_file(status)) {
+            if (maskMatches(name, mask))
+                project.addFile(folder, name, entry.path());
+        } else if (recursive && std::filesystem::is_directory(status)) {
+            project.createDir(folder, name);
+            addFolderContents(project, joined(folder, name), entry.path(), mask, hidden, recursive);
+        }
+    }
+}
+
 } // namespace
+
+bool maskMatches(const std::string& name, const std::string& mask)
+{
+    if (mask == "*.*" || mask == "*")
+        return true;
+    return wildcardMatch(name, mask);
+}
+
+void DataProject::addFolder(const std::string& folder, const std::filesystem::path& source, const std::string& mask,
+                            bool hidden, bool recursive)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(source, ec)))
+        throw fs::FsError(fs::errSourceMissing, "The source folder \"" + source.string()
+                                                    + "\" cannot be found or is not a folder.");
+    std::string path;
+    for (const std::string_view name : fs::splitPath(folder)) {
+        createDir(path, std::string(name));
+        path = joined(path, std::string(name));
+    }
+    addFolderContents(*this, path.empty() ? std::string("\\") : path, source, mask, hidden, recursive);
+}
 
 void DataProject::continueSession(jobs::SessionImportJob& session, fs::FileSystemKind kind)
 {

@@ -14,6 +14,10 @@
 
 namespace pyrovane::engine {
 
+// The file-name pattern of AddDir: "*" any run, "?" one character, letter
+// case of A to Z ignored; "*.*" (and "*") match every name, as on Windows.
+bool maskMatches(const std::string& name, const std::string& mask);
+
 class DataProject {
 public:
     fs::Project& tree() { return tree_; }
@@ -35,6 +39,12 @@ public:
     // An existing folder of that name succeeds.
     void createDir(const std::string& folder, const std::string& name);
     void addFile(const std::string& folder, const std::string& name, const std::filesystem::path& source);
+    // Creates `folder` with its parents and adds the regular files of
+    // `source` whose names match `mask` (see maskMatches); names beginning
+    // with "." only with `hidden`; the sub-folders' contents, under their
+    // names, only with `recursive`. Links are not followed.
+    void addFolder(const std::string& folder, const std::filesystem::path& source, const std::string& mask,
+                   bool hidden, bool recursive);
     fs::Node& node(const std::string& path);
     // Each time that is given replaces the item's own.
     void setTimes(const std::string& path, std::optional<fs::FileTime> created, std::optional<fs::FileTime> modified,

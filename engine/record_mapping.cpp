@@ -331,9 +331,14 @@ std::optional<fs::FileTime> fileTimeOf(const QDateTime& t)
 
 bool isDataProject(TProjectType type) { return type == ptData || type == ptUDFDVD || type == ptISOUDF; }
 
+bool isFileSystemProject(TProjectType type) { return isDataProject(type) || type == ptVideoDVD; }
+
 fs::FileSystemKind fileSystemKindOf(TProjectType type)
 {
-    return type == ptUDFDVD ? fs::FileSystemKind::Udf : type == ptISOUDF ? fs::FileSystemKind::IsoUdf : fs::FileSystemKind::Iso;
+    // A DVD-Video disc is the ISO+UDF bridge (the builder fixes its details).
+    return type == ptUDFDVD                              ? fs::FileSystemKind::Udf
+           : type == ptISOUDF || type == ptVideoDVD ? fs::FileSystemKind::IsoUdf
+                                                        : fs::FileSystemKind::Iso;
 }
 
 jobs::DataBurnOptions dataBurnOptionsOf(const DataBurnSettings& s)
@@ -349,6 +354,7 @@ jobs::DataBurnOptions dataBurnOptionsOf(const DataBurnSettings& s)
     o.addSuffix = s.iso.AddSuffix;
     o.allowLowercaseNames = s.iso.AllowLowercaseNames;
     o.allowLongIsoNames = s.iso.AllowLongISO9660Names;
+    o.dvdVideo = s.type == ptVideoDVD;
     o.identifiers.system = s.iso.SystemIdentifier.toStdString();
     o.identifiers.volumeSet = s.iso.SetIdentifier.toStdString();
     o.identifiers.publisher = s.iso.PublisherIdentifier.toStdString();

@@ -50,6 +50,9 @@ std::optional<fs::FileTime> fileTimeOf(const QDateTime& time);
 
 // The project types a data burn writes: ptData, ptUDFDVD, ptISOUDF.
 bool isDataProject(TProjectType type);
+// What Prepare and Burn write as a file system: the data projects and a
+// DVD-Video disc (which continues no session).
+bool isFileSystemProject(TProjectType type);
 
 // What a data burn of `type` with these options writes, and how.
 struct DataBurnSettings {

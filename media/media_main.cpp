@@ -37,6 +37,9 @@ Tfrm_Main::Tfrm_Main(QWidget* parent)
     // Every disc of this tool is a new one.
     Closesession1->setVisible(false);
     buildReceivers();
+    // After the adding timer's own handler: the queued VIDEO_TS folder has
+    // been added by then.
+    connect(tmr_Add, &QTimer::timeout, this, &Tfrm_Main::nameQueuedVideoTsFolder);
 }
 
 Tfrm_Main::~Tfrm_Main() = default;
@@ -44,6 +47,11 @@ Tfrm_Main::~Tfrm_Main() = default;
 MediaRoad& Tfrm_Main::mediaRoad()
 {
     return static_cast<MediaRoad&>(road());
+}
+
+QString Tfrm_Main::dvdWorkFolder()
+{
+    return QString::fromStdString((tempFolder().path() / "DVDVIDEO").string());
 }
 
 void Tfrm_Main::ReadCommandLine(const QStringList& arguments)
@@ -96,6 +104,7 @@ void Tfrm_Main::NewCompilation()
     // The data tool's new compilation, without its session offer.
     compilation::Tfrm_Main::NewCompilation();
     DroppedFiles.clear();
+    queuedVideoTs_.clear();
     if (kind() == MediaKind::Dvd) {
         Tfrm_DVD dialog(*this);
         dialog.exec();
@@ -120,6 +129,24 @@ void Tfrm_Main::NewCompilation()
 void Tfrm_Main::queueVideoTsFolder(const QString& folder)
 {
     DroppedFiles << folder;
+    queuedVideoTs_ = folder;
+}
+
+void Tfrm_Main::nameQueuedVideoTsFolder()
+{
+    if (queuedVideoTs_.isEmpty())
+        return;
+    const QString name = QFileInfo(queuedVideoTs_).fileName();
+    queuedVideoTs_.clear();
+    // Players look for \VIDEO_TS only: a set kept in "MyFilm" would be burnt
+    // as a disc no player reads.
+    for (pugi::xml_node c = RootElement().first_child(); c; c = c.next_sibling()) {
+        if (compilation::CompilationTree::isDir(c) && compilation::CompilationTree::attr(c, "name") == name) {
+            compilation::CompilationTree::setAttr(c, "name", QStringLiteral("VIDEO_TS"));
+            break;
+        }
+    }
+    FillList(str_GlobalPath);
 }
 
 // --- Files and playlists -----------------------------------------------------------

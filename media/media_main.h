@@ -32,7 +32,10 @@ public:
     bool bool_ConvertDVD = false; // the videos are converted and authored
     bool bool_ConvertErr = false; // a conversion of this job failed
     QStringList lst_Source;       // the videos of the compilation to convert
-    // The mode dialog chose a VIDEO_TS folder: the adding timer adds it.
+    // The work folder of a conversion: converted files, dvd.xml, VIDEO_TS.
+    QString dvdWorkFolder();
+    // The mode dialog chose a VIDEO_TS folder: it is added by the adding
+    // timer and named "VIDEO_TS" on the disc whatever its own name.
     void queueVideoTsFolder(const QString& folder);
 
     // --- Routines of this tool --------------------------------------------
@@ -72,8 +75,10 @@ private:
         std::function<QString()> get;
     };
     void buildReceivers();
+    void nameQueuedVideoTsFolder();
 
     std::map<QString, Receiver> receivers_;
+    QString queuedVideoTs_;
 };
 
 } // namespace pyrovane::vidorra

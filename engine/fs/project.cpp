@@ -55,22 +55,6 @@ char32_t foldChar(char32_t c)
     return c;
 }
 
-// Splits "\a\b" into its names; empty names (doubled or trailing "\") are skipped.
-std::vector<std::string_view> splitPath(std::string_view path)
-{
-    std::vector<std::string_view> names;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        size_t end = path.find('\\', pos);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > pos)
-            names.push_back(path.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return names;
-}
-
 void checkName(std::string_view name)
 {
     bool bad = name.empty() || name == "." || name == "..";
@@ -103,6 +87,21 @@ std::unique_ptr<Node> makeNode(std::string_view name, bool isDir, Node* parent)
 }
 
 } // namespace
+
+std::vector<std::string_view> splitPath(std::string_view path)
+{
+    std::vector<std::string_view> names;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = path.find('\\', pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > pos)
+            names.push_back(path.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return names;
+}
 
 std::string foldName(std::string_view name)
 {

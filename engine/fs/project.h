@@ -79,6 +79,10 @@ private:
     std::unique_ptr<std::unordered_map<std::string, Node*>> index_;
 };
 
+// The names of a disc path ("\\a\\b"); empty names (doubled or trailing
+// "\\") are skipped.
+std::vector<std::string_view> splitPath(std::string_view path);
+
 // Folds a name for case-insensitive lookups (Unicode simple case folding of
 // the letters the file systems treat as equal).
 std::string foldName(std::string_view name);

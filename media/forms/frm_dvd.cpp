@@ -6,9 +6,11 @@
 #include "shell/translation.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -99,8 +101,22 @@ void Tfrm_DVD::btn_OKClick()
             browseFolder(this, tr3("Captions2", "DVDFolder",
                                    "Please select the folder that contains the DVD-Video files. The folder must "
                                    "contain VOB, IFO and BUP files and often called VIDEO_TS."));
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            // A folder that is not a DVD-Video set would give a disc no
+            // player reads: it is refused, and another choice can be made.
+            if (!sdk.IsValidVideoTSFolder(folder)) {
+                QMessageBox box(QMessageBox::Warning, QStringLiteral("Pyrovane"),
+                                tr3("v17.7", "NoVideoTS",
+                                    "The folder does not hold a complete DVD-Video set (VIDEO_TS.IFO, "
+                                    "VIDEO_TS.BUP and the files of each title set):")
+                                    + QLatin1Char('\n') + QDir::toNativeSeparators(folder),
+                                QMessageBox::Ok, this);
+                box.setObjectName(QStringLiteral("NoVideoTS"));
+                box.exec();
+                return;
+            }
             main_.queueVideoTsFolder(folder);
+        }
     }
     accept();
 }

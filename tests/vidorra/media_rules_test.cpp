@@ -1,11 +1,15 @@
 // The media tool's rules without a window: the tables of its three kinds,
-// the engine set-up of each kind and DVD-Video mode, the burn options and
-// the option keys.
+// the engine set-up of each kind and DVD-Video mode, the burn options, the
+// option keys, the videos picked for conversion and the texts of the
+// conversion window.
 
 #include "compilation/burn/write_speeds.h"
+#include "compilation/model/compilation_tree.h"
 #include "compilation/model/disc_capacity.h"
 #include "engine/burn_engine.h"
+#include "media/forms/frm_video.h"
 #include "media/media_burn_options.h"
+#include "media/media_road.h"
 #include "media/media_types.h"
 #include "shell/ini_file.h"
 
@@ -276,6 +280,37 @@ TEST(MediaSettings, TvSystemOfTheOptionsPageKeepsTheAspect)
         EXPECT_FALSE(shell::dvdModeIsNtsc(mode)) << mode;
     for (int mode : {2, 3})
         EXPECT_TRUE(shell::dvdModeIsNtsc(mode)) << mode;
+}
+
+TEST(MediaConversion, VideosOfTheCompilationInTreeOrder)
+{
+    compilation::CompilationTree tree;
+    const QDateTime t = QDateTime::currentDateTime();
+    using CT = compilation::CompilationTree;
+    const pugi::xml_node root = tree.RootElement();
+    CT::AppendFile(root, "a.MP4", t, false, 1, "/src/a.MP4");
+    pugi::xml_node sub = CT::AppendDir(root, "sub", t, false);
+    CT::AppendFile(sub, "d.vob", t, false, 1, "/src/d.vob");
+    CT::AppendFile(sub, "c.txt", t, false, 1, "/src/c.txt");
+    CT::AppendFile(root, "b.mkv", t, false, 1, "/src/b.mkv");
+    for (const char* name : {"e.MP", "f.", "g.mp4x", "h", "mp4"})
+        CT::AppendFile(root, name, t, false, 1, QString("/src/") + name);
+    EXPECT_EQ(CheckForVOB(root), QStringList({"/src/a.MP4", "/src/d.vob", "/src/b.mkv"}));
+}
+
+TEST(MediaConversion, TextsOfTheConversionWindow)
+{
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(s(convertedSizeText(1048576, "MB", en)), "1,024 KB");
+    EXPECT_EQ(s(convertedSizeText(1048577, "MB", en)), "1.00 MB");
+    EXPECT_EQ(s(convertedSizeText(5 * 1048576 + 524288, "MB", en)), "5.50 MB");
+    EXPECT_EQ(s(convertedSizeText(0, "MB", en)), "0 KB");
+    EXPECT_EQ(s(clockText(3725)), "01:02:05");
+    EXPECT_EQ(s(clockText(-4)), "00:00:00");
+    EXPECT_FALSE(remainingTimeText(5, 10, 100).has_value()); // the calculation text stays
+    EXPECT_EQ(s(remainingTimeText(6, 0, 100).value()), "N/A");
+    EXPECT_EQ(s(remainingTimeText(10, 25, 100).value()), "00:00:30");
+    EXPECT_EQ(s(remainingTimeText(10, 100, 0).value()), "00:00:00"); // no total: nothing left to guess
 }
 
 } // namespace
