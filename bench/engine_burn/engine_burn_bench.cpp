@@ -10,7 +10,7 @@
 // The image file is flushed to disk like the virtual medium, so both sides
 // end with their bytes stored.
 
-#include "engine/devices/virtual_medium.h"
+#include "../virtual_burn.h"
 #include "engine/burn_engine.h"
 #include "engine/fs/image_builder.h"
 #include "engine/fs/project.h"
@@ -68,9 +68,7 @@ double buildImage(const fsys::path& tree, const fsys::path& image)
         builder.write(sink);
         sink.close();
     }
-    int fd = ::open(image.c_str(), O_RDONLY);
-    ::fdatasync(fd);
-    ::close(fd);
+    bench::flushFile(image);
     double s = seconds(start);
     fsys::remove(image);
     return s;
@@ -78,46 +76,17 @@ double buildImage(const fsys::path& tree, const fsys::path& image)
 
 double burnVirtual(const fsys::path& tree, const fsys::path& recorders)
 {
-    fsys::remove_all(recorders);
-    fsys::create_directories(recorders);
-    devices::RecorderDescription d;
-    d.name = "E";
-    d.writes = {devices::MediumType::DvdPlusR};
-    devices::RecorderFolder folder = devices::RecorderFolder::create(recorders, d);
-    folder.insertBlank(devices::MediumType::DvdPlusR, 2295104 * 4); // room for any size we try
-    ::setenv("PYROVANE_VIRTUAL_RECORDERS", recorders.c_str(), 1);
-
-    auto start = std::chrono::steady_clock::now();
-    engine::TBurnEngine sdk;
-    sdk.SetActive(true);
-    sdk.GetDevices();
-    for (int i = 1; i <= sdk.DeviceCount(); ++i)
-        if (sdk.GetDeviceInfoEntry(i).DriveLetter == "E")
-            sdk.SetBurnDevice(i);
-    sdk.SetProjectType(engine::ptISOUDF);
-    for (const auto& dir : fsys::directory_iterator(tree)) {
-        if (!dir.is_directory())
-            continue;
-        QString folderName = QString::fromStdString(dir.path().filename().string());
-        sdk.CreateDir(folderName, "\\");
-        for (const auto& f : fsys::directory_iterator(dir.path()))
-            sdk.AddFile(QString::fromStdString(f.path().string()), "\\" + folderName);
-    }
-    QString error = "no result";
-    sdk.OnBurnDone = [&](engine::TBurnEngine*, const QString& e) { error = e; };
-    if (!sdk.Prepare()) {
-        std::fprintf(stderr, "prepare failed: %s\n", sdk.GetLastErrorText().toLocal8Bit().constData());
-        return -1;
-    }
-    sdk.Burn(); // on this thread: events are direct calls
-    double s = seconds(start);
-    sdk.SetActive(false);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "burn failed: %s\n", error.toLocal8Bit().constData());
-        return -1;
-    }
-    fsys::remove_all(recorders);
-    return s;
+    return bench::burnToVirtualRecorder(recorders, engine::ptISOUDF, [&](engine::TBurnEngine& sdk) {
+        for (const auto& dir : fsys::directory_iterator(tree)) {
+            if (!dir.is_directory())
+                continue;
+            QString folderName = QString::fromStdString(dir.path().filename().string());
+            sdk.CreateDir(folderName, "\\");
+            for (const auto& f : fsys::directory_iterator(dir.path()))
+                sdk.AddFile(QString::fromStdString(f.path().string()), "\\" + folderName);
+        }
+        return true;
+    }, 2295104ull * 4); // room for any size we try
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 // lavfi sources against `ffmpeg -i clip <the PAL 16:9 options> out.mpg`, and
 // prints the ratio (ours / ffmpeg; the aim is at most 1.1). Both use as many
 // threads as the machine offers. Then it authors the converted file with
-// dvdauthor (its time is printed) and builds the DVD-Video image of the
-// result with our builder and with genisoimage -dvd-video (ratio printed).
+// dvdauthor (its time is printed), builds the DVD-Video image of the result
+// with our builder and with genisoimage -dvd-video (ratio printed), and
+// burns the authored VIDEO_TS to a virtual DVD+R through the engine
+// component as the media tool does (AddDir, Prepare, Burn) against
+// genisoimage -dvd-video into a file flushed to disk like the virtual
+// medium (ratio printed; the aim is at most 1.1).
 //
 //   video_convert_bench FOLDER [--seconds S] [--runs R]
 //
@@ -11,6 +15,7 @@
 // removed after each measurement. The best of R runs of each side counts.
 
 #include "../bench_timing.h"
+#include "../virtual_burn.h"
 #include "engine/fs/image_builder.h"
 #include "media/video/dvd_authoring.h"
 #include "media/video/dvd_encoder_options.h"
@@ -189,7 +194,32 @@ int main(int argc, char** argv)
     const double c = best(imageOurs), d = best(imageTheirs);
     std::printf("DVD-Video image of the authored folder: ours %.3f s, genisoimage -dvd-video %.3f s, ratio %.3f\n", c,
                 d, d > 0 ? c / d : 0.0);
+
+    std::vector<double> burnOurs, fileTheirs;
+    const QString videoTs = QString::fromStdString((disc / "VIDEO_TS").string());
+    for (int r = 0; r < runs; ++r) {
+        burnOurs.push_back(pyrovane::bench::burnToVirtualRecorder(
+            folder / "recorders", pyrovane::engine::ptVideoDVD, [&](pyrovane::engine::TBurnEngine& sdk) {
+                return sdk.AddDir(videoTs, "\\VIDEO_TS", "*.*", {pyrovane::engine::ftAll}, false);
+            }));
+        const auto start = Clock::now();
+        const stdfs::path image = folder / "theirs.iso";
+        if (timed({"genisoimage", "-quiet", "-dvd-video", "-o", image.string(), disc.string()}) < 0) {
+            fileTheirs.push_back(-1);
+        } else {
+            pyrovane::bench::flushFile(image);
+            fileTheirs.push_back(since(start));
+        }
+        stdfs::remove(image);
+    }
+    const double e = best(burnOurs), f = best(fileTheirs);
+    if (e < 0 || f < 0) {
+        std::fprintf(stderr, "the burn or genisoimage failed\n");
+        return 1;
+    }
+    std::printf("VIDEO_TS to a virtual DVD+R: ours %.3f s, genisoimage -dvd-video into a file %.3f s, ratio %.3f (%s)\n",
+                e, f, e / f, e / f <= 1.1 ? "within 1.1" : "above 1.1");
     stdfs::remove_all(work);
     stdfs::remove_all(disc);
-    return a / b <= 1.1 ? 0 : 3;
+    return a / b <= 1.1 && e / f <= 1.1 ? 0 : 3;
 }
