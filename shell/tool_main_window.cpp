@@ -404,6 +404,7 @@ bool ToolMainWindow::ApplyTheme(const QString& name)
     bool_DarkStyle = info->dark;
     themeButtonText_ = info->buttonText;
     themeWindow_ = info->window;
+    appliedTheme_ = *info;
     return true;
 }
 
@@ -722,10 +723,13 @@ QString ToolMainWindow::selectedDriveName() const
 
 bool ToolMainWindow::DismountVolume(bool lockAndEject)
 {
-    const QString name = selectedDriveName();
+    return DismountVolume(selectedDriveName(), cb_Drive->currentIndex() + 1, lockAndEject);
+}
+
+bool ToolMainWindow::DismountVolume(const QString& name, int device, bool lockAndEject)
+{
     if (name.isEmpty())
         return false;
-    const int device = cb_Drive->currentIndex() + 1;
     std::error_code ec;
     if (!std::filesystem::exists(platform::deviceNodeOf(name.toStdString()), ec)) {
         // A virtual recorder: nothing of it is mounted; the engine ejects it.

@@ -25,6 +25,7 @@
 #include "shell/log_view.h"
 #include "shell/progress_display.h"
 #include "shell/settings.h"
+#include "shell/theme.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -135,13 +136,15 @@ public:
     // replacing the file as a whole. Returns false when it could not.
     bool SaveLogFile();
 
-    void UpdateProgress();
+    // The timers' routines; a tool that renders its progress in its own
+    // way overrides them (the timers call the override).
+    virtual void UpdateProgress();
     // The elapsed time of a job: StartElapsedTime shows "00:00:00" at once
     // (a job shorter than one tick still has a time) and counts from there.
     void StartElapsedTime();
     void tmr_ElapsedTimer();
-    void tmr_MainTimer();
-    void tmr_100Timer();
+    virtual void tmr_MainTimer();
+    virtual void tmr_100Timer();
     void ResetAfterCancel();
     // Passes the chosen write speed to the engine.
     void cb_WriteSpeedChange();
@@ -196,6 +199,11 @@ public:
     // Dismounts the file systems of the selected recorder's disc; with
     // lockAndEject it also locks the door and ejects. Only normal unmounts.
     bool DismountVolume(bool lockAndEject);
+    // The same for the recorder of that name (a tool with a second drive
+    // list, the copy tool's destination). A name of no device node is a
+    // virtual recorder: nothing of it is mounted, the engine ejects it
+    // (device number `device`).
+    bool DismountVolume(const QString& driveName, int device, bool lockAndEject);
     // Asks the session manager for a normal power-off; a refusal is logged
     // in red and false is returned.
     bool ShutDownComputer();
@@ -254,6 +262,8 @@ public:
     bool ApplyTheme(const QString& name);
     // The window colour the applied theme names; invalid while none is.
     QColor themeWindowColor() const { return themeWindow_; }
+    // The header of the theme applied last; nullptr while none is.
+    const ThemeInfo* appliedTheme() const { return appliedTheme_ ? &*appliedTheme_ : nullptr; }
 
     // This process's own folder under the shared temporary folder; deleted
     // when the window closes, other programs' folders are never touched.
@@ -341,6 +351,7 @@ private:
     std::unique_ptr<platform::ProcessTempFolder> tempFolder_;
     QColor themeButtonText_; // the applied theme's button text colour
     QColor themeWindow_;     // the applied theme's window colour
+    std::optional<ThemeInfo> appliedTheme_;
     QWidget* kitHolder_ = nullptr; // hidden parent of kit controls no tool placed
     int logLines_ = 0;
     bool shownOnce_ = false;

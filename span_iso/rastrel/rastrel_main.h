@@ -35,7 +35,7 @@ public:
 
     // Where the room check asks for the free bytes of a folder; tests
     // replace it.
-    FreeSpaceProvider GetDriveFreeSpace = availableBytes;
+    platform::FreeSpaceProvider GetDriveFreeSpace = platform::availableBytes;
     // The save dialog of the Make command; tests replace it. Returns the
     // chosen file, empty when cancelled.
     std::function<QString()> dlg_Save;

@@ -44,15 +44,6 @@ std::int64_t expectedImageBytes(std::int64_t dataBlockBytes, std::int64_t totalF
         + kImageBaseOverhead + std::max<std::int64_t>(0, bootImageBytes);
 }
 
-std::optional<std::int64_t> availableBytes(const std::filesystem::path& folder)
-{
-    std::error_code ec;
-    const std::filesystem::space_info info = std::filesystem::space(folder, ec);
-    if (ec || info.available == static_cast<std::uintmax_t>(-1))
-        return std::nullopt;
-    return static_cast<std::int64_t>(info.available);
-}
-
 std::filesystem::path destinationFolder(const QString& imageFile)
 {
     const std::filesystem::path parent = std::filesystem::path(imageFile.toStdString()).parent_path();

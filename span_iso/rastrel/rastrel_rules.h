@@ -4,6 +4,8 @@
 // file system a command-line type picks, the remembered disc size, the
 // expected size of an image and the room check of its destination.
 
+#include "platform/free_space.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,11 +49,6 @@ inline constexpr std::int64_t kImageBaseOverhead = 1048576;
 std::int64_t expectedImageBytes(std::int64_t dataBlockBytes, std::int64_t totalFiles,
                                 std::int64_t totalFolders, int fsIndex,
                                 std::int64_t bootImageBytes);
-
-// Bytes an unprivileged user may still write in the folder of `file`;
-// nothing when the query fails (no such folder).
-using FreeSpaceProvider = std::function<std::optional<std::int64_t>(const std::filesystem::path& folder)>;
-std::optional<std::int64_t> availableBytes(const std::filesystem::path& folder);
 
 // The folder an image file is written into (its parent, "." for a bare name).
 std::filesystem::path destinationFolder(const QString& imageFile);

@@ -88,12 +88,8 @@ TEST(RastrelRoom, FitsOnlyWithinTheAvailableBytes)
         EXPECT_EQ(imageFits(need, r.available), r.fits) << (r.available ? *r.available : -1);
 }
 
-TEST(RastrelRoom, AvailableBytesOfAFolder)
+TEST(RastrelRoom, DestinationFolderOfAnImage)
 {
-    const auto here = availableBytes(std::filesystem::temp_directory_path());
-    ASSERT_TRUE(here.has_value());
-    EXPECT_GT(*here, 0);
-    EXPECT_FALSE(availableBytes("/no/such/folder/anywhere").has_value());
     EXPECT_EQ(destinationFolder(QStringLiteral("/out/images/a.iso")), std::filesystem::path("/out/images"));
     EXPECT_EQ(destinationFolder(QStringLiteral("a.iso")), std::filesystem::path("."));
 }
