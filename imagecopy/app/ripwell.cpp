@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "imagecopy/ripwell/ripwell_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Ripwell");
+    return pyrovane::shell::runToolProgram<pyrovane::ripwell::Tfrm_Main>(argc, argv, "Ripwell");
 }

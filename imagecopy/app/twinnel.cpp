@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "imagecopy/twinnel/twinnel_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Twinnel");
+    return pyrovane::shell::runToolProgram<pyrovane::twinnel::Tfrm_Main>(argc, argv, "Twinnel");
 }
