@@ -320,7 +320,7 @@ void CopyMainWindow::LoadOptions()
     std::error_code ec;
     std::filesystem::create_directories(platform::settingsFolder(), ec);
     sdk_Burner->SetTempPath(QString::fromStdString(platform::settingsFolder().string()));
-    const shell::IniDocument ini = shell::IniFile(shell::settingsFilePath()).read();
+    const shell::IniDocument ini = readSettingsFile();
     const LauncherKeys keys = readLauncherKeys(ini);
     Sleep = keys.Sleep;
     SaveLog = keys.SaveLog;

@@ -170,7 +170,7 @@ protected:
     // the meaning where it has one, 2 our flat drawing where there is one.
     static QIcon iconOfSet(int set, const char* themeName, const char* file);
     // A job refuses the close and goes on; nothing is cancelled.
-    bool closeCancelsJob() const override { return false; }
+    void requestJobStop() override {}
     bool jobBusy() const override;
     // Whether the tool's job is under way (from its start to its end,
     // prompts and waits between stages included).

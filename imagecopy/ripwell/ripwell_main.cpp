@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 namespace pyrovane::ripwell {
 
@@ -157,37 +156,19 @@ void Tfrm_Main::StartWithPath()
 
 // --- messages of an unattended run ----------------------------------------------------
 
-void Tfrm_Main::tell(QMessageBox::Icon icon, const QString& text, const QString& name)
-{
-    if (!unattendedRun()) {
-        messageBox(icon, text, QMessageBox::Ok, name);
-        return;
-    }
-    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-    logStamped(line, shell::clLogRed);
-    std::fprintf(stderr, "Pyrovane: %s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-    ReportJobFailed();
-}
-
 bool Tfrm_Main::ask(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
                     QMessageBox::StandardButton yes, const QString& name)
 {
     if (!unattendedRun())
         return messageBox(icon, text, buttons, name) == yes;
-    tell(icon, text, name);
+    ReportJobMessage(text, JobMessageRole::Failure, icon, name);
     return false;
 }
 
-void Tfrm_Main::endUnattendedRun()
+void Tfrm_Main::refuse(QMessageBox::Icon icon, const QString& text, const QString& name)
 {
-    if (!unattendedRun())
-        return;
-    // Queued: the calling handler unwinds before the window goes.
-    QTimer::singleShot(0, this, [this] {
-        SaveLogFile();
-        close();
-    });
+    ReportJobMessage(text, JobMessageRole::Failure, icon, name);
+    EndUnattendedRun();
 }
 
 // --- the Backup command ------------------------------------------------------------------
@@ -224,9 +205,8 @@ void Tfrm_Main::btn_CopyClick()
             txt_Image->setText(file);
     }
     if (txt_Image->text().isEmpty()) {
-        tell(QMessageBox::Warning, tr3("Messages2", "SpecifyImage", "Please specify the image file."),
-             QStringLiteral("SpecifyImage"));
-        endUnattendedRun();
+        refuse(QMessageBox::Warning, tr3("Messages2", "SpecifyImage", "Please specify the image file."),
+               QStringLiteral("SpecifyImage"));
         return;
     }
     QCoreApplication::processEvents();
@@ -234,9 +214,8 @@ void Tfrm_Main::btn_CopyClick()
     sdk_Burner->Options.CacheSize = std::int64_t(Buffer) * 1048576;
     QCoreApplication::processEvents();
     if (!disc) {
-        tell(QMessageBox::Warning, tr3("Messages2", "NoDiscSource", "There is no disc in the source drive."),
-             QStringLiteral("NoDiscSource"));
-        endUnattendedRun();
+        refuse(QMessageBox::Warning, tr3("Messages2", "NoDiscSource", "There is no disc in the source drive."),
+               QStringLiteral("NoDiscSource"));
         return;
     }
 
@@ -248,8 +227,7 @@ void Tfrm_Main::btn_CopyClick()
         imagecopy::imageBytesNeeded(Source.imageSectors(FullCapacity), writesBin(target, audio), Source.tracks);
     const QString folder = QFileInfo(target).absolutePath();
     if (!imagecopy::imageFits(needed, GetDriveFreeSpace(folder.toStdString()))) {
-        tell(QMessageBox::Warning, imagecopy::notEnoughSpaceText(folder), QStringLiteral("NotEnough"));
-        endUnattendedRun();
+        refuse(QMessageBox::Warning, imagecopy::notEnoughSpaceText(folder), QStringLiteral("NotEnough"));
         return;
     }
 
@@ -262,7 +240,7 @@ void Tfrm_Main::btn_CopyClick()
             && !ask(QMessageBox::Information,
                     tr3("v11.1", "AudioInfo", "Sonarel can be saved into BIN format only."),
                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QStringLiteral("AudioInfo"))) {
-            endUnattendedRun();
+            EndUnattendedRun();
             return;
         }
     }
@@ -274,7 +252,7 @@ void Tfrm_Main::btn_CopyClick()
                     tr3("Messages2", "ReplaceImage", "The image file already exists:") + QLatin1Char(' ') + target
                         + QLatin1Char('\n') + tr3("Messages2", "ReplaceAsk", "Do you want to replace it?"),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QStringLiteral("ReplaceImage"))) {
-            endUnattendedRun();
+            EndUnattendedRun();
             return;
         }
         txt_Image->setText(target);
@@ -407,10 +385,7 @@ void Tfrm_Main::AllDone()
     if (!str_CopyError.isEmpty()) {
         pnl_Action->setText(tr3("Messages", "Failed", "Process failed"));
         ShowTaskBarStage(TaskBarStage::Failed);
-        logStamped(str_CopyError, shell::clLogRed);
-        if (unattendedRun())
-            std::fprintf(stderr, "Pyrovane: %s\n", str_CopyError.toLocal8Bit().constData());
-        ReportJobFailed();
+        ReportJobFailure(str_CopyError);
         QApplication::beep();
     } else {
         const QString done = tr3("Messages2", "CopySuccess", "Copy process completed successfully");
@@ -483,10 +458,7 @@ void Tfrm_Main::writeSheetCdText()
         // The image is there, its sheet without the disc's texts.
         const QString line = tr3("Messages2", "CueFailed", "The CD-Text could not be written into the CUE sheet:")
             + QLatin1Char(' ') + error;
-        logStamped(line, shell::clLogRed);
-        if (unattendedRun())
-            std::fprintf(stderr, "Pyrovane: %s\n", line.toLocal8Bit().constData());
-        ReportJobFailed();
+        ReportJobFailure(line);
     }
 }
 

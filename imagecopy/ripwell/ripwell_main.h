@@ -53,8 +53,6 @@ public:
 
     QString toolTitle() const override;
     void ReadCommandLine(const QStringList& arguments) override;
-    // The run was started with the exit switch: nobody answers a box.
-    bool unattendedRun() const { return ParamExit == QStringLiteral("-X"); }
 
 protected:
     void FormShowTool() override;
@@ -73,17 +71,13 @@ private:
     void TranslateMain();
     void sdk_BurnerBurnDone(const QString& error);
     QString defaultSaveDialog();
-    // A message of the Backup command: a box in a run with a user, a red
-    // log line and stderr in an unattended one, which then fails.
-    void tell(QMessageBox::Icon icon, const QString& text, const QString& name);
     // A question: whether the user answered `yes`. An unattended run takes
-    // the safe answer (not `yes`: nothing is written or replaced), with a
-    // red log line and stderr saying why the copy does not start.
+    // the safe answer (not `yes`: nothing is written or replaced), and the
+    // question is told as the failure that stops the copy.
     bool ask(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
              QMessageBox::StandardButton yes, const QString& name);
-    // An unattended run whose copy did not start: the log is saved and the
-    // tool closes once the calling handler has returned.
-    void endUnattendedRun();
+    // A check of the Backup command that stops the copy before it starts.
+    void refuse(QMessageBox::Icon icon, const QString& text, const QString& name);
     void writeSheetCdText();
 
     bool burnDoneSeen_ = false;
