@@ -436,6 +436,7 @@ bool CopyMainWindow::readSourceDisc(bool lowestSpeed)
     if (!sdk_NoDisc) {
         const engine::TMediumInfo m = sdk.MediumInformation();
         Source.mediumTypeCode = m.MediumTypeCode;
+        Source.mediumClass = shell::mediumClassOf(m.MediumTypeCode);
         Source.typeText = DiscType();
         Source.extendedType = m.ExtendedMediumType;
         Source.lastSession = m.LastSession;

@@ -10,6 +10,7 @@
 
 #include "imagecopy/common/copy_settings.h"
 #include "platform/free_space.h"
+#include "shell/medium_class.h"
 #include "shell/tool_main_window.h"
 
 #include <QMessageBox>
@@ -39,6 +40,7 @@ namespace pyrovane::imagecopy {
 // What the copy roads keep of the source disc read by their Copy command.
 struct SourceDisc {
     int mediumTypeCode = 0;
+    shell::MediumClass mediumClass = shell::MediumClass::CD;
     QString typeText;          // DiscType(): "DVD-RW" for both DVD-RW modes
     int extendedType = 0;      // TExtendedMediumType ordinal
     int lastSession = 0;

@@ -354,9 +354,11 @@ void Tfrm_Main::StartDirectCopy()
         tmr_AllDone->start();
         return;
     }
-    const engine::TReadMode mode = int_Read == 0 ? engine::rmUserData
-        : int_Read == 1                          ? engine::rmRaw
-                                                 : engine::rmRawSubchannel;
+    // Only a CD has sectors beyond their user data: a DVD or Blu-ray disc is
+    // copied by its 2048-byte sectors whatever the read mode says.
+    const engine::TReadMode mode = int_Read == 0 || Source.mediumClass != shell::MediumClass::CD ? engine::rmUserData
+        : int_Read == 1                                                                        ? engine::rmRaw
+                                                                                               : engine::rmRawSubchannel;
     runWorker(Worker::DirectCopy, [this, mode] { sdk_Burner->CopyDisk(engine::wmDAO, mode, false, false, 8, true); });
 }
 
