@@ -1,0 +1,139 @@
+// The disc-to-image tool run as a program: `ripwell DRIVE IMAGE -X` reads
+// the disc of a virtual recorder into the image and closes by itself; its
+// exit status says whether the image was written. The image is judged
+// against the medium's own export, byte for byte.
+
+#include "tests/support/recorder_program_test.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace fs = std::filesystem;
+using pyrovane::test::ProgramResult;
+using pyrovane::test::readFile;
+using pyrovane::test::runProgram;
+using pyrovane::test::runTool;
+using pyrovane::test::writeFile;
+
+namespace {
+
+std::string randomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = char(gen() & 0xFF);
+    return s;
+}
+
+class RipwellProgram : public pyrovane::test::RecorderProgramTest {
+protected:
+    RipwellProgram() : RecorderProgramTest("pyrovane-ripwell", "Sleep=0\n") {}
+
+    // An ISO image of a small tree, made by xorriso.
+    std::string image()
+    {
+        writeFile(dir / "src/readme.txt", "disc to image\n");
+        writeFile(dir / "src/data/random.bin", randomBytes(3 << 20, 11));
+        const std::string iso = (dir / "disc.iso").string();
+        EXPECT_EQ(runTool({"xorriso", "-as", "mkisofs", "-quiet", "-J", "-R", "-V", "RIPWELL", "-o", iso,
+                           (dir / "src").string()})
+                      .exitCode,
+                  0);
+        return iso;
+    }
+    void writeSettings(const std::string& keys)
+    {
+        writeFile(options.appData / "Pyrovane/Pyrovane/pyrovane.ini", "[Pyrovane]\nSleep=0\n" + keys);
+    }
+    ProgramResult ripwell(const std::vector<std::string>& args) { return runProgram("ripwell", args, options); }
+    std::string out() const { return (dir / "out.iso").string(); }
+};
+
+// A data DVD to an ISO image: the image equals the medium's export, the
+// log gives the image size and the total time.
+TEST_F(RipwellProgram, DataDvdToAnIsoImage)
+{
+    const std::string iso = image();
+    insertMedium("DVD-ROM", {"--from", iso});
+    const ProgramResult r = ripwell({"E", out(), "-X"});
+    ASSERT_TRUE(r.exitedWith(0)) << r.err << logText();
+    EXPECT_EQ(readFile(out()), readFile(iso));
+    const std::string log = logText();
+    const long long mb = std::llround(double(fs::file_size(iso)) / 1048576);
+    EXPECT_NE(log.find("Image file size: " + std::to_string(mb) + " MB\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Copy process completed successfully"), std::string::npos);
+    EXPECT_NE(log.find("Total time: 00:00:"), std::string::npos);
+    EXPECT_EQ(r.err.find("Pyrovane:"), std::string::npos) << r.err;
+    // Only the folder of the image is written to: nothing beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5); // appdata, rec, src, disc.iso, out.iso
+}
+
+// A damaged sector: with Blank off the copy fails and leaves no file
+// (retries or not); with Blank on the image holds zeros in that sector
+// and is otherwise the disc's.
+TEST_F(RipwellProgram, DamagedSector)
+{
+    const std::string iso = image();
+    const std::string source = readFile(iso);
+    const size_t bad = source.size() / 2048 - 40; // inside the random file's data
+    struct Row {
+        const char* keys;
+        bool written;
+    } rows[] = {{"Retry=1\nBlank=0\nSoftwareRetry=0\n", false}, {"Retry=0\nBlank=0\n", false}, {"Retry=1\nBlank=1\n", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys);
+        insertMedium("DVD-ROM", {"--from", iso});
+        ASSERT_EQ(vrecTool({"damage", recorder(), std::to_string(bad), "1"}).exitCode, 0);
+        writeSettings(row.keys);
+        fs::remove(out());
+        const ProgramResult r = ripwell({"E", out(), "-X"});
+        EXPECT_EQ(r.exitCode, row.written ? 0 : 1) << r.err;
+        if (!row.written) {
+            EXPECT_FALSE(fs::exists(out()));
+            // The engine's reason, on stderr and in the saved log.
+            const size_t at = r.err.find("Pyrovane: ");
+            ASSERT_NE(at, std::string::npos) << r.err;
+            const std::string reason = r.err.substr(at + 10, r.err.find('\n', at) - at - 10);
+            EXPECT_FALSE(reason.empty());
+            EXPECT_NE(logText().find(reason), std::string::npos) << logText();
+            EXPECT_EQ(logText().find("Copy process completed successfully"), std::string::npos);
+            // Nothing half-written beside it either.
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                EXPECT_EQ(e.path().filename().string().find("out.iso"), std::string::npos) << e.path();
+            continue;
+        }
+        const std::string copy = readFile(out());
+        ASSERT_EQ(copy.size(), source.size());
+        EXPECT_EQ(copy.substr(bad * 2048, 2048), std::string(2048, '\0'));
+        EXPECT_EQ(copy.substr(0, bad * 2048), source.substr(0, bad * 2048));
+        EXPECT_EQ(copy.substr((bad + 1) * 2048), source.substr((bad + 1) * 2048));
+    }
+}
+
+// The drive is matched by its whole name in any letter case, with "/dev/"
+// dropped; a name that matches none keeps the first recorder.
+TEST_F(RipwellProgram, DriveArgument)
+{
+    const std::string iso = image();
+    insertMedium("DVD-ROM", {"--from", iso});
+    ASSERT_EQ(vrecTool({"create", options.virtualRecorders->string(), "A"}).exitCode, 0); // first, without a disc
+    struct Row {
+        const char* drive;
+        bool read;
+    } rows[] = {{"e", true}, {"/dev/E", true}, {"E:", false}, {"F", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.drive);
+        fs::remove(out());
+        const ProgramResult r = ripwell({row.drive, out(), "-x"});
+        EXPECT_EQ(r.exitCode, row.read ? 0 : 1) << r.err;
+        EXPECT_EQ(fs::exists(out()), row.read);
+        if (row.read)
+            EXPECT_EQ(readFile(out()), readFile(iso));
+        else
+            EXPECT_NE(r.err.find("Pyrovane: There is no disc in the source drive."), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
