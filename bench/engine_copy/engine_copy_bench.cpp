@@ -12,6 +12,7 @@
 // again at the end.
 
 #include "bench/bench_timing.h"
+#include "bench/support/large_dvd.h"
 #include "engine/burn_engine.h"
 #include "engine/devices/virtual_medium.h"
 #include "engine/devices/virtual_recorder.h"
@@ -42,39 +43,6 @@ double seconds(std::chrono::steady_clock::time_point since)
 }
 
 void syncAll() { ::sync(); }
-
-// A DVD+R recorder holding one closed session of `sectors` sectors: a small
-// ISO volume at its start whose volume claims all of them.
-bool makeSource(const fsys::path& recorders, uint32_t sectors)
-{
-    const fsys::path tree = recorders / "tree";
-    fsys::create_directories(tree);
-    std::ofstream(tree / "readme.txt") << "a large disc\n";
-    const fsys::path iso = recorders / "head.iso";
-    if (bench::timed({"genisoimage", "-quiet", "-o", iso.string(), tree.string()}) < 0)
-        return false;
-    std::vector<char> head(fsys::file_size(iso));
-    std::ifstream(iso, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
-    unsigned char* size = reinterpret_cast<unsigned char*>(head.data()) + 16 * 2048 + 80;
-    for (int i = 0; i < 4; ++i) {
-        size[i] = static_cast<unsigned char>(sectors >> (8 * i));
-        size[7 - i] = static_cast<unsigned char>(sectors >> (8 * i));
-    }
-    devices::RecorderDescription d;
-    d.name = "S";
-    d.writes = {devices::MediumType::DvdPlusR};
-    devices::RecorderFolder folder = devices::RecorderFolder::create(recorders, d);
-    folder.insertBlank(devices::MediumType::DvdPlusR, 2295104 * 4);
-    {
-        std::ofstream out(folder.sectorFile(), std::ios::binary | std::ios::in | std::ios::out);
-        out.write(head.data(), static_cast<std::streamsize>(head.size()));
-    }
-    fsys::resize_file(folder.sectorFile(), uint64_t{sectors} * 2048);
-    devices::VirtualMedium m = folder.loadMedium();
-    devices::recordSession(m, 0, sectors, false, true);
-    folder.saveMedium(m);
-    return true;
-}
 
 void blankTarget(const fsys::path& recorders)
 {
@@ -134,7 +102,7 @@ int main(int argc, char** argv)
     const fsys::path recorders = folder / "recorders";
     fsys::remove_all(recorders);
     fsys::create_directories(recorders);
-    if (!makeSource(recorders, sectors)) {
+    if (!bench::makeLargeDvd(recorders, "S", sectors)) {
         std::fprintf(stderr, "engine_copy_bench: genisoimage is needed\n");
         return 1;
     }
