@@ -80,24 +80,12 @@ int number(TBurnEngine& sdk, const char* name)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: engine_copy_bench FOLDER [--mb MEGABYTES] [--runs R]\n");
+    const std::optional<bench::CopyBenchArguments> args = bench::copyBenchArguments(argc, argv, "engine_copy_bench");
+    if (!args)
         return 2;
-    }
-    const fsys::path folder = argv[1];
-    uint64_t mb = 4096;
-    int runs = 3;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string k = argv[i];
-        if (k == "--mb")
-            mb = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (k == "--runs")
-            runs = std::atoi(argv[i + 1]);
-    }
-    if (mb == 0 || mb > 8000 || runs < 1) {
-        std::fprintf(stderr, "engine_copy_bench: --mb 1..8000, --runs 1 or more\n");
-        return 2;
-    }
+    const fsys::path folder = args->folder;
+    const uint64_t mb = args->mb;
+    const int runs = args->runs;
     const uint32_t sectors = static_cast<uint32_t>(mb * 512);
     const fsys::path recorders = folder / "recorders";
     fsys::remove_all(recorders);

@@ -45,24 +45,12 @@ Timing storedCopy(const std::vector<std::string>& make, const fsys::path& out, c
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ripwell_bench FOLDER [--mb MEGABYTES] [--runs R]\n");
+    const std::optional<bench::CopyBenchArguments> args = bench::copyBenchArguments(argc, argv, "ripwell_bench");
+    if (!args)
         return 2;
-    }
-    const fsys::path folder = fsys::absolute(argv[1]);
-    uint64_t mb = 4096;
-    int runs = 3;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string k = argv[i];
-        if (k == "--mb")
-            mb = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (k == "--runs")
-            runs = std::atoi(argv[i + 1]);
-    }
-    if (mb == 0 || mb > 8000 || runs < 1) {
-        std::fprintf(stderr, "ripwell_bench: --mb 1..8000, --runs 1 or more\n");
-        return 2;
-    }
+    const fsys::path folder = args->folder;
+    const uint64_t mb = args->mb;
+    const int runs = args->runs;
     const uint32_t sectors = static_cast<uint32_t>(mb * 512);
     const fsys::path recorders = folder / "recorders";
     const fsys::path appData = folder / "appdata";

@@ -12,12 +12,45 @@
 #include "engine/devices/virtual_recorder.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pyrovane::bench {
+
+// The arguments of the copy benchmarks: FOLDER [--mb MEGABYTES] [--runs R].
+struct CopyBenchArguments {
+    std::filesystem::path folder;
+    uint64_t mb = 4096;
+    int runs = 3;
+};
+
+// Nothing (after a usage line on stderr) when they are not usable.
+inline std::optional<CopyBenchArguments> copyBenchArguments(int argc, char** argv, const char* program)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [--mb MEGABYTES] [--runs R]\n", program);
+        return std::nullopt;
+    }
+    CopyBenchArguments a;
+    a.folder = std::filesystem::absolute(argv[1]);
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string k = argv[i];
+        if (k == "--mb")
+            a.mb = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (k == "--runs")
+            a.runs = std::atoi(argv[i + 1]);
+    }
+    if (a.mb == 0 || a.mb > 8000 || a.runs < 1) {
+        std::fprintf(stderr, "%s: --mb 1..8000, --runs 1 or more\n", program);
+        return std::nullopt;
+    }
+    return a;
+}
 
 // False when genisoimage is missing.
 inline bool makeLargeDvd(const std::filesystem::path& recorders, const std::string& name, uint32_t sectors)

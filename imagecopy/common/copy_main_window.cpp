@@ -313,6 +313,19 @@ void CopyMainWindow::translateShared(const CaptionDefaults& d)
     About1->setText(tr3("Welcome Hints", "About", "About"));
 }
 
+void CopyMainWindow::FormShowTool()
+{
+    btn_Copy->adjustSize();
+    EnableProgress(false);
+    setWindowTitle(toolTitle());
+    str_Title = windowTitle();
+    str_CopyingImage = tr3("Strings2", "CopyingImage", "Copying to image");
+    raise();
+    activateWindow();
+    TranslateMain();
+    QCoreApplication::processEvents();
+}
+
 // --- settings ------------------------------------------------------------------
 
 void CopyMainWindow::LoadOptions()
@@ -383,6 +396,13 @@ void CopyMainWindow::EnableProgress(bool enable)
 
 int CopyMainWindow::sourceDevice() const { return cb_Drive->currentIndex() + 1; }
 
+void CopyMainWindow::readMediumOf(int device)
+{
+    sdk_Burner->SetBurnDevice(device);
+    shell::Tfrm_ReadDisc read(this);
+    read.exec();
+}
+
 void CopyMainWindow::cb_DriveChange()
 {
     for (QLabel* l : {lbl_Media_Backup, lbl_DiscStatus_Backup, lbl_Content_Backup, lbl_Label_Backup})
@@ -390,11 +410,7 @@ void CopyMainWindow::cb_DriveChange()
     if (cb_Drive->currentIndex() < 0)
         return;
     engine::TBurnEngine& sdk = *sdk_Burner;
-    sdk.SetBurnDevice(sourceDevice());
-    {
-        shell::Tfrm_ReadDisc read(this);
-        read.exec();
-    }
+    readMediumOf(sourceDevice());
     const engine::TMediumInfo m = sdk.MediumInformation();
     SourceFacts f;
     f.noDisc = sdk_NoDisc;
@@ -425,13 +441,9 @@ void CopyMainWindow::cb_DriveChange()
 bool CopyMainWindow::readSourceDisc(bool lowestSpeed)
 {
     engine::TBurnEngine& sdk = *sdk_Burner;
-    sdk.SetBurnDevice(sourceDevice());
     // The read speed is the read device's: the source is read in both roads.
     sdk.SetReadDevice(sourceDevice());
-    {
-        shell::Tfrm_ReadDisc read(this);
-        read.exec();
-    }
+    readMediumOf(sourceDevice());
     Source = SourceDisc{};
     if (!sdk_NoDisc) {
         const engine::TMediumInfo m = sdk.MediumInformation();
@@ -485,11 +497,7 @@ void CopyMainWindow::btn_InfoClick()
 void CopyMainWindow::btn_EraseClick()
 {
     QCoreApplication::processEvents();
-    sdk_Burner->SetBurnDevice(sourceDevice());
-    {
-        shell::Tfrm_ReadDisc read(this);
-        read.exec();
-    }
+    readMediumOf(sourceDevice());
     QCoreApplication::processEvents();
     if (sdk_NoDisc) {
         messageBox(QMessageBox::Critical, tr3("Messages", "NoDisc", "There is no disc in the drive."), QMessageBox::Ok,

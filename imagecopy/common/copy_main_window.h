@@ -133,6 +133,9 @@ public:
 
     // The engine's device number of the source recorder.
     int sourceDevice() const;
+    // Device `device` becomes the engine's burn device and its medium is
+    // read (the disc-reading wait); sdk_NoDisc tells the outcome.
+    void readMediumOf(int device);
     // Reads the source disc for a copy: burn and read device become the
     // source, its disc is read (the wait window), the read speed (its
     // highest, or the lowest) and the read settings go to the engine, and
@@ -155,6 +158,8 @@ public:
 
     // The tool's title: "<tool> - Pyrovane Premium".
     virtual QString toolTitle() const = 0;
+    // The tool's caption table (each one runs translateShared first).
+    virtual void TranslateMain() = 0;
 
 protected:
     // Reads the tool's keys and the launcher's, gives the engine its paths,
@@ -164,6 +169,9 @@ protected:
     virtual void loadToolOptions(const shell::IniDocument& ini) = 0;
     // Neither tool has a window section: nothing is read or written.
     void LoadWindowSettings() override {}
+    // The show step: the main view, the title, the copy texts and the
+    // caption table.
+    void FormShowTool() override;
     void SaveSettings() override {}
     void ApplyIconSet(int set) override;
     // The copy button's icon in an icon set (see iconOfSet).

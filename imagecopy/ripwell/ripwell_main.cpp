@@ -7,13 +7,13 @@
 #include "imagecopy/ripwell/frm_ripwell_options.h"
 #include "imagecopy/ripwell/ripwell_rules.h"
 #include "shell/glass_button.h"
+#include "shell/save_dialog.h"
 #include "shell/system_critical.h"
 #include "shell/translation.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -111,19 +111,6 @@ void Tfrm_Main::loadToolOptions(const shell::IniDocument& ini)
     FullCapacity = s.FullCapacity;
 }
 
-void Tfrm_Main::FormShowTool()
-{
-    btn_Copy->adjustSize();
-    EnableProgress(false);
-    setWindowTitle(toolTitle());
-    str_Title = windowTitle();
-    str_CopyingImage = tr3("Strings2", "CopyingImage", "Copying to image");
-    raise();
-    activateWindow();
-    TranslateMain();
-    QCoreApplication::processEvents();
-}
-
 void Tfrm_Main::TranslateMain()
 {
     translateShared({"Surveon", "Surveon", "Eject Disc", "Blankara"});
@@ -175,16 +162,9 @@ void Tfrm_Main::refuse(QMessageBox::Icon icon, const QString& text, const QStrin
 
 QString Tfrm_Main::defaultSaveDialog()
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlg_Save"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("ISO Image File (*.iso)"), QStringLiteral("BIN Image File (*.bin)")});
-    dialog.setDefaultSuffix(QStringLiteral("iso"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return shell::askSaveFile(
+        this, {QStringLiteral("ISO Image File (*.iso)"), QStringLiteral("BIN Image File (*.bin)")},
+        QStringLiteral("iso"));
 }
 
 void Tfrm_Main::btn_BrowseClick()

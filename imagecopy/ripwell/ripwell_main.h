@@ -52,10 +52,10 @@ public:
     void AllDone();
 
     QString toolTitle() const override;
+    void TranslateMain() override;
     void ReadCommandLine(const QStringList& arguments) override;
 
 protected:
-    void FormShowTool() override;
     void StartWithoutPath() override;
     void StartWithPath() override;
     void loadToolOptions(const shell::IniDocument& ini) override;
@@ -68,7 +68,6 @@ protected:
     void engineWorkerEnded(int lastError, const QString& lastErrorText) override;
 
 private:
-    void TranslateMain();
     void sdk_BurnerBurnDone(const QString& error);
     QString defaultSaveDialog();
     // A question: whether the user answered `yes`. An unattended run takes

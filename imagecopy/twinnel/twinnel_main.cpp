@@ -62,6 +62,17 @@ void burnImageFile(Engine& sdk, const QString& path)
         sdk.BurnISO(path);
 }
 
+imagecopy::DestinationFacts factsOf(const engine::TMediumInfo& m)
+{
+    imagecopy::DestinationFacts d;
+    d.mediumTypeCode = m.MediumTypeCode;
+    d.statusEmpty = m.MediumStatus == engine::mtEmptyDisk;
+    d.usedSize = m.MediumUsedSize;
+    d.freeSize = m.MediumFreeSize;
+    d.mediumSize = m.MediumSize;
+    return d;
+}
+
 } // namespace
 
 Tfrm_Main::Tfrm_Main(QWidget* parent) : CopyMainWindow(parent)
@@ -135,19 +146,9 @@ void Tfrm_Main::loadToolOptions(const shell::IniDocument& ini)
 
 void Tfrm_Main::FormShowTool()
 {
-    btn_Copy->adjustSize();
-    EnableProgress(false);
-    setWindowTitle(toolTitle());
-    lbl_ImageProgress->setText(tr3("Captions", "ImageProgress", "Image progress:"));
-    lbl_DiscProgress->setText(tr3("Captions", "DiscProgress", "Disc progress:"));
-    str_CopyingImage = tr3("Strings2", "CopyingImage", "Copying to image");
-    str_CopyingDisc = tr3("Strings2", "Copying", "Copying to disc");
+    // The number of copies is no setting: every run starts with one.
     int_Copies = 1;
-    str_Title = windowTitle();
-    raise();
-    activateWindow();
-    TranslateMain();
-    QCoreApplication::processEvents();
+    CopyMainWindow::FormShowTool();
 }
 
 void Tfrm_Main::TranslateMain()
@@ -159,6 +160,7 @@ void Tfrm_Main::TranslateMain()
     btn_Copy->setText(tr3("v2.3.0", "Copy", "Copy"));
     btn_Copy->setToolTip(tr3("v3.0", "Twinnel2", "Twinnel") + QStringLiteral(" (Ctrl+B)"));
     str_Closing = tr3("Messages", "ClosingTrack", "Closing track");
+    str_CopyingDisc = tr3("Strings2", "Copying", "Copying to disc");
     Copy1->setText(tr3("v2.3.0", "Copy", "Copy"));
 }
 
@@ -267,11 +269,7 @@ void Tfrm_Main::StartDirectCopy()
     const QString media = tr3("v5.2", "InsertEmpty", "Please insert an empty disc to continue.")
         + QStringLiteral("\n\n") + imagecopy::requiredDiscText(Source.typeText);
     for (;;) {
-        sdk.SetBurnDevice(destinationDevice());
-        {
-            shell::Tfrm_ReadDisc read(this);
-            read.exec();
-        }
+        readMediumOf(destinationDevice());
         sdk.SetReadSpeed(maxReadSpeed());
         QCoreApplication::processEvents();
         if (sdk_NoDisc) {
@@ -280,14 +278,7 @@ void Tfrm_Main::StartDirectCopy()
             CancelBurn();
             return;
         }
-        const engine::TMediumInfo m = sdk.MediumInformation();
-        imagecopy::DestinationFacts d;
-        d.mediumTypeCode = m.MediumTypeCode;
-        d.statusEmpty = m.MediumStatus == engine::mtEmptyDisk;
-        d.usedSize = m.MediumUsedSize;
-        d.freeSize = m.MediumFreeSize;
-        d.mediumSize = m.MediumSize;
-        if (imagecopy::isBlankForDirectCopy(d))
+        if (imagecopy::isBlankForDirectCopy(factsOf(sdk.MediumInformation())))
             break;
         if (insertPrompt(tr3("Messages", "NotEmpty", "The disc is not empty."), media))
             continue;
@@ -539,11 +530,7 @@ void Tfrm_Main::StartImageBurn()
         const QString media = tr3("v5.2", "InsertEmpty", "Please insert an empty disc to continue.")
             + QStringLiteral("\n\n")
             + imagecopy::requiredDiscText(imagecopy::imageDiscKind(GetFileSizeOf(str_ImagePath)));
-        sdk.SetBurnDevice(destinationDevice());
-        {
-            shell::Tfrm_ReadDisc read(this);
-            read.exec();
-        }
+        readMediumOf(destinationDevice());
         QCoreApplication::processEvents();
         ModalOK = false;
         if (sdk_NoDisc) {
@@ -553,12 +540,7 @@ void Tfrm_Main::StartImageBurn()
             return;
         }
         const engine::TMediumInfo m = sdk.MediumInformation();
-        imagecopy::DestinationFacts d;
-        d.mediumTypeCode = m.MediumTypeCode;
-        d.statusEmpty = m.MediumStatus == engine::mtEmptyDisk;
-        d.usedSize = m.MediumUsedSize;
-        d.freeSize = m.MediumFreeSize;
-        d.mediumSize = m.MediumSize;
+        imagecopy::DestinationFacts d = factsOf(m);
         if (shell::isOverwritable(m.MediumTypeCode) && sdk.GetTrackInformation(0, 1)) {
             const engine::TFileSystems fs = sdk.TrackInformation().FileSystem;
             d.track1HasFileSystem = fs.contains(engine::fstISO9660) || fs.contains(engine::fstUDF);
@@ -589,8 +571,7 @@ void Tfrm_Main::StartImageBurn()
                 CancelBurn();
                 return;
             }
-            shell::Tfrm_ReadDisc read(this);
-            read.exec();
+            readMediumOf(destinationDevice());
             break;
         }
         if (insertPrompt(tr3("Messages", "NotEmpty", "The disc is not empty."), media))

@@ -72,6 +72,7 @@ public:
     QString jobFolder() const;
 
     QString toolTitle() const override;
+    void TranslateMain() override;
     void ReadCommandLine(const QStringList& arguments) override { (void)arguments; }
 
 protected:
@@ -89,7 +90,6 @@ protected:
 private:
     enum class Worker { None, DirectCopy, Image, Disc };
 
-    void TranslateMain();
     void runWorker(Worker which, std::function<void()> call);
     void sdk_BurnerBurnDone(const QString& error);
     void sdk_BurnerFinalize();

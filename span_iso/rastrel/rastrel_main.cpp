@@ -9,6 +9,7 @@
 #include "platform/app_paths.h"
 #include "shell/ini_file.h"
 #include "shell/progress_display.h"
+#include "shell/save_dialog.h"
 #include "shell/settings.h"
 #include "shell/system_critical.h"
 #include "shell/task_progress.h"
@@ -292,16 +293,7 @@ void Tfrm_Main::ApplyBurnOptions()
 
 QString Tfrm_Main::defaultSaveDialog()
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlg_Save"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("ISO Image File (*.iso)"));
-    dialog.setDefaultSuffix(QStringLiteral("iso"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return shell::askSaveFile(this, {QStringLiteral("ISO Image File (*.iso)")}, QStringLiteral("iso"));
 }
 
 void Tfrm_Main::btn_BurnClick()

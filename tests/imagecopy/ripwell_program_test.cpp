@@ -7,25 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <cmath>
+
 
 namespace fs = std::filesystem;
 using pyrovane::test::ProgramResult;
+using pyrovane::test::randomBytes;
 using pyrovane::test::readFile;
 using pyrovane::test::runProgram;
 using pyrovane::test::runTool;
 using pyrovane::test::writeFile;
 
 namespace {
-
-std::string randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = char(gen() & 0xFF);
-    return s;
-}
 
 class RipwellProgram : public pyrovane::test::RecorderProgramTest {
 protected:

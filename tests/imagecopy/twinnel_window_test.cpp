@@ -13,8 +13,8 @@
 #include "imagecopy/twinnel/twinnel_main.h"
 #include "shell/frm_insert.h"
 #include "shell/glass_button.h"
-#include "shell/system_critical.h"
 #include "tests/imagecopy/copy_sandbox.h"
+#include "tests/support/keep_awake_record.h"
 #include "tests/support/modal_answerer.h"
 
 #include <QAction>
@@ -41,15 +41,6 @@ namespace engine = pyrovane::engine;
 
 namespace {
 
-class RecordingBackend : public pyrovane::shell::ExecutionStateBackend {
-public:
-    explicit RecordingBackend(QList<bool>* calls) : calls_(calls) {}
-    void setAwake(bool awake) override { calls_->append(awake); }
-
-private:
-    QList<bool>* calls_;
-};
-
 bool isInsertPrompt(QWidget* w) { return w->objectName() == QLatin1String("frm_Insert"); }
 
 // What an insert prompt showed when it was answered.
@@ -58,6 +49,7 @@ struct Prompt {
     QString message;
     QString media;
     QString destinationShow; // pyrovane-vrec show of the destination once Cancel was offered
+    bool cancelOffered = false;
 };
 
 // Answers the next insert prompt: waits until its Cancel is offered (the
@@ -68,9 +60,9 @@ void answerPrompt(Answerer& answers, CopySandbox& box, const QString& destinatio
 {
     answers.expect(isInsertPrompt, [&box, destination, ok, seen, before](QWidget* w) {
         auto* prompt = static_cast<pyrovane::shell::Tfrm_Insert*>(w);
-        QTest::qWaitFor([&] { return prompt->btn_Cancel->isEnabled(); }, 5000);
+        const bool offered = QTest::qWaitFor([&] { return prompt->btn_Cancel->isEnabled(); }, 5000);
         seen->append({prompt->windowTitle(), prompt->lbl_Message->text(), prompt->lbl_Media->text(),
-                      box.show(destination)});
+                      box.show(destination), offered});
         if (before)
             before();
         (ok ? prompt->btn_OK : prompt->btn_Cancel)->click();
@@ -126,10 +118,9 @@ private slots:
         const QStringList sourceLayout = box.layout("S");
         QCOMPARE(sourceLayout.filter(QRegularExpression("^session ")).size(), twoSessions ? 2 : 1);
 
-        QList<bool> awake;
-        pyrovane::shell::TSystemCritical critical(std::make_unique<RecordingBackend>(&awake));
+        pyrovane::test::KeepAwakeRecord awake;
         Tfrm_Main w;
-        w.sys_Critical = &critical;
+        w.sys_Critical = &awake.critical;
         QVERIFY(pyrovane::test::startWindow(w));
         QCOMPARE(w.cb_Destination->currentIndex(), 1);
         QCOMPARE(w.lbl_DiscStatus_Backup->text(), QString(twoSessions ? "Multisession disc" : "Complete disc"));
@@ -144,7 +135,7 @@ private slots:
         QVERIFY(log.contains("Total time: 00:00:"));
         QCOMPARE(log.contains("OPC activated"), twoSessions);
         QCOMPARE(log.contains("Anti-sleep mode activated"), twoSessions);
-        QCOMPARE(awake, twoSessions ? QList<bool>({true, false}) : QList<bool>());
+        QCOMPARE(awake.calls, twoSessions ? QList<bool>({true, false}) : QList<bool>());
         const engine::TBurnSwitches switches = w.sdk_Burner->Options.Switches;
         QCOMPARE(switches.contains(engine::osPerformOPC), twoSessions);
         QCOMPARE(switches.contains(engine::osUnderrunProtection), twoSessions);
@@ -220,6 +211,7 @@ private slots:
         QVERIFY(copyAndWait(w, answers));
         QCOMPARE(prompts.size(), 1);
         QCOMPARE(prompts[0].caption, QString("Waiting for disc [T:]"));
+        QVERIFY(prompts[0].cancelOffered);
         QCOMPARE(prompts[0].message, QString(usedDisc ? "The disc is not empty." : "There is no disc in the drive."));
         QCOMPARE(prompts[0].media, QString("Please insert an empty disc to continue.\n\n"
                                            "Disc required for the compilation: empty CD-ROM"));
@@ -268,6 +260,7 @@ private slots:
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
         QCOMPARE(prompts.size(), 1);
         QCOMPARE(prompts[0].caption, QString("Waiting for disc [S:]"));
+        QVERIFY(prompts[0].cancelOffered);
         QCOMPARE(prompts[0].message, QString("There is no disc in the drive."));
         QVERIFY(prompts[0].media.endsWith("Disc required for the compilation: empty CD-R/RW"));
         QVERIFY2(prompts[0].destinationShow.startsWith("tray open"), qPrintable(prompts[0].destinationShow));
@@ -533,7 +526,7 @@ private slots:
                                             });
                                d->txt_Copies->clear();
                                d->btn_OK->click();
-                               QTest::qWaitFor([&] { return error.allAnswered(); }, 5000);
+                               QVERIFY(error.allAnswered());
                                QVERIFY(d->isVisible());
                                d->txt_Copies->setText("2");
                                d->btn_OK->click();

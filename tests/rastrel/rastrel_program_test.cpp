@@ -22,21 +22,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using pyrovane::test::ProgramOptions;
 using pyrovane::test::ProgramResult;
+using pyrovane::test::randomBytes;
 using pyrovane::test::readFile;
 using pyrovane::test::runTool;
 using pyrovane::test::TempDir;
 using pyrovane::test::writeFile;
 
 namespace {
-
-std::string randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = char(gen() & 0xFF);
-    return s;
-}
 
 // A small tree with the cases that break images: an empty file, a file
 // over one sector boundary, nested and empty folders, long and non-ASCII

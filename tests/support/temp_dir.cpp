@@ -1,5 +1,7 @@
 #include "tests/support/temp_dir.h"
 
+#include <random>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,6 +44,15 @@ std::string readFile(const fs::path& file)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string randomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = char(gen() & 0xFF);
+    return s;
 }
 
 } // namespace pyrovane::test

@@ -25,5 +25,7 @@ private:
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
+// `size` bytes that look random and are the same for the same seed.
+std::string randomBytes(size_t size, unsigned seed);
 
 } // namespace pyrovane::test

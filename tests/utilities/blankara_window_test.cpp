@@ -6,6 +6,7 @@
 #include "engine/burn_engine.h"
 #include "shell/frm_erase.h"
 #include "shell/system_critical.h"
+#include "tests/support/keep_awake_record.h"
 #include "tests/support/modal_answerer.h"
 #include "tests/utilities/utility_sandbox.h"
 #include "utilities/blankara/blankara_main.h"
@@ -25,15 +26,6 @@ using pyrovane::test::writeFile;
 namespace fsys = std::filesystem;
 
 namespace {
-
-class RecordingBackend : public pyrovane::shell::ExecutionStateBackend {
-public:
-    explicit RecordingBackend(QList<bool>* calls) : calls_(calls) {}
-    void setAwake(bool awake) override { calls_->append(awake); }
-
-private:
-    QList<bool>* calls_;
-};
 
 struct EraseRun {
     QString box;
@@ -67,8 +59,8 @@ class BlankaraWindowTest : public QObject {
     {
         EraseRun run;
         Tfrm_Main w;
-        pyrovane::shell::TSystemCritical critical(std::make_unique<RecordingBackend>(&run.awake));
-        w.sys_Critical = &critical;
+        pyrovane::test::KeepAwakeRecord awake;
+        w.sys_Critical = &awake.critical;
         if (!pyrovane::test::startWindow(w))
             return run;
         (quick ? w.chk_Erase : w.chk_Format)->click();
@@ -99,6 +91,7 @@ class BlankaraWindowTest : public QObject {
         if (!QTest::qWaitFor([&] { return answers.allAnswered(); }, 10000))
             run.box += " <no box>";
         run.closeFocused = w.focusWidget() == w.btn_Close;
+        run.awake = awake.calls;
         return run;
     }
 
