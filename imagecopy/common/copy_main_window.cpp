@@ -372,6 +372,10 @@ void CopyMainWindow::applyThemeButtons()
 
 void CopyMainWindow::ApplyIconSet(int set)
 {
+    // Above 150 pixels per inch the toolbar's icons are drawn at twice the size.
+    const int size = logicalDpiX() > 150 ? 48 : 24;
+    for (shell::TrkGlassButton* b : {btn_Copy, btn_Options, btn_Info, btn_Erase})
+        b->setIconSize(QSize(size, size));
     btn_Copy->setIcon(copyIcon(set));
     btn_Options->setIcon(iconOfSet(set, "preferences-system", "options.svg"));
     btn_Info->setIcon(iconOfSet(set, "dialog-information", "info.svg"));

@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QTimer>
 
 using pyrovane::test::Answerer;
 using pyrovane::test::CopySandbox;
@@ -347,6 +348,112 @@ private slots:
         QVERIFY(box.show("T").contains("\nstatus blank\n"));
         QCOMPARE(w.int_CopiesDone, 0);
         QVERIFY(w.close());
+    }
+
+    // An image stage that fails (a damaged source sector, no retries, no
+    // blank sectors) ends the job the same way: no disc, no image.
+    void failedImageStageEndsTheJob()
+    {
+        CopySandbox box;
+        const QString iso = box.image("one", {{"data.bin", pattern(2 << 20, 'd')}}, "DAMAGED");
+        QVERIFY(box.create("S") && box.insert("S", {"DVD-ROM", "--from", iso}));
+        QVERIFY(box.vrec({"damage", box.recorder("S"), QString::number(QFileInfo(iso).size() / 2048 - 20), "1"}));
+        QVERIFY(box.create("T") && box.insert("T", {"DVD+R"}));
+        const fsys::path temp = box.dir / "images";
+        fsys::create_directories(temp);
+        box.writeSettings("[Pyrovane]\nSleep=0\nDirect=0\nRetry=0\nBlank=0\nTempPath=" + temp.string() + "\n");
+        Tfrm_Main w;
+        QVERIFY(pyrovane::test::startWindow(w));
+        Answerer answers;
+        QVERIFY(copyAndWait(w, answers));
+        const QString log = logOf(w);
+        QVERIFY(log.contains("The image was not completed: no disc is written from it, and it has been deleted."));
+        QVERIFY(!log.contains("Process completed successfully"));
+        QVERIFY(!log.contains("Copying to disc"));
+        QCOMPARE(w.pnl_Action->text(), QString("Process failed"));
+        QVERIFY(QDir(qpath(temp)).isEmpty());
+        QVERIFY(box.show("T").contains("\nstatus blank\n"));
+    }
+
+    // Between the stages the engine is switched off and on: the drives are
+    // found again by name. A destination that has gone meanwhile ends the
+    // job, naming it.
+    void destinationGoneBetweenTheStages()
+    {
+        CopySandbox box;
+        const QString iso = box.image("one", {{"data.bin", pattern(1 << 20, 'g')}}, "GONE");
+        QVERIFY(box.create("S") && box.insert("S", {"DVD-ROM", "--from", iso}));
+        QVERIFY(box.create("T") && box.insert("T", {"DVD+R"}));
+        box.writeSettings("[Pyrovane]\nSleep=0\nDirect=0\n");
+        Tfrm_Main w;
+        QVERIFY(pyrovane::test::startWindow(w));
+        bool removed = false;
+        auto process = w.sdk_Burner->OnProcess;
+        w.sdk_Burner->OnProcess = [&, process](engine::TBurnEngine* e, float p, float b, float c, double x, double t) {
+            process(e, p, b, c, x, t);
+            if (!removed) {
+                removed = true;
+                fsys::remove_all(box.recorders / "T");
+            }
+        };
+        Answerer answers;
+        QVERIFY(copyAndWait(w, answers));
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
+        QVERIFY(removed);
+        const QString log = logOf(w);
+        QVERIFY2(log.contains("Process completed successfully"), qPrintable(log));
+        QVERIFY(log.contains("The drive is no longer there: T"));
+        QVERIFY(log.contains("Copy process failed (operation cancelled by user)"));
+        QCOMPARE(w.cb_Drive->currentText(), w.cb_Destination->itemText(0));
+        QCOMPARE(w.cb_Drive->count(), 1);
+    }
+
+    // A copy the engine refuses before writing (the source does not fit the
+    // destination) ends once, with the engine's reason.
+    void copyRefusedAtOnceEndsOnce()
+    {
+        CopySandbox box;
+        const QString iso = box.image("one", {{"data.bin", pattern(3 << 20, 'f')}}, "TOOBIG");
+        QVERIFY(box.create("S") && box.insert("S", {"DVD-ROM", "--from", iso}));
+        QVERIFY(box.create("T") && box.insert("T", {"DVD+R", "--size", "1048576"}));
+        box.writeSettings("[Pyrovane]\nSleep=0\nEject=1\n");
+        Tfrm_Main w;
+        QVERIFY(pyrovane::test::startWindow(w));
+        int completions = 0;
+        connect(w.tmr_AllDone, &QTimer::timeout, &w, [&] { ++completions; });
+        Answerer answers;
+        QVERIFY(copyAndWait(w, answers));
+        QTest::qWait(300); // a second completion would come within this
+        QCOMPARE(completions, 1);
+        const QString log = logOf(w);
+        QCOMPARE(log.count("Total time:"), 1);
+        QVERIFY(!log.contains("Copy process completed successfully"));
+        QCOMPARE(w.pnl_Action->text(), QString("Process failed"));
+        // A failed copy is not ejected.
+        QVERIFY(!box.show("T").startsWith("tray open"));
+        QVERIFY(box.show("T").contains("\nstatus blank\n"));
+    }
+
+    // The disc stage finds a used CD-RW in the destination: the erase
+    // question; Cancel ends the job and leaves the disc as it was.
+    void usedRewritableDestinationAsksToErase()
+    {
+        CopySandbox box;
+        const QString iso = box.image("cd", {{"a.txt", pattern(100000, 'a')}}, "CDSOURCE");
+        QVERIFY(box.create("S") && box.insert("S", {"CD-ROM", "--from", iso}));
+        QVERIFY(box.create("T") && box.insert("T", {"CD-RW", "--from", box.image("old", {{"old.txt", "old"}}, "OLD")}));
+        box.writeSettings("[Pyrovane]\nSleep=0\nDirect=0\n");
+        const QByteArray before = box.exported("T");
+        Tfrm_Main w;
+        QVERIFY(pyrovane::test::startWindow(w));
+        Answerer answers;
+        answers.expectBox("The rewritable disc you inserted is not empty.\nAll data on the disc will be erased.\n\n"
+                          "Click OK, to erase the disc and continue recording.",
+                          QMessageBox::Cancel);
+        QVERIFY(copyAndWait(w, answers));
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
+        QVERIFY(logOf(w).contains("Copy process failed (operation cancelled by user)"));
+        QVERIFY(box.exported("T") == before);
     }
 
     // An image folder without room for the image: the warning names the
