@@ -49,19 +49,6 @@ QTimer* oneShot(QObject* parent, int ms)
     return t;
 }
 
-// Whether the component writes image files (BurnISO). Without it the disc
-// stage of an ISO image cannot run: the job then ends with a failure
-// instead of writing anything.
-template <class Engine>
-constexpr bool burnsImageFiles = requires(Engine& e, const QString& p) { e.BurnISO(p); };
-
-template <class Engine>
-void burnImageFile(Engine& sdk, const QString& path)
-{
-    if constexpr (burnsImageFiles<Engine>)
-        sdk.BurnISO(path);
-}
-
 imagecopy::DestinationFacts factsOf(const engine::TMediumInfo& m)
 {
     imagecopy::DestinationFacts d;
@@ -629,13 +616,7 @@ void Tfrm_Main::writeDisc()
     setSwitches();
     bool_JobRunning = true;
     const QString path = str_ImagePath;
-    if (!burnsImageFiles<TBurnEngine>) {
-        str_CopyError = QStringLiteral("This engine cannot write an image file to a disc");
-        burnDoneSeen_ = true;
-        tmr_AllDone->start();
-        return;
-    }
-    runWorker(Worker::Disc, [this, path] { burnImageFile(*sdk_Burner, path); });
+    runWorker(Worker::Disc, [this, path] { sdk_Burner->BurnISO(path); });
 }
 
 // --- events and completion -----------------------------------------------------------

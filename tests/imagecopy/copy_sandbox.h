@@ -25,6 +25,15 @@ inline QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A block of bytes that differs from sector to sector.
+inline QByteArray pattern(int size, char seed)
+{
+    QByteArray b(size, ' ');
+    for (int i = 0; i < size; ++i)
+        b[i] = char(seed + (i * 13 + i / 2048) % 31);
+    return b;
+}
+
 class CopySandbox : public UtilitySandbox {
 public:
     // An ISO 9660 image with Joliet and Rock Ridge of `files` (name ->
@@ -37,6 +46,22 @@ public:
         const QString iso = qpath(dir / (name.toStdString() + ".iso"));
         const Ran r = runCommand("xorriso", {"-as", "mkisofs", "-quiet", "-J", "-R", "-V", label, "-o", iso, qpath(src)});
         return r.exitCode == 0 ? iso : QString();
+    }
+
+    // An audio CD in recorder `name`, inserted from a BIN/CUE of two tracks
+    // (300 and 450 sectors of samples) with the disc's and the tracks'
+    // CD-Text. Returns the BIN's bytes.
+    QByteArray audioCd(const QString& name)
+    {
+        const QByteArray bin = pattern(300 * 2352, 'p') + pattern(450 * 2352, 'q');
+        writeFile(dir / "audio/disc.bin", bin.toStdString());
+        writeFile(dir / "audio/disc.cue",
+                  "TITLE \"Album\"\nPERFORMER \"The Band\"\nFILE \"disc.bin\" BINARY\n"
+                  "  TRACK 01 AUDIO\n    TITLE \"First Song\"\n    PERFORMER \"Alice\"\n    INDEX 01 00:00:00\n"
+                  "  TRACK 02 AUDIO\n    TITLE \"Second Song\"\n    INDEX 01 00:04:00\n");
+        if (!create(name) || !insert(name, {"CD-R", "--from", qpath(dir / "audio/disc.cue"), "--closed"}))
+            return {};
+        return bin;
     }
 
     // The medium of recorder `name` as pyrovane-vrec exports it.
@@ -86,6 +111,31 @@ public:
         return files;
     }
 
+    // A session of `files` added to the appendable CD of `name` the way a
+    // multisession writer makes one: xorriso builds it with -C at the
+    // address pyrovane-vrec names, on top of the medium's last session, and
+    // pyrovane-vrec appends it.
+    bool appendXorrisoSession(const QString& name, const std::map<QString, QByteArray>& files)
+    {
+        const std::filesystem::path src = dir / ("more-" + name.toStdString());
+        for (const auto& [file, bytes] : files)
+            writeFile(src / file.toStdString(), bytes.toStdString());
+        QString next;
+        if (!vrec({"next", recorder(name)}, &next))
+            return false;
+        next = next.trimmed().section('\n', 0, 0);
+        long long last = 0;
+        for (int n = 1; sessionStart(name, n) >= 0; ++n)
+            last = sessionStart(name, n);
+        const QString old = qpath(dir / ("old-" + name.toStdString() + ".iso"));
+        const QString image = qpath(dir / ("more-" + name.toStdString() + ".iso"));
+        if (!vrec({"export", recorder(name), old}))
+            return false;
+        const Ran made = runCommand("xorriso", {"-as", "mkisofs", "-quiet", "-J", "-R", "-C",
+                                                QString::number(last) + "," + next, "-M", old, "-o", image, qpath(src)});
+        return made.exitCode == 0 && vrec({"append", recorder(name), image});
+    }
+
     // A second session of `files` onto the appendable medium of `name`,
     // written through an engine of its own (no window's engine may be
     // active meanwhile).
@@ -128,14 +178,5 @@ public:
 private:
     int exports_ = 0;
 };
-
-// A block of bytes that differs from sector to sector.
-inline QByteArray pattern(int size, char seed)
-{
-    QByteArray b(size, ' ');
-    for (int i = 0; i < size; ++i)
-        b[i] = char(seed + (i * 13 + i / 2048) % 31);
-    return b;
-}
 
 } // namespace pyrovane::test

@@ -197,6 +197,81 @@ private slots:
         QVERIFY(pyrovane::test::fileBytes(s.out()) == pyrovane::test::fileBytes(s.iso));
     }
 
+    // An audio CD is written as BIN: a path ending in ".iso" asks first
+    // (Cancel does nothing), another extension is changed without asking,
+    // and a BIN of the new name already there is replaced only when the
+    // user says so.
+    void audioCdIsWrittenAsBin_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("audioAnswer"); // 0 no question, else the button
+        QTest::addColumn<bool>("binThere");
+        QTest::addColumn<int>("replaceAnswer");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("finalName");
+        QTest::newRow(".iso, Cancel") << "a.iso" << int(QMessageBox::Cancel) << false << 0 << false << "a.iso";
+        QTest::newRow(".iso, OK") << "a.iso" << int(QMessageBox::Ok) << false << 0 << true << "a.bin";
+        QTest::newRow(".img, no question") << "a.img" << 0 << false << 0 << true << "a.bin";
+        QTest::newRow(".iso, OK, a BIN there, No")
+            << "a.iso" << int(QMessageBox::Ok) << true << int(QMessageBox::No) << false << "a.iso";
+        QTest::newRow(".iso, OK, a BIN there, Yes")
+            << "a.iso" << int(QMessageBox::Ok) << true << int(QMessageBox::Yes) << true << "a.bin";
+    }
+
+    void audioCdIsWrittenAsBin()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, audioAnswer);
+        QFETCH(bool, binThere);
+        QFETCH(int, replaceAnswer);
+        QFETCH(bool, started);
+        QFETCH(QString, finalName);
+        CopySandbox box;
+        QVERIFY(!box.audioCd("E").isEmpty());
+        box.writeSettings("[Pyrovane]\nSleep=0\n");
+        const QString bin = qpath(box.dir / "a.bin");
+        if (binThere)
+            pyrovane::test::writeFile(bin.toStdString(), "a BIN of the user's");
+        Tfrm_Main w;
+        QVERIFY(pyrovane::test::startWindow(w));
+        QCOMPARE(w.lbl_DiscStatus_Backup->text(), QString("Sonarel"));
+        w.txt_Image->setText(qpath(box.dir / name.toStdString()));
+        Answerer answers;
+        if (audioAnswer != 0)
+            answers.expectBox("Sonarel can be saved into BIN format only.", QMessageBox::StandardButton(audioAnswer));
+        if (replaceAnswer != 0)
+            answers.expectBox("The image file already exists: " + bin + "\nDo you want to replace it?",
+                              QMessageBox::StandardButton(replaceAnswer));
+        QVERIFY(backupAndWait(w, answers));
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
+        QCOMPARE(w.txt_Image->text(), qpath(box.dir / finalName.toStdString()));
+        QCOMPARE(logOf(w).contains("Destination: " + bin), started);
+        if (!started && binThere)
+            QCOMPARE(pyrovane::test::readFile(bin.toStdString()), std::string("a BIN of the user's"));
+        // The source is an audio CD whatever the answers.
+        QVERIFY(w.RawCopy && w.IsSonarel);
+    }
+
+    // The room of an audio CD's image is counted in raw sectors and its
+    // sheet: room for its ISO size is not enough.
+    void audioCdNeedsRoomForRawSectors()
+    {
+        CopySandbox box;
+        const QByteArray bin = box.audioCd("E");
+        QVERIFY(!bin.isEmpty());
+        Tfrm_Main w;
+        QVERIFY(pyrovane::test::startWindow(w));
+        w.GetDriveFreeSpace = [&](const fsys::path&) {
+            return std::optional<std::int64_t>(bin.size() / 2352 * 2048 + 4096);
+        };
+        w.txt_Image->setText(qpath(box.dir / "a.bin"));
+        Answerer answers;
+        answers.expectBox("There is not enough space on the disc.", QMessageBox::Ok);
+        QVERIFY(backupAndWait(w, answers));
+        QVERIFY(logOf(w).isEmpty());
+        QVERIFY(!QFileInfo::exists(qpath(box.dir / "a.bin")));
+    }
+
     // The options dialog loads when it is made; Default; OK writes the
     // read keys; the cache size is taken at the next copy.
     void optionsDialog()

@@ -95,26 +95,33 @@ private slots:
     // names; the destination is ejected after a good copy when asked.
     void directCopy_data()
     {
+        QTest::addColumn<QString>("medium");
         QTest::addColumn<bool>("twoSessions");
         QTest::addColumn<QString>("settings");
         QTest::newRow("data DVD, OPC and underrun off, no eject")
-            << false << "[Pyrovane]\nOPC=0\nBurnProof=0\nEject=0\nSleep=0\n";
-        QTest::newRow("two sessions, defaults") << true << "[Pyrovane]\n";
+            << "DVD-ROM" << false << "[Pyrovane]\nOPC=0\nBurnProof=0\nEject=0\nSleep=0\n";
+        QTest::newRow("two-session DVD+R, defaults") << "DVD+R" << true << "[Pyrovane]\n";
+        // A CD's user data in ISO mode; its raw sectors are the engine's to copy.
+        QTest::newRow("two-session CD-R, ISO mode") << "CD-R" << true << "[Pyrovane]\nRead=0\n";
     }
 
     void directCopy()
     {
+        QFETCH(QString, medium);
         QFETCH(bool, twoSessions);
         QFETCH(QString, settings);
         CopySandbox box;
         const QString iso =
             box.image("one", {{"first.txt", pattern(100000, 'f')}, {"Sub/big.bin", pattern(3 << 20, 'b')}}, "COPYME");
         QVERIFY(!iso.isEmpty());
+        const bool cd = medium.startsWith("CD");
         QVERIFY(box.create("S"));
-        QVERIFY(box.insert("S", {twoSessions ? "DVD+R" : "DVD-ROM", "--from", iso}));
-        if (twoSessions)
+        QVERIFY(box.insert("S", {medium, "--from", iso}));
+        if (twoSessions && cd)
+            QVERIFY(box.appendXorrisoSession("S", {{"second.txt", "the second session"}}));
+        else if (twoSessions)
             QVERIFY(box.appendSession("S", {{"second.txt", "the second session"}}));
-        QVERIFY(box.create("T") && box.insert("T", {"DVD+R"}));
+        QVERIFY(box.create("T") && box.insert("T", {cd ? "CD-R" : "DVD+R"}));
         box.writeSettings(settings.toStdString());
         const QStringList sourceLayout = box.layout("S");
         QCOMPARE(sourceLayout.filter(QRegularExpression("^session ")).size(), twoSessions ? 2 : 1);
@@ -679,6 +686,7 @@ private slots:
         QVERIFY(box.create("A"));
         QVERIFY(box.create("B") && box.insert("B", {"DVD+R"}));
         QVERIFY(box.create("C") && box.insert("C", {"DVD-ROM", "--from", box.image("c", {{"c.bin", pattern(200 * 1024, 'c')}}, "LABELC")}));
+        QVERIFY(!box.audioCd("D").isEmpty());
         Tfrm_Main w;
         QVERIFY(pyrovane::test::startWindow(w));
         QCOMPARE(w.windowTitle(), QString("Twinnel - Pyrovane Premium"));
@@ -704,7 +712,15 @@ private slots:
         QCOMPARE(w.lbl_Label_Backup->text(), QString("LABELC"));
         QVERIFY(w.lbl_Content_Backup->text().endsWith(" KB"));
 
+        // An audio CD: its kind of content is its status.
+        w.cb_Drive->setCurrentIndex(3);
+        w.cb_DriveChange();
+        QCOMPARE(w.lbl_Media_Backup->text(), QString("CD-R"));
+        QCOMPARE(w.lbl_DiscStatus_Backup->text(), QString("Sonarel"));
+        QCOMPARE(w.lbl_Content_Backup->text(), QString("1 MB"));
+
         // Eject re-reads the disc, which is then out of the drive.
+        w.cb_Drive->setCurrentIndex(2);
         w.btn_EjectClick();
         QCOMPARE(w.lbl_Media_Backup->text(), QString("No disc"));
         QVERIFY(box.show("C").startsWith("tray open"));
