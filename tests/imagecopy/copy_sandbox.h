@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <map>
@@ -49,15 +50,17 @@ public:
     }
 
     // An audio CD in recorder `name`, inserted from a BIN/CUE of two tracks
-    // (300 and 450 sectors of samples) with the disc's and the tracks'
-    // CD-Text. Returns the BIN's bytes.
+    // (300 and 450 sectors of samples) with the disc's catalogue number, an
+    // ISRC for track 1, and the disc's and the tracks' CD-Text (track 2 has
+    // a title only). Returns the BIN's bytes.
     QByteArray audioCd(const QString& name)
     {
         const QByteArray bin = pattern(300 * 2352, 'p') + pattern(450 * 2352, 'q');
         writeFile(dir / "audio/disc.bin", bin.toStdString());
         writeFile(dir / "audio/disc.cue",
-                  "TITLE \"Album\"\nPERFORMER \"The Band\"\nFILE \"disc.bin\" BINARY\n"
-                  "  TRACK 01 AUDIO\n    TITLE \"First Song\"\n    PERFORMER \"Alice\"\n    INDEX 01 00:00:00\n"
+                  "CATALOG 0724384960650\nTITLE \"Album\"\nPERFORMER \"The Band\"\nFILE \"disc.bin\" BINARY\n"
+                  "  TRACK 01 AUDIO\n    TITLE \"First Song\"\n    PERFORMER \"Alice\"\n    ISRC FRZ039800212\n"
+                  "    INDEX 01 00:00:00\n"
                   "  TRACK 02 AUDIO\n    TITLE \"Second Song\"\n    INDEX 01 00:04:00\n");
         if (!create(name) || !insert(name, {"CD-R", "--from", qpath(dir / "audio/disc.cue"), "--closed"}))
             return {};
@@ -71,13 +74,49 @@ public:
         return vrec({"export", recorder(name), out}) ? fileBytes(out) : QByteArray();
     }
 
-    // The sessions and tracks `show` lists, with their addresses.
+    // The sessions and tracks `show` lists, with their addresses, and a
+    // CD's catalogue number, ISRCs and CD-Text.
     QStringList layout(const QString& name)
     {
         QStringList lines;
         for (const QString& line : show(name).split('\n'))
-            if (line.startsWith("session ") || line.startsWith("track "))
+            for (const char* key : {"session ", "track ", "mcn ", "isrc ", "cdtext "})
+                if (line.startsWith(QLatin1String(key)))
+                    lines << line;
+        return lines;
+    }
+
+    // The tracks (number, start, type) and the CD-Text that cd-info reads
+    // from the medium of `name` exported as BIN/CUE; empty when it reads
+    // none.
+    QStringList cdInfoOfExport(const QString& name)
+    {
+        const QString bin = qpath(dir / ("cue-" + name.toStdString() + "-" + std::to_string(++exports_) + ".bin"));
+        if (!vrec({"export", recorder(name), bin, "--cue"}))
+            return {};
+        return cdInfo(bin.chopped(4) + ".cue");
+    }
+
+    // What cd-info reads of a CUE sheet: its track lines ("  1: 00:02:00
+    // 000000 audio ..."), the catalogue number and the CD-Text blocks.
+    static QStringList cdInfo(const QString& sheet)
+    {
+        const Ran r = runCommand("cd-info", {"--no-device-info", "--no-cddb", "--cue-file", sheet});
+        QStringList lines;
+        static const QRegularExpression track(QStringLiteral("^ +[0-9]+: [0-9:]+ +[0-9]+ (audio|data)"));
+        bool text = false;
+        for (const QString& line : r.out.split('\n')) {
+            if (const QRegularExpressionMatch m = track.match(line); m.hasMatch())
+                lines << m.captured(0);
+            if (line.startsWith("Media Catalog Number"))
                 lines << line;
+            if (line.startsWith("CD-TEXT for"))
+                text = true;
+            else if (!line.startsWith('\t'))
+                text = false;
+            if (text)
+                lines << line;
+        }
         return lines;
     }
 

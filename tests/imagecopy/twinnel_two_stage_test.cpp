@@ -5,11 +5,8 @@
 // disc inserted at each prompt, and a used CD-RW erased before it is
 // written. The copies are judged by pyrovane-vrec's layout and export.
 
-#include "imagecopy/twinnel/twinnel_main.h"
-#include "shell/frm_insert.h"
-#include "shell/glass_button.h"
 #include "tests/imagecopy/copy_sandbox.h"
-#include "tests/support/modal_answerer.h"
+#include "tests/imagecopy/twinnel_test_support.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,35 +18,11 @@ using pyrovane::test::Answerer;
 using pyrovane::test::CopySandbox;
 using pyrovane::test::pattern;
 using pyrovane::test::qpath;
+using pyrovane::test::copyAndWait;
+using pyrovane::test::insertThenOk;
+using pyrovane::test::logOf;
 using pyrovane::twinnel::Tfrm_Main;
 namespace fsys = std::filesystem;
-
-namespace {
-
-bool isInsertPrompt(QWidget* w) { return w->objectName() == QLatin1String("frm_Insert"); }
-
-// Answers the next insert prompt once its Cancel is offered: runs `before`
-// (the test inserts a blank disc there), then presses OK.
-void insertThenOk(Answerer& answers, std::function<void(const QString& caption)> before)
-{
-    answers.expect(isInsertPrompt, [before](QWidget* w) {
-        auto* prompt = static_cast<pyrovane::shell::Tfrm_Insert*>(w);
-        QVERIFY(QTest::qWaitFor([&] { return prompt->btn_Cancel->isEnabled(); }, 5000));
-        before(prompt->windowTitle());
-        prompt->btn_OK->click();
-    });
-}
-
-bool copyAndWait(Tfrm_Main& w, Answerer& answers)
-{
-    w.btn_Copy->click();
-    return QTest::qWaitFor([&] { return !w.btn_Advance->isHidden() && !w.bool_JobRunning && answers.allAnswered(); },
-                           60000);
-}
-
-QString logOf(Tfrm_Main& w) { return w.mem_MainLog->toPlainText(); }
-
-} // namespace
 
 class TwinnelTwoStageTest : public QObject {
     Q_OBJECT

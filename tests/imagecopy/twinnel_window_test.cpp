@@ -14,6 +14,7 @@
 #include "shell/frm_insert.h"
 #include "shell/glass_button.h"
 #include "tests/imagecopy/copy_sandbox.h"
+#include "tests/imagecopy/twinnel_test_support.h"
 #include "tests/support/keep_awake_record.h"
 #include "tests/support/modal_answerer.h"
 
@@ -34,6 +35,9 @@
 
 using pyrovane::test::Answerer;
 using pyrovane::test::CopySandbox;
+using pyrovane::test::copyAndWait;
+using pyrovane::test::isInsertPrompt;
+using pyrovane::test::logOf;
 using pyrovane::test::pattern;
 using pyrovane::test::qpath;
 using pyrovane::twinnel::Tfrm_Main;
@@ -41,8 +45,6 @@ namespace fsys = std::filesystem;
 namespace engine = pyrovane::engine;
 
 namespace {
-
-bool isInsertPrompt(QWidget* w) { return w->objectName() == QLatin1String("frm_Insert"); }
 
 // What an insert prompt showed when it was answered.
 struct Prompt {
@@ -70,17 +72,6 @@ void answerPrompt(Answerer& answers, CopySandbox& box, const QString& destinatio
     });
 }
 
-// Presses Copy and waits until the job has ended (Advance is offered).
-bool copyAndWait(Tfrm_Main& w, Answerer& answers, int ms = 60000)
-{
-    w.btn_Copy->click();
-    // Advance is offered in the progress view, which a job cancelled before
-    // it started never shows.
-    return QTest::qWaitFor([&] { return !w.btn_Advance->isHidden() && !w.bool_JobRunning && answers.allAnswered(); },
-                           ms);
-}
-
-QString logOf(Tfrm_Main& w) { return w.mem_MainLog->toPlainText(); }
 
 } // namespace
 
