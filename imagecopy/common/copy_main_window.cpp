@@ -36,11 +36,6 @@ namespace pyrovane::imagecopy {
 
 namespace {
 
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return shell::Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
-}
-
 QFrame* separator(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -573,6 +568,38 @@ void CopyMainWindow::workerFinished()
     delete thr_Engine;
     thr_Engine = nullptr;
     engineWorkerEnded(workerError_, workerErrorText_);
+}
+
+void CopyMainWindow::showJobButtons(bool running)
+{
+    btn_Copy->setEnabled(!running);
+    btn_Info->setEnabled(!running);
+    btn_Cancel->setEnabled(running);
+    btn_Cancel->setVisible(running);
+    btn_Advance->setVisible(!running);
+    if (running)
+        return;
+    lbl_Shutdown->hide();
+    chk_ShutDown->hide();
+    btn_Advance->setFocus();
+}
+
+void CopyMainWindow::startKeepAwake()
+{
+    if (!Sleep)
+        return;
+    logStamped(tr3("v10.5", "NoSleep", "Anti-sleep mode activated"));
+    sys_Critical->setIsCritical(true);
+}
+
+void CopyMainWindow::abortCopy()
+{
+    const QString cancelling = tr3("Strings", "Cancelling", "Cancelling");
+    logStamped(cancelling, shell::clLogRed);
+    pnl_Action->setText(cancelling + QStringLiteral("..."));
+    btn_Cancel->setEnabled(false);
+    QCoreApplication::processEvents();
+    sdk_Burner->Abort();
 }
 
 void CopyMainWindow::logStamped(const QString& text, shell::TColor color)

@@ -147,6 +147,16 @@ public:
     // Hands the read settings to the engine.
     void applyReadCorrection();
 
+    // The buttons of the progress view while a job runs (Cancel offered,
+    // Copy and Disc information greyed), or once it has ended (Advance
+    // offered and focused, the shutdown row hidden).
+    void showJobButtons(bool running);
+    // With Sleep set: the log says so and the computer is kept awake.
+    void startKeepAwake();
+    // Cancel of a running copy: the red "Cancelling" line, Cancel greyed,
+    // then the engine is told to stop; the call ends with its burn-done.
+    void abortCopy();
+
     // Log lines: "[time] text" in a colour.
     void logStamped(const QString& text, shell::TColor color = shell::clLogNormal);
     // A box captioned "Pyrovane" over the window; its result.

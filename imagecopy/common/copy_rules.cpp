@@ -9,12 +9,12 @@
 
 namespace pyrovane::imagecopy {
 
-namespace {
-
 QString tr3(const char* section, const char* key, const char* def)
 {
     return shell::Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
 }
+
+namespace {
 
 // Room for the CUE sheet and the CD-Text packs beside a BIN image: a few
 // kilobytes a track at most, with a margin for long file names.

@@ -11,6 +11,9 @@
 
 namespace pyrovane::imagecopy {
 
+// A text of the language file: Translate(section, key, default).
+QString tr3(const char* section, const char* key, const char* def);
+
 // Bytes a blank medium of this type holds. The DVD and Blu-ray sizes are
 // fixed; every other type (CDs, the HD DVD kinds, BD-R in random mode) takes
 // the size the engine reports for the medium; an unknown medium holds 0.

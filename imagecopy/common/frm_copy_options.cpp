@@ -1,5 +1,6 @@
 #include "imagecopy/common/frm_copy_options.h"
 
+#include "imagecopy/common/copy_rules.h"
 #include "shell/frm_options.h"
 #include "shell/ini_file.h"
 #include "shell/settings.h"
@@ -19,11 +20,6 @@
 namespace pyrovane::imagecopy {
 
 namespace {
-
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return shell::Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
-}
 
 QComboBox* countList(QWidget* parent, const char* name)
 {

@@ -1,5 +1,6 @@
 #include "imagecopy/ripwell/frm_ripwell_options.h"
 
+#include "imagecopy/common/copy_rules.h"
 #include "imagecopy/ripwell/ripwell_main.h"
 #include "shell/digit_spin_box.h"
 #include "shell/translation.h"
@@ -13,14 +14,7 @@
 
 namespace pyrovane::ripwell {
 
-namespace {
-
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return shell::Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
-}
-
-} // namespace
+using imagecopy::tr3;
 
 Tfrm_Options::Tfrm_Options(Tfrm_Main* main) : CopyOptionsFrame(main), main_(main)
 {

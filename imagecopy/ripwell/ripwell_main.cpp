@@ -27,16 +27,9 @@
 
 namespace pyrovane::ripwell {
 
+using imagecopy::tr3;
+
 using engine::TBurnEngine;
-
-namespace {
-
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return shell::Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
-}
-
-} // namespace
 
 Tfrm_Main::Tfrm_Main(QWidget* parent) : CopyMainWindow(parent)
 {
@@ -253,11 +246,7 @@ void Tfrm_Main::StartImageCopy()
     if (FullCapacity)
         logStamped(tr3("v18.0", "FullCapacity", "Backup full capacity"));
     pnl_Action->setText(tr3("Strings2", "CopyingImage", "Copying to image") + QStringLiteral("..."));
-    btn_Advance->hide();
-    btn_Cancel->show();
-    btn_Cancel->setEnabled(true);
-    btn_Copy->setEnabled(false);
-    btn_Info->setEnabled(false);
+    showJobButtons(true);
     cb_Drive->setEnabled(false);
     EnableProgress(true);
 
@@ -270,10 +259,7 @@ void Tfrm_Main::StartImageCopy()
     ShowTaskBarStage(TaskBarStage::Reset);
     ShowTaskBarStage(TaskBarStage::Writing);
     tmr_Progress->start();
-    if (Sleep) {
-        logStamped(tr3("v10.5", "NoSleep", "Anti-sleep mode activated"));
-        sys_Critical->setIsCritical(true);
-    }
+    startKeepAwake();
     logStamped(tr3("Strings2", "CopyingImage", "Copying to image"));
 
     ImageStage = true;
@@ -387,16 +373,9 @@ void Tfrm_Main::AllDone()
     ShowTaskBarStage(TaskBarStage::Reset);
     setWindowTitle(str_Title);
 
-    btn_Info->setEnabled(true);
-    btn_Copy->setEnabled(true);
     cb_Drive->setEnabled(true);
-    btn_Cancel->setEnabled(false);
     ImageStage = false;
-    chk_ShutDown->hide();
-    lbl_Shutdown->hide();
-    btn_Cancel->hide();
-    btn_Advance->show();
-    btn_Advance->setFocus();
+    showJobButtons(false);
     if (Sleep)
         sys_Critical->setIsCritical(false);
     if (SaveLog)
@@ -449,12 +428,7 @@ void Tfrm_Main::btn_CancelClick()
     tmr_Main->stop();
     tmr_Progress->stop();
     lbl_TimeRemainingValue->setText(QStringLiteral("..."));
-    const QString cancelling = tr3("Strings", "Cancelling", "Cancelling");
-    logStamped(cancelling, shell::clLogRed);
-    pnl_Action->setText(cancelling + QStringLiteral("..."));
-    btn_Cancel->setEnabled(false);
-    QCoreApplication::processEvents();
-    sdk_Burner->Abort();
+    abortCopy();
 }
 
 void Tfrm_Main::btn_OptionsClick()

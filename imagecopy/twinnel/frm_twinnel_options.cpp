@@ -1,5 +1,6 @@
 #include "imagecopy/twinnel/frm_twinnel_options.h"
 
+#include "imagecopy/common/copy_rules.h"
 #include "imagecopy/twinnel/twinnel_main.h"
 #include "platform/app_paths.h"
 #include "shell/digit_spin_box.h"
@@ -16,12 +17,9 @@
 
 namespace pyrovane::twinnel {
 
-namespace {
+using imagecopy::tr3;
 
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return shell::Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
-}
+namespace {
 
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text)
 {

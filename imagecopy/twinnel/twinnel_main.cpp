@@ -32,14 +32,11 @@
 
 namespace pyrovane::twinnel {
 
+using imagecopy::tr3;
+
 using engine::TBurnEngine;
 
 namespace {
-
-QString tr3(const char* section, const char* key, const char* def)
-{
-    return shell::Translate(QLatin1String(section), QLatin1String(key), QLatin1String(def));
-}
 
 QTimer* oneShot(QObject* parent, int ms)
 {
@@ -286,10 +283,7 @@ void Tfrm_Main::StartDirectCopy()
     ImageStage = false;
     imageReady_ = false;
     cancelRequested_ = false;
-    if (Sleep) {
-        logStamped(tr3("v10.5", "NoSleep", "Anti-sleep mode activated"));
-        sys_Critical->setIsCritical(true);
-    }
+    startKeepAwake();
     if (OPC)
         logStamped(tr3("v17.7", "OPCActive", "OPC activated"));
     // What the log says is what the engine is given.
@@ -301,15 +295,11 @@ void Tfrm_Main::StartDirectCopy()
     ShowTaskBarStage(TaskBarStage::Writing);
     lbl_TimeElapsed->show();
     lbl_TimeElapsedValue->setText(QStringLiteral("..."));
-    btn_Advance->hide();
-    btn_Cancel->show();
+    showJobButtons(true);
     EnableProgress(true);
     // There is no image stage.
     lbl_ImageProgress->setEnabled(false);
     lbl_Written->setEnabled(false);
-    btn_Cancel->setEnabled(true);
-    btn_Copy->setEnabled(false);
-    btn_Info->setEnabled(false);
 
     StartElapsedTime();
     Percent = 0;
@@ -388,11 +378,7 @@ void Tfrm_Main::StartImageCopy()
     lbl_ImageProgress->setEnabled(true);
     lbl_Written->setEnabled(true);
     pnl_Action->setText(str_CopyingImage + QStringLiteral("..."));
-    btn_Advance->hide();
-    btn_Cancel->show();
-    btn_Cancel->setEnabled(true);
-    btn_Copy->setEnabled(false);
-    btn_Info->setEnabled(false);
+    showJobButtons(true);
     EnableProgress(true);
 
     StartElapsedTime();
@@ -407,10 +393,7 @@ void Tfrm_Main::StartImageCopy()
     lbl_Shutdown->show();
     chk_ShutDown->show();
 
-    if (Sleep) {
-        logStamped(tr3("v10.5", "NoSleep", "Anti-sleep mode activated"));
-        sys_Critical->setIsCritical(true);
-    }
+    startKeepAwake();
     if (OPC)
         logStamped(tr3("v17.7", "OPCActive", "OPC activated"));
     logStamped(tr3("Captions4", "Preparing", "Preparing recorder..."));
@@ -790,14 +773,7 @@ void Tfrm_Main::endJob()
     AddToLog(tr3("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + lbl_TimeElapsedValue->text(),
              shell::clLogBlue);
     resetProgressTexts();
-    btn_Copy->setEnabled(true);
-    btn_Info->setEnabled(true);
-    btn_Cancel->setEnabled(false);
-    btn_Cancel->hide();
-    lbl_Shutdown->hide();
-    chk_ShutDown->hide();
-    btn_Advance->show();
-    btn_Advance->setFocus();
+    showJobButtons(false);
     if (Sleep)
         sys_Critical->setIsCritical(false);
     if (SaveLog)
@@ -818,14 +794,7 @@ void Tfrm_Main::CancelBurn()
     tmr_Elapsed->stop();
     tmr_Progress->stop();
     setWindowTitle(str_Title);
-    btn_Copy->setEnabled(true);
-    btn_Info->setEnabled(true);
-    btn_Cancel->setEnabled(false);
-    btn_Cancel->hide();
-    lbl_Shutdown->hide();
-    chk_ShutDown->hide();
-    btn_Advance->show();
-    btn_Advance->setFocus();
+    showJobButtons(false);
     resetProgressTexts();
     int_CopiesDone = 0;
     pnl_Action->setText(tr3("Messages", "Failed", "Process failed"));
@@ -845,12 +814,7 @@ void Tfrm_Main::btn_CancelClick()
     // The next burn-done goes to the completion step, also in the image stage.
     DiscStage = true;
     cancelRequested_ = true;
-    const QString cancelling = tr3("Strings", "Cancelling", "Cancelling");
-    logStamped(cancelling, shell::clLogRed);
-    pnl_Action->setText(cancelling + QStringLiteral("..."));
-    btn_Cancel->setEnabled(false);
-    QCoreApplication::processEvents();
-    sdk_Burner->Abort();
+    abortCopy();
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent* event)
