@@ -27,7 +27,7 @@ Tfrm_Options::Tfrm_Options(Tfrm_Main* main) : CopyOptionsFrame(main), main_(main
 
     auto* cacheRow = new QHBoxLayout;
     lbl_Cache = new QLabel(tr3("v6.0", "CacheMB", "Cache size (MB):"), tab_Read);
-    auto* cache = new shell::CacheSpinBox(tab_Read);
+    auto* cache = new shell::ArrowLimitedSpinBox(1024, tab_Read);
     cache->setObjectName(QStringLiteral("ud_Cache"));
     cache->setRange(0, 9999); // four digits may be typed; the arrows stop at 1024
     cache->setGroupSeparatorShown(false);
