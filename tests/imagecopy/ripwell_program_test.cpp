@@ -105,6 +105,63 @@ TEST_F(RipwellProgram, DamagedSector)
     }
 }
 
+// An audio CD to "out.bin": a BIN with its sheet, which cd-info and
+// cueprint read with the source's tracks (number, type, start) and its
+// CD-Text, the lines the tool adds to the engine's sheet; the tracks equal
+// the source's byte for byte.
+TEST_F(RipwellProgram, AudioCdToBinWithItsCdText)
+{
+    const std::string samples = randomBytes(300 * 2352, 21) + randomBytes(450 * 2352, 22) + randomBytes(225 * 2352, 23);
+    writeFile(dir / "audio/disc.bin", samples);
+    writeFile(dir / "audio/disc.cue",
+              "TITLE \"Album\"\nPERFORMER \"The Band\"\nFILE \"disc.bin\" BINARY\n"
+              "  TRACK 01 AUDIO\n    TITLE \"First Song\"\n    PERFORMER \"Alice\"\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 AUDIO\n    TITLE \"Second Song\"\n    INDEX 01 00:04:00\n"
+              "  TRACK 03 AUDIO\n    PERFORMER \"Bob\"\n    INDEX 01 00:10:00\n");
+    insertMedium("CD-R", {"--from", (dir / "audio/disc.cue").string(), "--closed"});
+    const std::string bin = (dir / "out.bin").string();
+    const std::string sheet = (dir / "out.cue").string();
+    const ProgramResult r = ripwell({"E", bin, "-X"});
+    ASSERT_TRUE(r.exitedWith(0)) << r.err << logText();
+    EXPECT_NE(logText().find("Generating CUE file"), std::string::npos) << logText();
+    EXPECT_EQ(readFile(bin), samples);
+
+    const std::string info = runTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file", sheet}).output;
+    for (const char* track : {"  1: 00:02:00  000000 audio", "  2: 00:06:00  000300 audio", "  3: 00:12:00  000750 audio"})
+        EXPECT_NE(info.find(track), std::string::npos) << track << "\n" << info;
+    EXPECT_NE(info.find("CD-TEXT for Disc:\n\tTITLE: Album\n\tPERFORMER: The Band\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("CD-TEXT for Track  1:\n\tTITLE: First Song\n\tPERFORMER: Alice\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("CD-TEXT for Track  2:\n\tTITLE: Second Song\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("CD-TEXT for Track  3:\n\tPERFORMER: Bob\n"), std::string::npos) << info;
+    const std::string printed =
+        runTool({"cueprint", "-i", "cue", "-d", "%T|%P|%N\n", "-t", "%n|%t|%p\n", sheet}).output;
+    EXPECT_NE(printed.find("Album|The Band|3\n1|First Song|Alice\n2|Second Song|\n3||Bob\n"), std::string::npos)
+        << printed;
+}
+
+// A data CD to "out.bin": a BIN of raw sectors with its sheet; the sheet
+// names one data track at 0, and bchunk turns the pair back into the
+// disc's ISO image.
+TEST_F(RipwellProgram, DataCdToBin)
+{
+    const std::string iso = image();
+    insertMedium("CD-R", {"--from", iso, "--closed"});
+    const std::string bin = (dir / "out.bin").string();
+    const ProgramResult r = ripwell({"E", bin, "-X"});
+    ASSERT_TRUE(r.exitedWith(0)) << r.err << logText();
+    EXPECT_EQ(logText().find("Generating CUE file"), std::string::npos);
+    EXPECT_EQ(fs::file_size(bin) % 2352, 0u);
+    EXPECT_GE(fs::file_size(bin) / 2352, fs::file_size(iso) / 2048);
+    const std::string sheet = (dir / "out.cue").string();
+    const std::string info = runTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file", sheet}).output;
+    EXPECT_NE(info.find("  1: 00:02:00  000000 data"), std::string::npos) << info;
+    fs::create_directories(dir / "chunks");
+    ASSERT_EQ(runTool({"bchunk", bin, sheet, (dir / "chunks/track").string()}).exitCode, 0);
+    const std::string back = readFile(dir / "chunks/track01.iso");
+    ASSERT_GE(back.size(), fs::file_size(iso));
+    EXPECT_EQ(back.substr(0, fs::file_size(iso)), readFile(iso));
+}
+
 // The drive is matched by its whole name in any letter case, with "/dev/"
 // dropped; a name that matches none keeps the first recorder.
 TEST_F(RipwellProgram, DriveArgument)
