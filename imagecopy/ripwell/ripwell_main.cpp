@@ -63,7 +63,9 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : CopyMainWindow(parent)
 
     tmr_AllDone = new QTimer(this);
     tmr_AllDone->setSingleShot(true);
-    tmr_AllDone->setInterval(100);
+    // The completion waits for nothing but the event loop: it never runs
+    // inside the burn-done event, and the worker has returned by then.
+    tmr_AllDone->setInterval(0);
     connect(tmr_AllDone, &QTimer::timeout, this, [this] {
         tmr_AllDone->stop();
         AllDone();
