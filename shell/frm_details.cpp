@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace pyrovane::shell {
@@ -108,6 +110,18 @@ std::int64_t sessionBytes(std::int64_t sectors, std::int64_t audioSectors)
     return sectors * dataSector + audioSectors * (audioSector - dataSector);
 }
 
+std::int64_t audioSectorsOf(const engine::TSessionInfo& session, const QList<engine::TTrackInfo>& tracks)
+{
+    std::int64_t audio = 0;
+    std::int64_t previousEnd = session.StartLBA;
+    for (const engine::TTrackInfo& track : tracks) {
+        if (track.Format == engine::tftAudio)
+            audio += std::max<std::int64_t>(0, track.Size) + std::max<std::int64_t>(0, track.StartLBA - previousEnd);
+        previousEnd = std::max(previousEnd, track.StartLBA + track.Size);
+    }
+    return std::min(audio, std::max<std::int64_t>(0, session.SessionSize));
+}
+
 QString discStatusText(const engine::TMediumInfo& info, bool track1HasFileSystem)
 {
     const bool blank = isBlankDisc({info.MediumTypeCode, info.MediumStatus == engine::mtEmptyDisk,
@@ -155,14 +169,13 @@ MediumDetails collectMediumDetails(engine::TBurnEngine& sdk, bool noDisc, const 
             DetailsNode sessionNode;
             sessionNode.image = imgSession;
             // The session's sectors count 2048 bytes, except those of its
-            // audio tracks, which hold 2352.
-            std::int64_t audioSectors = 0;
+            // audio tracks and their pregaps, which hold 2352.
+            QList<engine::TTrackInfo> tracks;
             for (int t = session.FirstTrack; t <= session.LastTrack; ++t) {
                 sdk.GetTrackInformation(0, t);
                 const engine::TTrackInfo track = sdk.TrackInformation();
+                tracks.append(track);
                 const bool audio = track.Format == engine::tftAudio;
-                if (audio)
-                    audioSectors += track.Size;
                 if (t == 1) {
                     sawTrack1 = true;
                     track1HasFileSystem = holdsFileSystem(track.FileSystem);
@@ -186,7 +199,7 @@ MediumDetails collectMediumDetails(engine::TBurnEngine& sdk, bool noDisc, const 
                     trackNode.text += QStringLiteral(", ") + fs;
                 sessionNode.children.append(trackNode);
             }
-            const double bytes = double(sessionBytes(session.SessionSize, audioSectors));
+            const double bytes = double(sessionBytes(session.SessionSize, audioSectorsOf(session, tracks)));
             used += bytes;
             sessionNode.text = lookup("v2.3.0", "Session", "Session") + QLatin1Char(' ') + twoDigits(s)
                                + QStringLiteral(" (") + wholeMegabytes(bytes) + QLatin1Char(' ') + mb

@@ -63,6 +63,10 @@ std::int64_t trackBytes(std::int64_t sectors, bool audio);
 // Bytes of a session of `sectors`, `audioSectors` of which belong to audio
 // tracks.
 std::int64_t sessionBytes(std::int64_t sectors, std::int64_t audioSectors);
+// The sectors of a session's audio tracks: each track's own and those of
+// its pregap, the sectors between the end of the track before it (or the
+// session's start) and its own start; at most the session's size.
+std::int64_t audioSectorsOf(const engine::TSessionInfo& session, const QList<engine::TTrackInfo>& tracks);
 
 // Whether a track's file systems include ISO 9660, Joliet or UDF.
 bool holdsFileSystem(const engine::TFileSystems& fileSystems);

@@ -5,6 +5,7 @@
 // reading of Q subchannel frames (the Red Book's layout, not the engine's).
 
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine_images/fixtures.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,10 +38,8 @@ struct QFrame {
 // Frame of sector `i` of a .sub file (96 bytes a sector, P to W, 12 each).
 QFrame qFrameOf(const std::string& subFile, size_t sector);
 
-// Two audio tracks in one BIN, the second with an INDEX 00 pregap and an
-// INDEX 02 and its copy flag, disc and track CD-Text, an MCN, an ISRC for
-// track 1 and, when given, one for track 2.
-std::string albumSheet(const std::string& bin, const std::string& secondIsrc = {});
+// The album sheet of the image fixtures (two audio tracks with CD-Text).
+using imagetest::albumSheet;
 
 // The CD media the copy and image tests start from, each in a recorder of
 // `box` made with pyrovane-vrec:

@@ -67,6 +67,27 @@ fs::path makeIso(const fs::path& dir, const std::string& name)
     return iso;
 }
 
+std::string albumSheet(const std::string& bin, const std::string& secondIsrc)
+{
+    return "CATALOG 4006381333931\n"
+           "PERFORMER \"The Band\"\n"
+           "TITLE \"Album\"\n"
+           "FILE \"" + bin + "\" BINARY\n"
+           "  TRACK 01 AUDIO\n"
+           "    TITLE \"First Song\"\n"
+           "    PERFORMER \"Alice\"\n"
+           "    ISRC GBAYE6800001\n"
+           "    INDEX 01 00:00:00\n"
+           "  TRACK 02 AUDIO\n"
+           "    FLAGS DCP\n"
+           "    TITLE \"Second Song\"\n"
+           "    PERFORMER \"Bob\"\n" +
+           (secondIsrc.empty() ? std::string() : "    ISRC " + secondIsrc + "\n") +
+           "    INDEX 00 00:02:00\n"
+           "    INDEX 01 00:02:40\n"
+           "    INDEX 02 00:03:00\n";
+}
+
 Bytes mode1Raw(const Bytes& user, int32_t lba)
 {
     const size_t n = user.size() / 2048;

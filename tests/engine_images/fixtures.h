@@ -29,6 +29,14 @@ std::filesystem::path makeIso(const std::filesystem::path& dir, const std::strin
 // Mode 1 raw sectors of 2048-byte user data, the first at `lba`.
 Bytes mode1Raw(const Bytes& user, int32_t lba);
 
+// Two audio tracks in one BIN of kAlbumSheetSectors raw sectors: track 1 of
+// 150 sectors, then track 2 with an INDEX 00 pregap of 40 sectors, an
+// INDEX 02 and its copy flag; disc and track CD-Text (The Band / Album,
+// Alice / First Song, Bob / Second Song), an MCN, an ISRC for track 1 and,
+// when given, one for track 2.
+std::string albumSheet(const std::string& bin, const std::string& secondIsrc = {});
+constexpr uint32_t kAlbumSheetSectors = 375;
+
 // Audio and data sectors of a mixed fixture: 300 mode 1 sectors of an ISO
 // made by genisoimage (padded), then 200 audio sectors.
 struct MixedPayload {

@@ -40,6 +40,7 @@ struct ShownMedium {
     };
     QList<Session> sessions;
     QList<Track> tracks;
+    std::map<int, std::map<QString, QString>> cdText; // track (0 the disc) -> field -> text
 };
 
 ShownMedium parseShow(const QString& text)
@@ -63,6 +64,8 @@ ShownMedium parseShow(const QString& text)
             m.sessions.append({w[1].toInt(), w[3].toLongLong(), w[5].toLongLong()});
         else if (w[0] == "track" && w.size() >= 9)
             m.tracks.append({w[1].toInt(), w[5].toLongLong(), w[7].toLongLong(), w[8], w.mid(9)});
+        else if (w[0] == "cdtext" && w.size() >= 4)
+            m.cdText[w[1].toInt()][w[2]] = line.section(' ', 3);
     }
     return m;
 }
@@ -84,16 +87,35 @@ QString valueOf(const QStringList& summary, const QString& caption)
 QString mb(qint64 bytes) { return QString::number(qRound64(double(bytes) / 1048576.0)); }
 
 // The disc part of the summary a medium shown by pyrovane-vrec must give.
+// A session of audio tracks counts 2352 bytes for each of its sectors, the
+// pregaps of its tracks included; an audio track has its CD-Text title line
+// as a child.
 QStringList expectedDiscLines(const ShownMedium& m, const QString& name)
 {
     QStringList lines{name};
     qint64 sessionBytes = 0;
     for (const auto& s : m.sessions) {
-        sessionBytes += s.sectors * 2048;
-        lines << QString(" -Session %1: %2 MB, LBA: %3").arg(s.number).arg(mb(s.sectors * 2048)).arg(s.start);
-        for (const auto& t : m.tracks) {
-            if (t.start < s.start || t.start >= s.start + s.sectors)
+        QList<ShownMedium::Track> tracks;
+        bool audio = true;
+        for (const auto& t : m.tracks)
+            if (t.start >= s.start && t.start < s.start + s.sectors) {
+                tracks << t;
+                audio = audio && t.format == "audio";
+            }
+        const qint64 bytes = s.sectors * (audio && !tracks.isEmpty() ? 2352 : 2048);
+        sessionBytes += bytes;
+        lines << QString(" -Session %1: %2 MB, LBA: %3").arg(s.number).arg(mb(bytes)).arg(s.start);
+        for (const auto& t : tracks) {
+            if (t.format == "audio") {
+                lines << QString(" --Track %1: %2 MB, LBA: %3").arg(t.number).arg(mb(t.sectors * 2352)).arg(t.start);
+                const auto text = m.cdText.find(t.number);
+                if (text != m.cdText.end()) {
+                    const QString performer = text->second.count("performer") ? text->second.at("performer") : "";
+                    const QString title = text->second.count("title") ? text->second.at("title") : "";
+                    lines << " ---" + (performer.isEmpty() ? title : performer + " - " + title);
+                }
                 continue;
+            }
             lines << QString(" --Track %1: %2 MB, LBA: %3, %4")
                          .arg(t.number)
                          .arg(mb(t.sectors * 2048))
@@ -139,6 +161,26 @@ class SurveonWindowTest : public QObject {
     }
     int images_ = 0;
 
+    // Appends a session to the disc in `recorder`: an image of its own tree
+    // made by xorriso to follow the disc's last session, at the address
+    // pyrovane-vrec names.
+    bool appendSession(pyrovane::test::UtilitySandbox& box, const QString& recorder)
+    {
+        const fsys::path tree = box.dir / ("more-" + recorder.toStdString());
+        writeFile(tree / "second.txt", std::string(5000, 's'));
+        QString next;
+        if (!box.vrec({"next", box.recorder(recorder)}, &next))
+            return false;
+        const QString old = qpath(box.dir / "old.iso"), image = qpath(box.dir / "more.iso");
+        const ShownMedium shown = parseShow(box.show(recorder));
+        if (shown.sessions.isEmpty() || !box.vrec({"export", box.recorder(recorder), old}))
+            return false;
+        const auto made = runCommand("xorriso", {"-as", "mkisofs", "-quiet", "-J", "-R", "-C",
+                                                 QString::number(shown.sessions.back().start) + "," + next.trimmed(),
+                                                 "-M", old, "-o", image, qpath(tree)});
+        return made.exitCode == 0 && box.vrec({"append", box.recorder(recorder), image});
+    }
+
 private slots:
     // Every medium of the table, one recorder each, shown by changing the
     // drive: the disc part of the summary as pyrovane-vrec describes the
@@ -150,23 +192,50 @@ private slots:
         const QString plain = isoOf(box, {"-J", "-R"});
         const QString udf = isoOf(box, {"-J", "-udf"}, "genisoimage");
         QVERIFY(!plain.isEmpty() && !udf.isEmpty());
+        const QString audioCd = QStringLiteral("J");
         struct Medium {
             QString recorder;
-            QStringList insert;
-            QString name; // the root line
+            QStringList insert; // empty: filled below
+            QString root, type; // the root line, the Disc type row
         };
         const QList<Medium> media{
-            {"A", {"CD-R"}, "CD-R"},
-            {"B", {"DVD+R", "--from", plain}, "DVD+R"},
-            {"C", {"DVD-ROM", "--from", plain}, "DVD-ROM"},
-            {"D", {"BD-R", "--size", "50050629632"}, "BD-R DL"},
-            {"F", {"BD-RE", "--size", "100103356416", "--from", udf}, "BD-RE DL XL"},
-            {"G", {"DVD+RW", "--from", plain}, "DVD+RW"},
-            {"H", {"DVD+RW"}, "DVD+RW"},
+            {"A", {"CD-R"}, "CD-R", "CD-R"},
+            {"B", {"DVD+R", "--from", plain}, "DVD+R", "DVD+R"},
+            {"C", {"DVD-ROM", "--from", plain}, "DVD-ROM", "DVD-ROM"},
+            {"D", {"BD-R", "--size", "50050629632"}, "BD-R DL", "BD-R DL"},
+            {"F", {"BD-RE", "--size", "100103356416", "--from", udf}, "BD-RE DL XL", "BD-RE DL XL"},
+            {"G", {"DVD+RW", "--from", plain}, "DVD+RW", "DVD+RW"},
+            {"H", {"DVD+RW"}, "DVD+RW", "DVD+RW"},
+            {"I", {"CD-R", "--from", plain}, "CD-R", "CD-R"},
+            {audioCd, {}, "Sonarel", "CD-ROM"},
         };
-        for (const Medium& m : media)
-            QVERIFY(box.create(m.recorder, {"--vendor", "ACME" + m.recorder, "--product", "Burner 9"})
-                    && box.insert(m.recorder, m.insert));
+        QString sheet;
+        for (const Medium& m : media) {
+            QVERIFY(box.create(m.recorder, {"--vendor", "ACME" + m.recorder, "--product", "Burner 9"}));
+            if (m.recorder == audioCd)
+                QVERIFY(!(sheet = box.insertAudioCd(m.recorder)).isEmpty());
+            else
+                QVERIFY(box.insert(m.recorder, m.insert));
+        }
+        // I: a second session of its own tree that takes over the first.
+        QVERIFY(appendSession(box, "I"));
+        QCOMPARE(parseShow(box.show("I")).sessions.size(), 2);
+
+        // The audio CD's CD-Text as pyrovane-vrec shows it is what cueprint
+        // reads from the sheet.
+        const auto cue = runCommand("cueprint", {"-i", "cue", "-d", "0|%T|%P\n", "-t", "%n|%t|%p\n", sheet});
+        QCOMPARE(cue.exitCode, 0);
+        const ShownMedium audio = parseShow(box.show(audioCd));
+        int texts = 0;
+        for (const QString& line : cue.out.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split('|');
+            QCOMPARE(f.size(), 3);
+            QCOMPARE(audio.cdText.at(f[0].toInt()).at("title"), f[1]);
+            QCOMPARE(audio.cdText.at(f[0].toInt()).at("performer"), f[2]);
+            ++texts;
+        }
+        QCOMPARE(texts, 3);
+        QCOMPARE(int(audio.cdText.size()), texts);
 
         Tfrm_Main w;
         QVERIFY(pyrovane::test::startWindow(w));
@@ -180,13 +249,13 @@ private slots:
             }
             const ShownMedium shown = parseShow(box.show(m.recorder));
             const QStringList summary = w.mem_Summary->toPlainText().split('\n');
-            const QStringList want = expectedDiscLines(shown, m.name);
+            const QStringList want = expectedDiscLines(shown, m.root);
             QCOMPARE(summary.mid(0, want.size()), want);
             QCOMPARE(summary.value(want.size()),
                      "Current write speed: " + w.cb_WriteSpeed->itemText(0));
             QCOMPARE(summary.value(want.size() + 1), QString());
             // The rows of the disc tab say the same.
-            QCOMPARE(w.lw_Info->topLevelItem(0)->text(1), m.name);
+            QCOMPARE(w.lw_Info->topLevelItem(0)->text(1), m.type);
             QCOMPARE(bytesOf(w.lw_Info->topLevelItem(2)->text(1)), shown.capacity);
             QCOMPARE(w.lw_Info->topLevelItem(5)->text(1), QString::number(shown.sessions.size()));
             // The drive: vendor and product as created; Write for the media
@@ -202,10 +271,12 @@ private slots:
             QCOMPARE(valueOf(summary, "Test write"), QString("Supported"));
             QCOMPARE(valueOf(summary, "Buffer protection"), QString("Supported"));
             QCOMPARE(summary.size(), want.size() + 2 + 11 + 17);
+            if (m.recorder == "H") {
+                // A blank DVD+RW: the speeds of a DVD from 16x, nothing used.
+                QCOMPARE(w.cb_WriteSpeed->itemText(0), QString("16x"));
+                QCOMPARE(w.prg_Data->Position(), 0);
+            }
         }
-        // The last medium, a blank DVD+RW: the speeds of a DVD from 16x.
-        QCOMPARE(w.cb_WriteSpeed->itemText(0), QString("16x"));
-        QCOMPARE(w.prg_Data->Position(), 0);
 
         // Copy puts the whole summary, the drive part too, on the clipboard.
         QApplication::clipboard()->clear();

@@ -215,6 +215,34 @@ private slots:
         // Sessions with audio tracks count their audio sectors as 2352 bytes.
         QCOMPARE(shell::sessionBytes(1000, 0), 2048000);
         QCOMPARE(shell::sessionBytes(1000, 400), 600 * 2048 + 400 * 2352);
+        // Audio sectors of a session: the tracks' own and their pregaps.
+        struct Case {
+            engine::TSessionInfo session;
+            QList<engine::TTrackInfo> tracks;
+            qint64 audio;
+        };
+        auto track = [](qint64 start, qint64 size, engine::TTrackFormat format) {
+            engine::TTrackInfo t;
+            t.StartLBA = start;
+            t.Size = size;
+            t.Format = format;
+            return t;
+        };
+        const QList<Case> cases{
+            // Two tracks, the second with a pregap of 40 sectors.
+            {{1, 375, 0, 1, 2}, {track(0, 150, engine::tftAudio), track(190, 185, engine::tftAudio)}, 375},
+            // Data, then audio after a pregap of 150.
+            {{1, 1000, 0, 1, 2}, {track(0, 300, engine::tftDataMode1), track(450, 550, engine::tftAudio)}, 700},
+            // Audio, then data after its own pregap.
+            {{1, 1000, 0, 1, 2}, {track(0, 300, engine::tftAudio), track(450, 550, engine::tftDataMode1)}, 300},
+            // A second session: its first track starts at the session.
+            {{2, 500, 20000, 3, 3}, {track(20000, 500, engine::tftAudio)}, 500},
+            {{1, 800, 0, 1, 1}, {track(0, 800, engine::tftDataMode2)}, 0},
+            // Never more than the session holds.
+            {{1, 100, 0, 1, 1}, {track(0, 150, engine::tftAudio)}, 100},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(shell::audioSectorsOf(c.session, c.tracks), c.audio);
         QCOMPARE(surveon::titleLine("Artist", "Song"), QString("Artist - Song"));
         QCOMPARE(surveon::titleLine("  ", "Song"), QString("Song"));
         QCOMPARE(surveon::titleLine("", ""), QString(""));

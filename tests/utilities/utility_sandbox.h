@@ -1,9 +1,11 @@
 #pragma once
 
 // What the tests of the disc utilities share: a temporary APPDATA and a
-// folder of virtual recorders made with pyrovane-vrec, independent programs
-// run without a shell, the settings file, and a window's start-up waited for.
+// folder of virtual recorders made with pyrovane-vrec, an audio CD with
+// CD-Text, independent programs run without a shell, the settings file, and
+// a window's start-up waited for.
 
+#include "tests/engine_images/fixtures.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -91,6 +93,17 @@ public:
         QString out;
         vrec({"show", recorder(name)}, &out);
         return out;
+    }
+    // An audio CD with CD-Text in recorder `name`, from the album sheet of
+    // the image fixtures over a BIN of patterned samples; the sheet's path,
+    // or empty when pyrovane-vrec refused it.
+    QString insertAudioCd(const QString& name, const QString& medium = QStringLiteral("CD-ROM"))
+    {
+        const std::filesystem::path bin = dir / ("audio-" + name.toStdString() + ".bin");
+        imagetest::save(bin, imagetest::pattern(size_t{imagetest::kAlbumSheetSectors} * 2352, 7));
+        const std::filesystem::path sheet = std::filesystem::path(bin).replace_extension(".cue");
+        writeFile(sheet, imagetest::albumSheet(bin.filename().string()));
+        return insert(name, {medium, "--from", qpath(sheet)}) ? qpath(sheet) : QString();
     }
     // The value of a "key value" line of `show`.
     QString showValue(const QString& name, const QString& key)

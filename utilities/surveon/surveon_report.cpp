@@ -103,18 +103,17 @@ DiscReport collectDiscReport(engine::TBurnEngine& sdk, bool noDisc, const QStrin
         for (int s = info.FirstSession; s <= info.LastSession; ++s) {
             sdk.GetSessionInformation(0, s);
             const engine::TSessionInfo session = sdk.SessionInformation();
-            // The tracks first: a session's audio sectors hold 2352 bytes.
+            // The tracks first: a session's audio sectors, the pregaps of
+            // its audio tracks included, hold 2352 bytes.
             QList<engine::TTrackInfo> tracks;
-            std::int64_t audioSectors = 0;
             for (int t = session.FirstTrack; t >= 1 && t <= session.LastTrack; ++t) {
                 sdk.GetTrackInformation(0, t);
                 engine::TTrackInfo track = sdk.TrackInformation();
                 track.Number = t;
-                if (track.Format == engine::tftAudio)
-                    audioSectors += track.Size;
                 tracks.append(track);
             }
-            const double bytes = double(shell::sessionBytes(session.SessionSize, audioSectors));
+            const double bytes =
+                double(shell::sessionBytes(session.SessionSize, shell::audioSectorsOf(session, tracks)));
             r.sessionBytes += bytes;
             shell::DetailsNode sessionNode;
             sessionNode.image = shell::imgSession;
