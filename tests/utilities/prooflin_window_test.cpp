@@ -281,7 +281,11 @@ private slots:
         Tfrm_Main w;
         QVERIFY(pyrovane::test::startWindow(w));
         const BoxSeen failed = verify(w);
-        QCOMPARE(failed.text, QString("Verify process failed.\n\n8 files checked"));
+        int files = 0; // the source tree's files: the links are gone
+        for (const auto& e : fsys::recursive_directory_iterator(src))
+            files += e.is_regular_file() ? 1 : 0;
+        QCOMPARE(files, 8);
+        QCOMPARE(failed.text, QString("Verify process failed.\n\n%1 files checked").arg(files));
         QCOMPARE(w.lbl_Status->text(), QString("Errors: 5"));
         QStringList names;
         for (const Row& r : rowsOf(w))
@@ -327,6 +331,43 @@ private slots:
         QCOMPARE(rows[0].name, QString("deep"));
         QCOMPARE(rows[0].path, QString("E:\\docs\\"));
         QCOMPARE(rows[0].error, QString("Unable to read folder"));
+    }
+
+    // An audio CD: each track is a "TrackNN.cda" file of the root, read from
+    // its first sector to its last, so the disc verifies with one file per
+    // track pyrovane-vrec shows; a damaged sector inside the second track
+    // lists that track alone.
+    void audioCdTracksAreReadLikeFiles()
+    {
+        pyrovane::test::UtilitySandbox box;
+        QVERIFY(box.create("E"));
+        QVERIFY(!box.insertAudioCd("E").isEmpty());
+        QList<Extent> tracks;
+        for (const QString& line : box.show("E").split('\n')) {
+            const QStringList w = line.split(' ');
+            // "track N session S start LBA sectors COUNT audio"
+            if (w.size() >= 9 && w[0] == "track" && w[8] == "audio")
+                tracks << Extent{w[5].toLongLong(), w[7].toLongLong()};
+        }
+        QCOMPARE(tracks.size(), 2);
+        {
+            Tfrm_Main w;
+            QVERIFY(pyrovane::test::startWindow(w));
+            const BoxSeen good = verify(w);
+            QCOMPARE(good.text, QString("Verify process completed successfully.\n\n%1 files checked").arg(tracks.size()));
+            QCOMPARE(w.lbl_Status->text(), QString("Errors: 0"));
+        }
+        QVERIFY(box.vrec({"damage", box.recorder("E"), QString::number(tracks[1].lba + tracks[1].blocks / 2), "1"}));
+        Tfrm_Main w;
+        QVERIFY(pyrovane::test::startWindow(w));
+        const BoxSeen failed = verify(w);
+        QCOMPARE(failed.text, QString("Verify process failed.\n\n%1 files checked").arg(tracks.size()));
+        const QList<Row> rows = rowsOf(w);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].name, QString("Track02.cda"));
+        QCOMPARE(rows[0].path, QString("E:\\"));
+        QCOMPARE(rows[0].error, QString("Unable to read file"));
+        QVERIFY(rows[0].errorIcon);
     }
 
     void noDiscShowsTheErrorBox()
