@@ -6,9 +6,12 @@
 //
 //   prooflin_bench FOLDER [--mb MEGABYTES] [--files N] [--runs R]
 //
-// The tree, the disc and the export are kept in FOLDER between runs of the
-// same size. Both sides read files the page cache holds: each is read once
-// right before its timed run.
+// By default 2048 MB in 64 files, the best of 5 runs.
+//
+// The tree is kept in FOLDER between runs of the same size; the disc and
+// its export are made anew and removed at the end. Both sides read files
+// the page cache holds, put there the same way: each is dropped from the
+// cache and read once right before its timed run.
 
 #include "bench/support/bench_tree.h"
 #include "utilities/prooflin/prooflin_main.h"
@@ -22,12 +25,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,15 +99,22 @@ double walk(int expectedFiles)
     return s;
 }
 
-// Reads a file once so that the timed read finds it in the page cache.
+// Puts a file in the page cache as a read puts it there: its cached pages
+// are written out and dropped, then it is read once. A file just written
+// (the disc by pyrovane-vrec insert, the export by export) reads back from
+// the cache up to twice as slowly as one the cache took in by reading, so
+// both sides are timed over files cached the same way.
 void warm(const fsys::path& file)
 {
-    QFile f(q(file));
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    while (f.read(block.data(), block.size()) > 0) {
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    std::vector<char> block(1 << 20);
+    while (::read(fd, block.data(), block.size()) > 0) {
     }
+    ::close(fd);
 }
 
 double sevenZipTest(const fsys::path& image)
@@ -125,6 +139,7 @@ int main(int argc, char** argv)
     const fsys::path folder = fsys::absolute(argv[1]);
     pyrovane::bench::TreeOptions options;
     options.megabytes = 2048;
+    options.runs = 5; // page-cache reads vary with the load of the machine: the best of five
     if (!pyrovane::bench::parseTreeOptions(argc, argv, options)) {
         std::fprintf(stderr, "prooflin_bench: sizes must be positive\n");
         return 2;
