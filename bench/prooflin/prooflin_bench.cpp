@@ -179,6 +179,7 @@ int main(int argc, char** argv)
         const double s = sevenZipTest(exported);
         if (w < 0 || s < 0)
             return 1;
+        std::printf("run %d: walk %.2f s, 7z %.2f s\n", r + 1, w, s);
         bestWalk = std::min(bestWalk, w);
         bestSeven = std::min(bestSeven, s);
     }

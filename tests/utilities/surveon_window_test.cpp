@@ -271,6 +271,20 @@ private slots:
             QCOMPARE(valueOf(summary, "Test write"), QString("Supported"));
             QCOMPARE(valueOf(summary, "Buffer protection"), QString("Supported"));
             QCOMPARE(summary.size(), want.size() + 2 + 11 + 17);
+            if (m.recorder == audioCd) {
+                // The tree: the audio disc, its session, each track with its
+                // title line as cueprint read it from the sheet.
+                const QTreeWidgetItem* root = w.tv_Disc->topLevelItem(0);
+                QCOMPARE(root->text(0), QString("Sonarel"));
+                QCOMPARE(root->childCount(), 1);
+                const QTreeWidgetItem* session = root->child(0);
+                QCOMPARE(session->childCount(), 2);
+                for (int t = 1; t <= 2; ++t) {
+                    QCOMPARE(session->child(t - 1)->childCount(), 1);
+                    QCOMPARE(session->child(t - 1)->child(0)->text(0),
+                             shown.cdText.at(t).at("performer") + " - " + shown.cdText.at(t).at("title"));
+                }
+            }
             if (m.recorder == "H") {
                 // A blank DVD+RW: the speeds of a DVD from 16x, nothing used.
                 QCOMPARE(w.cb_WriteSpeed->itemText(0), QString("16x"));
