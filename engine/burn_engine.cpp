@@ -9,6 +9,7 @@
 #include "engine/fs/dvd_video.h"
 #include "engine/device_list.h"
 #include "engine/fs/fs_error.h"
+#include "engine/images/cue_sheet.h"
 #include "engine/job_runner.h"
 #include "engine/images/cue_sheet.h"
 #include "engine/images/disc_image.h"
@@ -1321,6 +1322,17 @@ bool TBurnEngine::SaveTrackToFile(int Device, int TrackNumber, const QString& Fi
             return jobs::WaveTrackJob(*dev, options).run(d->runner.stopRequested, events);
         };
     });
+}
+
+QString TBurnEngine::LocalFileName(const QString& name)
+{
+    return QString::fromStdString(jobs::fitName(name.toStdString()));
+}
+
+QString TBurnEngine::SameNameFile(const QString& path, const QString& extension)
+{
+    const std::filesystem::path found = images::fileBeside(path.toStdString(), extension.toStdString());
+    return QString::fromStdString(found.string());
 }
 
 // --- CD-Text ------------------------------------------------------------------

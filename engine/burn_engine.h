@@ -364,6 +364,15 @@ public:
     // Saves audio track TrackNumber of device `Device` (0 the burn device)
     // as a WAVE file (FileFormat ffWave).
     bool SaveTrackToFile(int Device, int TrackNumber, const QString& FileName, TFileFormat FileFormat);
+    // The name ImportFile gives an item of a listed folder in its target
+    // folder: the listed name, shortened to the 255 bytes a local name may
+    // have. (Numbers that keep names apart come on top of it.)
+    static QString LocalFileName(const QString& name);
+
+    // The regular file beside `path` with its base name and the extension
+    // `extension` (without the dot) in any letter case, the exact spelling
+    // first: the BIN of a CUE sheet, the sheet of a BIN. Empty when none.
+    static QString SameNameFile(const QString& path, const QString& extension);
 
     // --- CD-Text ------------------------------------------------------------
     // Reads the CD-Text of the medium in `device` (0 the burn device); false

@@ -256,7 +256,12 @@ std::vector<fs::path> CueSheet::pathsOutsideFolder() const
 
 fs::path sheetBeside(const fs::path& image)
 {
-    auto found = findWithExtension(image.parent_path(), image.stem().string(), "cue");
+    return fileBeside(image, "cue");
+}
+
+fs::path fileBeside(const fs::path& path, std::string_view ext)
+{
+    auto found = findWithExtension(path.parent_path(), path.stem().string(), ext);
     return found ? *found : fs::path();
 }
 

@@ -88,6 +88,10 @@ CueSheet parseCueSheet(std::string_view bytes, const std::filesystem::path& fold
 
 // The sheet of an image beside it: same base name, ".cue" in any letter case.
 std::filesystem::path sheetBeside(const std::filesystem::path& image);
+// The regular file beside `path` with its base name and the extension `ext`
+// (without the dot) in any letter case, the exact spelling first; empty when
+// there is none.
+std::filesystem::path fileBeside(const std::filesystem::path& path, std::string_view ext);
 
 // -- Writing ---------------------------------------------------------------
 

@@ -4,11 +4,38 @@
 #include "engine/fs/fs_error.h"
 #include "engine/jobs/target_folder.h"
 
+#include <unordered_set>
+
 namespace pyrovane::engine::jobs {
 
 namespace {
 
 const char* const kAbortedText = "The extraction was aborted by the user";
+
+// The names `wanted` (apart among themselves) as they go into a folder that
+// ignores letter case and holds `existing` already: a name that meets an
+// existing one differing from it only in case gets the lowest " (n)" that
+// no item has, so that neither replaces the other. A name spelt exactly as
+// an existing item keeps it: that item is replaced or merged.
+std::vector<std::string> apartFromExisting(const std::vector<std::string>& wanted,
+                                           const std::vector<std::string>& existing)
+{
+    if (existing.empty())
+        return wanted;
+    const std::unordered_set<std::string> exact(existing.begin(), existing.end());
+    std::vector<std::string> all(existing.begin(), existing.end());
+    std::vector<size_t> pending;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!exact.count(wanted[i])) {
+            pending.push_back(i);
+            all.push_back(wanted[i]);
+        }
+    const std::vector<std::string> named = distinctNames(all, true, kMaxNameBytes);
+    std::vector<std::string> out = wanted;
+    for (size_t k = 0; k < pending.size(); ++k)
+        out[pending[k]] = named[existing.size() + k];
+    return out;
+}
 
 // Writes the tree's nodes into target folders, reporting bytes as they go.
 class Writer {
@@ -24,10 +51,14 @@ public:
         report(true);
         TargetFolder root(options_.targetFolder);
         const FolderTree::Node& top = tree_.nodes[0];
-        if (top.item.name.empty()) // the root folder: its items go into the target
+        if (top.item.name.empty()) { // the root folder: its items go into the target
             writeChildren(root, top);
-        else
-            writeNode(root, top, fitName(top.item.name));
+        } else {
+            std::vector<std::string> name{fitName(top.item.name)};
+            if (ignoresCase(root))
+                name = apartFromExisting(name, root.entryNames());
+            writeNode(root, top, name[0]);
+        }
         done_ = total();
         report(true);
     }
@@ -65,11 +96,17 @@ private:
                 names.push_back(child.item.name);
             }
         }
-        const bool ignoresCase =
-            options_.targetIgnoresCase.has_value() ? *options_.targetIgnoresCase : folder.ignoresCase();
-        names = distinctNames(names, ignoresCase, kMaxNameBytes);
+        const bool caseFree = ignoresCase(folder);
+        names = distinctNames(names, caseFree, kMaxNameBytes);
+        if (caseFree)
+            names = apartFromExisting(names, folder.entryNames());
         for (size_t i = 0; i < items.size(); ++i)
             writeNode(folder, *items[i], names[i]);
+    }
+
+    bool ignoresCase(const TargetFolder& folder) const
+    {
+        return options_.targetIgnoresCase.has_value() ? *options_.targetIgnoresCase : folder.ignoresCase();
     }
 
     void writeNode(const TargetFolder& folder, const FolderTree::Node& node, const std::string& name)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -136,6 +137,26 @@ void TargetFolder::setFolderTime(const std::string& name, const fs::FileTime& mo
         return;
     const timespec times[2] = {timeOf(modified), timeOf(modified)};
     ::utimensat(fd_, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::vector<std::string> TargetFolder::entryNames() const
+{
+    std::vector<std::string> names;
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != ".." && name.rfind(".pyrovane-", 0) != 0)
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 bool TargetFolder::ignoresCase() const

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pyrovane::engine::jobs {
 
@@ -51,6 +52,10 @@ public:
 
     // Sets the time of the sub-folder `name`.
     void setFolderTime(const std::string& name, const fs::FileTime& modified) const;
+
+    // The names of the items the folder holds now (temporary files of
+    // writes under way left out).
+    std::vector<std::string> entryNames() const;
 
     // Whether the folder's file system takes names that differ only in
     // letter case for one (vfat, exFAT): found by making a probe file.

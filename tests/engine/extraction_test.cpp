@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -376,6 +377,60 @@ TEST(Extraction, JobAbortedMidFileAndNamesATargetThatIgnoresCaseWouldMerge)
     EXPECT_TRUE(stop);
     EXPECT_EQ(readFile(target / "big.bin"), "old");
     EXPECT_EQ(std::distance(fsys::directory_iterator(target), fsys::directory_iterator()), 1);
+}
+
+} // namespace
+} // namespace pyrovane::test
+
+namespace pyrovane::test {
+namespace {
+
+// Into a folder that ignores case, an item meets what an earlier call put
+// there: one spelt the same replaces (a file) or merges (a folder); one that
+// differs only in case gets its own numbered name instead of replacing it.
+TEST(Extraction, ItemsMeetingACaseVariantInATargetThatIgnoresCaseStayApart)
+{
+    TempDir dir("pyrovane-extract");
+    writeFile(dir / "src/Readme.txt", "mixed");
+    writeFile(dir / "src/README.TXT", "upper");
+    writeFile(dir / "src/docs/inner.txt", "inner");
+    const fsys::path image = makeImage(dir / "a.iso", dir / "src", {"-R"});
+    auto source = fs::openImageFile(image);
+    fs::VolumeReader reader(*source);
+    std::atomic<bool> stop{false};
+    auto names = [](const fsys::path& folder) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fsys::recursive_directory_iterator(folder))
+            out[fsys::relative(e.path(), folder).string()] = e.is_directory() ? "<dir>" : readFile(e.path());
+        return out;
+    };
+    struct Case {
+        const char* source;
+        bool ignoresCase;
+        std::map<std::string, std::string> after;
+    };
+    const std::vector<Case> cases{
+        // One by one, as the image browser extracts the rows of a folder.
+        {"\\Readme.txt", true, {{"README.TXT", "old"}, {"DOCS", "<dir>"}, {"Readme (2).txt", "mixed"}}},
+        {"\\README.TXT", true, {{"README.TXT", "upper"}, {"DOCS", "<dir>"}}},
+        {"\\docs", true, {{"README.TXT", "old"}, {"DOCS", "<dir>"}, {"docs (2)", "<dir>"}, {"docs (2)/inner.txt", "inner"}}},
+        // A whole folder: its items are kept apart from what is there too.
+        {"\\", true,
+         {{"README.TXT", "upper"}, {"DOCS", "<dir>"}, {"Readme (2).txt", "mixed"}, {"docs (2)", "<dir>"},
+          {"docs (2)/inner.txt", "inner"}}},
+        // A folder that keeps case takes every name as it is.
+        {"\\Readme.txt", false, {{"README.TXT", "old"}, {"DOCS", "<dir>"}, {"Readme.txt", "mixed"}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + (c.ignoresCase ? " ignoring case" : " keeping case"));
+        const fsys::path target = dir / ("t" + std::to_string(n++));
+        writeFile(target / "README.TXT", "old");
+        fsys::create_directories(target / "DOCS");
+        jobs::ExtractJob job(reader, {c.source, target, c.ignoresCase});
+        ASSERT_TRUE(job.run(stop, {}).ok());
+        EXPECT_EQ(names(target), c.after);
+    }
 }
 
 } // namespace

@@ -404,3 +404,35 @@ TEST(ReadingRules, ReadDeviceAndReadSpeedsThroughTheComponent)
 
 } // namespace
 } // namespace pyrovane::test
+
+namespace pyrovane::test {
+namespace {
+
+TEST(ReadingRules, TheSameNamedFileBesideAnImageIsFoundIgnoringTheExtensionsCase)
+{
+    TempDir dir("pyrovane-beside");
+    for (const char* name : {"a.BIN", "a.cue", "b.bin", "b.Cue", "c.bin", "e.bin", "e.BIN", "x.y.Bin", "f.cue"})
+        writeFile(dir / name, "x");
+    std::filesystem::create_directories(dir / "f.bin"); // a folder is no image
+    std::filesystem::create_symlink(dir / "a.BIN", dir / "g.bin");
+    writeFile(dir / "g.cue", "x");
+    const struct {
+        const char* path;
+        const char* extension;
+        const char* found; // "" for none
+    } rows[] = {
+        {"a.cue", "bin", "a.BIN"}, {"b.bin", "cue", "b.Cue"}, {"c.bin", "cue", ""},  {"e.cue", "bin", "e.bin"},
+        {"x.y.cue", "bin", "x.y.Bin"}, {"f.cue", "bin", ""},  {"g.cue", "bin", "g.bin"}, {"A.cue", "bin", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        const QString path = QString::fromStdString((dir / r.path).string());
+        const QString want = *r.found ? QString::fromStdString((dir / r.found).string()) : QString();
+        EXPECT_EQ(engine::TBurnEngine::SameNameFile(path, QString::fromLatin1(r.extension)), want);
+    }
+    EXPECT_EQ(engine::TBurnEngine::LocalFileName(QString(300, 'n') + ".iso").toUtf8().size(), 255);
+    EXPECT_EQ(engine::TBurnEngine::LocalFileName(QStringLiteral("short.txt")), QStringLiteral("short.txt"));
+}
+
+} // namespace
+} // namespace pyrovane::test
