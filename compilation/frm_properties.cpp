@@ -61,8 +61,8 @@ int priorityIndex(const QString& stored)
     return -1;
 }
 
-QString propertiesSizeText(std::int64_t b, const QString& bytesText, const QString& kb,
-                           const QString& mb, const QString& gb, const QLocale& locale)
+QString sizeText(std::int64_t b, const QString& bytesText, const QString& kb, const QString& mb,
+                 const QString& gb, const QLocale& locale)
 {
     auto whole = [&](double v) { return locale.toString(v, 'f', 0); };
     auto twoPlaces = [&](double v) {
@@ -77,21 +77,24 @@ QString propertiesSizeText(std::int64_t b, const QString& bytesText, const QStri
         }
         return s;
     };
-    QString head;
     if (b < 1024)
-        head = locale.toString(static_cast<qlonglong>(b)) + QLatin1Char(' ') + bytesText;
-    else if (b < 1048576)
-        head = whole(double(b) / 1024.0) + QLatin1Char(' ') + kb;
-    else if (b < 1073741824)
-        head = twoPlaces(double(b) / 1048576.0) + QLatin1Char(' ') + mb;
-    else
-        head = twoPlaces(double(b) / 1073741824.0) + QLatin1Char(' ') + gb;
-    return head + QStringLiteral(" (") + locale.toString(static_cast<qlonglong>(b)) + QLatin1Char(' ')
-        + bytesText + QLatin1Char(')');
+        return locale.toString(static_cast<qlonglong>(b)) + QLatin1Char(' ') + bytesText;
+    if (b < 1048576)
+        return whole(double(b) / 1024.0) + QLatin1Char(' ') + kb;
+    if (b < 1073741824)
+        return twoPlaces(double(b) / 1048576.0) + QLatin1Char(' ') + mb;
+    return twoPlaces(double(b) / 1073741824.0) + QLatin1Char(' ') + gb;
 }
 
-Tfrm_Properties::Tfrm_Properties(const CompilationRow& row, QWidget* parent)
-    : QDialog(parent), element_(row.element)
+QString propertiesSizeText(std::int64_t b, const QString& bytesText, const QString& kb,
+                           const QString& mb, const QString& gb, const QLocale& locale)
+{
+    return sizeText(b, bytesText, kb, mb, gb, locale) + QStringLiteral(" (")
+        + locale.toString(static_cast<qlonglong>(b)) + QLatin1Char(' ') + bytesText + QLatin1Char(')');
+}
+
+Tfrm_Properties::Tfrm_Properties(const CompilationRow& row, QWidget* parent, Mode mode)
+    : QDialog(parent), element_(row.element), mode_(mode)
 {
     setObjectName(QStringLiteral("frm_Properties"));
     setWindowTitle(tr3("v2.1.2", "Properties2", "Properties"));
@@ -125,6 +128,8 @@ Tfrm_Properties::Tfrm_Properties(const CompilationRow& row, QWidget* parent)
     QIcon icon;
     if (IsFolder)
         icon = QFileIconProvider().icon(QFileIconProvider::Folder);
+    else if (mode_ == Mode::ReadOnly)
+        icon = itemTypeIcon(row.caption, false);
     else if (QFileInfo(row.path).isFile())
         icon = QFileIconProvider().icon(QFileInfo(row.path));
     else
@@ -136,8 +141,13 @@ Tfrm_Properties::Tfrm_Properties(const CompilationRow& row, QWidget* parent)
     form->addRow(tr3("Strings2", "Source", "Source:"), txt_Source);
     form->addRow(label("Captions2", "DataColumn2", "Size", true), txt_Size);
     form->addRow(tr3("v5.2", "Modified", "Modified:"), txt_Modified);
-    form->addRow(label("v6.2", "Priority", "Priority", true), cb_Priority);
-    form->addRow(QString(), chk_Hidden);
+    if (mode_ == Mode::Editable) {
+        form->addRow(label("v6.2", "Priority", "Priority", true), cb_Priority);
+        form->addRow(QString(), chk_Hidden);
+    } else {
+        cb_Priority->hide();
+        chk_Hidden->hide();
+    }
     auto* top = new QHBoxLayout;
     top->addWidget(Image1);
     top->addWidget(txt_Name, 1);
@@ -153,6 +163,10 @@ Tfrm_Properties::Tfrm_Properties(const CompilationRow& row, QWidget* parent)
 
 void Tfrm_Properties::btn_OKClick()
 {
+    if (mode_ == Mode::ReadOnly) {
+        accept();
+        return;
+    }
     const int i = cb_Priority->currentIndex();
     if (i >= 0 && i < 5)
         CompilationTree::setAttr(element_, "priority", QLatin1String(PriorityValues[i]));

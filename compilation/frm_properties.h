@@ -20,16 +20,27 @@ inline const char* const PriorityValues[] = {"0", "25", "50", "75", "100"};
 // The index of a stored priority; -1 when it is none of the five.
 int priorityIndex(const QString& stored);
 
-// The size text of the single-item box: a unit fitting the size, then the
-// exact byte count in parentheses ("2 KB (2,048 bytes)").
+// A size in a unit that fits it: below 1 KB in bytes, below 1 MB in whole
+// kilobytes, below 1 GB in megabytes and above in gigabytes with at most
+// two decimals ("2 KB", "1.5 MB"), with the locale's separators.
+QString sizeText(std::int64_t bytes, const QString& bytesText, const QString& kb, const QString& mb,
+                 const QString& gb, const QLocale& locale = QLocale());
+
+// The size text of the single-item box: the size text, then the exact byte
+// count in parentheses ("2 KB (2,048 bytes)").
 QString propertiesSizeText(std::int64_t bytes, const QString& bytesText, const QString& kb,
                            const QString& mb, const QString& gb, const QLocale& locale = QLocale());
 
 class Tfrm_Properties : public QDialog {
     Q_OBJECT
 public:
-    // Shows the details of row; OK writes priority and hidden into its element.
-    Tfrm_Properties(const CompilationRow& row, QWidget* parent = nullptr);
+    // Editable: the box of a compilation item; OK writes priority and
+    // hidden into its element. ReadOnly: the details of an item that cannot
+    // be changed (an item of an image); no priority and no hidden choice,
+    // OK only closes.
+    enum class Mode { Editable, ReadOnly };
+    // Shows the details of row.
+    Tfrm_Properties(const CompilationRow& row, QWidget* parent = nullptr, Mode mode = Mode::Editable);
 
     QLabel* Image1 = nullptr;
     QLineEdit* txt_Name = nullptr;
@@ -50,6 +61,7 @@ protected:
 
 private:
     pugi::xml_node element_;
+    Mode mode_;
 };
 
 class Tfrm_MultiProperties : public QDialog {

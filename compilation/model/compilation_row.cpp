@@ -3,7 +3,10 @@
 #include "compilation/model/item_date.h"
 #include "compilation/model/item_names.h"
 
+#include <QApplication>
+#include <QFileIconProvider>
 #include <QHash>
+#include <QStyle>
 #include <QLocale>
 #include <QMimeDatabase>
 
@@ -29,6 +32,26 @@ QString itemTypeName(const QString& name, bool folder)
     const QString type = mime.comment().left(80);
     byExtension.insert(ext, type);
     return type;
+}
+
+QIcon itemTypeIcon(const QString& name, bool folder)
+{
+    if (folder)
+        return QFileIconProvider().icon(QFileIconProvider::Folder);
+    static const QMimeDatabase db;
+    // Icons depend on the extension alone; big folders repeat a few.
+    static QHash<QString, QIcon> byExtension;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > 0 ? name.mid(dot).toLower() : QString();
+    auto it = byExtension.constFind(ext);
+    if (it != byExtension.constEnd())
+        return *it;
+    const QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
+    const QIcon icon = QIcon::fromTheme(
+        type.iconName(),
+        QIcon::fromTheme(type.genericIconName(), QApplication::style()->standardIcon(QStyle::SP_FileIcon)));
+    byExtension.insert(ext, icon);
+    return icon;
 }
 
 CompilationRow makeRow(pugi::xml_node e, bool countImported)
@@ -78,33 +101,20 @@ std::vector<CompilationRow> rowsOf(pugi::xml_node folder, bool countImported)
 
 namespace {
 
-int compareCodeUnits(const QString& a, const QString& b)
+RowKey keyOf(const CompilationRow& r)
 {
-    const int c = QString::compare(a, b, Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return {r.caption, r.bytes, r.typeText, parseItemDate(r.dateText), !r.isFile};
 }
 
 } // namespace
 
 int compareRows(const CompilationRow& a, const CompilationRow& b, int column)
 {
-    switch (column) {
-    case ColSize:
-        return a.bytes < b.bytes ? -1 : (a.bytes > b.bytes ? 1 : 0);
-    case ColType:
-        return compareCodeUnits(foldAZ(a.typeText), foldAZ(b.typeText));
-    case ColModified: {
-        const QDateTime x = parseItemDate(a.dateText);
-        const QDateTime y = parseItemDate(b.dateText);
-        if (x.isValid() != y.isValid())
-            return x.isValid() ? 1 : -1;
-        if (!x.isValid())
-            return 0;
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    default:
-        return compareCodeUnits(a.caption.toUpper(), b.caption.toUpper());
-    }
+    // Folder dates are compared here as file dates are: the list itself
+    // never orders folders by date (sortRows).
+    RowKey x = keyOf(a), y = keyOf(b);
+    x.folder = y.folder = false;
+    return compareRowKeys(x, y, column);
 }
 
 void sortRows(std::vector<CompilationRow>& rows, int column, bool descending)
@@ -114,63 +124,22 @@ void sortRows(std::vector<CompilationRow>& rows, int column, bool descending)
         parent.push_back(std::move(rows.front()));
         rows.erase(rows.begin());
     }
-    auto filesBegin = std::stable_partition(rows.begin(), rows.end(),
-                                            [](const CompilationRow& r) { return !r.isFile; });
-
-    // Keys are computed once per row: reading dates and upper-casing names in
-    // every comparison would dominate the sort of a big folder.
-    struct Keyed {
-        QString text;
-        std::int64_t number = 0;
-        bool valid = true;
-        CompilationRow* row;
-    };
-    auto sortGroup = [&](auto first, auto last, bool byColumn) {
-        if (!byColumn)
-            return;
-        std::vector<Keyed> keys;
-        keys.reserve(std::size_t(last - first));
-        for (auto it = first; it != last; ++it) {
-            Keyed k{{}, 0, true, &*it};
-            switch (column) {
-            case ColSize: k.number = it->bytes; break;
-            case ColType: k.text = foldAZ(it->typeText); break;
-            case ColModified: {
-                const QDateTime d = parseItemDate(it->dateText);
-                k.valid = d.isValid();
-                k.number = k.valid ? d.toMSecsSinceEpoch() : 0;
-                break;
-            }
-            default: k.text = it->caption.toUpper(); break;
-            }
-            keys.push_back(std::move(k));
-        }
-        // Rows that compare equal keep their order: the position breaks ties,
-        // which lets the faster unstable sort do the work.
-        auto less = [&](const Keyed& a, const Keyed& b) {
-            int c;
-            if (column == ColSize)
-                c = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-            else if (column == ColModified)
-                c = a.valid != b.valid ? (a.valid ? 1 : -1)
-                                       : (a.number < b.number ? -1 : (a.number > b.number ? 1 : 0));
-            else
-                c = compareCodeUnits(a.text, b.text);
-            if (c != 0)
-                return descending ? c > 0 : c < 0;
-            return a.row < b.row;
-        };
-        std::sort(keys.begin(), keys.end(), less);
-        std::vector<CompilationRow> sorted;
-        sorted.reserve(keys.size());
-        for (Keyed& k : keys)
-            sorted.push_back(std::move(*k.row));
-        std::move(sorted.begin(), sorted.end(), first);
-    };
-    sortGroup(rows.begin(), filesBegin, column != ColModified);
-    sortGroup(filesBegin, rows.end(), true);
+    std::vector<RowKey> keys;
+    keys.reserve(rows.size());
+    for (const CompilationRow& r : rows) {
+        // Only the sort column's key is read: dates are parsed for Modified alone.
+        RowKey k{r.caption, r.bytes, r.typeText, {}, !r.isFile};
+        if (column == ColModified)
+            k.date = parseItemDate(r.dateText);
+        keys.push_back(std::move(k));
+    }
+    std::vector<CompilationRow> sorted;
+    sorted.reserve(rows.size() + 1);
     if (!parent.empty())
-        rows.insert(rows.begin(), std::move(parent.front()));
+        sorted.push_back(std::move(parent.front()));
+    for (std::size_t i : rowOrder(keys, column, descending))
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 } // namespace pyrovane::compilation

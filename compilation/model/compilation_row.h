@@ -5,7 +5,9 @@
 // on a row always acts on that very item, whatever names the folder holds.
 
 #include "compilation/model/compilation_tree.h"
+#include "compilation/model/row_order.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +36,9 @@ struct CompilationRow {
 // opened), the name of a folder for folders; at most 80 characters. An
 // unknown extension gives the description of the generic type.
 QString itemTypeName(const QString& name, bool folder);
+// The small icon of an item: the folder icon, or the icon of a file's type
+// by its extension alone.
+QIcon itemTypeIcon(const QString& name, bool folder);
 
 // "1.5 MB", "12 KB", "0.1 KB": above 1048575 bytes in megabytes, else in
 // kilobytes, with at most one decimal (dropped when it is 0).
@@ -46,9 +51,6 @@ CompilationRow makeParentRow();
 
 // All rows of one folder, in document order (".." not included).
 std::vector<CompilationRow> rowsOf(pugi::xml_node folder, bool countImported = false);
-
-// The columns of the list.
-enum SortColumn : int { ColName = 0, ColSize = 1, ColType = 2, ColModified = 3 };
 
 // Orders rows as the list shows them: folders first, each group by the
 // column, reversed when descending; rows that compare equal keep their order.
