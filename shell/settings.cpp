@@ -20,6 +20,8 @@ std::int16_t readSmall(const IniDocument& ini, const QString& key, std::int16_t 
     return std::int16_t(v);
 }
 
+} // namespace
+
 std::optional<int> readPresentInt(const IniDocument& ini, const QString& section,
                                   const QString& key, int def)
 {
@@ -27,8 +29,6 @@ std::optional<int> readPresentInt(const IniDocument& ini, const QString& section
         return std::nullopt;
     return readInt(ini, section, key, def);
 }
-
-} // namespace
 
 int readInt(const IniDocument& ini, const QString& section, const QString& key, int def)
 {

@@ -102,6 +102,9 @@ inline const QString kMainSection = QStringLiteral("Pyrovane");
 // An integer key; a missing value, one that does not convert or one outside
 // the range of int gives the default.
 int readInt(const IniDocument& ini, const QString& section, const QString& key, int def);
+// A key read only when it is present: nothing when it is missing, the
+// default when it is there but not a number.
+std::optional<int> readPresentInt(const IniDocument& ini, const QString& section, const QString& key, int def);
 
 // The shared settings file: pyrovane.ini in the settings folder.
 std::filesystem::path settingsFilePath();

@@ -1,6 +1,6 @@
-#include "shell/tool_application.h"
+#include "utilities/extrova/extrova_main.h"
 
 int main(int argc, char** argv)
 {
-    return pyrovane::shell::runBareTool(argc, argv, "Extrova");
+    return pyrovane::shell::runToolProgram<pyrovane::extrova::Tfrm_Main>(argc, argv, "Extrova");
 }
