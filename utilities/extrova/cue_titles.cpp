@@ -31,7 +31,6 @@ QString number(int n) { return n < 10 ? QStringLiteral("0") + QString::number(n)
 QString trackText(const QStringList& lines, int track, const QString& command)
 {
     const QString start = QStringLiteral("TRACK ") + number(track) + QStringLiteral(" AUDIO");
-    const QString next = QStringLiteral("TRACK ") + number(track + 1) + QStringLiteral(" AUDIO");
     qsizetype k = -1;
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (lines[i].trimmed() == start) {
@@ -43,10 +42,12 @@ QString trackText(const QStringList& lines, int track, const QString& command)
         return {};
     for (qsizetype i = k; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
-        if (i > k && line == next)
-            return {};
         const qsizetype end = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
         const QString word = end < 0 ? line : line.left(end);
+        // The section ends at the next track's line, whatever its number
+        // (a sheet may skip numbers).
+        if (i > k && word.compare(QLatin1String("TRACK"), Qt::CaseInsensitive) == 0)
+            return {};
         if (word.compare(command, Qt::CaseInsensitive) != 0)
             continue;
         QString value = end < 0 ? QString() : line.mid(end).trimmed();

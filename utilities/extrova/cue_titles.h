@@ -15,7 +15,7 @@ QStringList cueLines(const QByteArray& bytes);
 // The display name of track `track`: "performer - title", the one of them
 // there is, or "Track nn". The texts come from the PERFORMER and TITLE
 // lines of the track's section, the lines after its "TRACK nn AUDIO" line
-// up to the next track's; only a line whose first word is the command
+// up to the next TRACK line; only a line whose first word is the command
 // counts, and only that word and the quotes are taken off.
 QString GetCDText(const QStringList& lines, int track);
 

@@ -132,7 +132,12 @@ void Tfrm_Fill::dataBranch()
         return;
     const engine::TFileSystems fileSystems = sdk.TrackInformation().FileSystem;
     QString label = QStringLiteral("ISO");
-    sdk.SetDiskSession(1);
+    // The session is set and its folders can be read: a file that holds
+    // no file system fails here with the engine's reason, instead of
+    // showing an empty image.
+    QList<engine::TFileEntry> rootItems;
+    if (sdk.SetDiskSession(1))
+        sdk.LoadDirectory(kRoot, rootItems);
     if (!tested(5))
         return;
     if (fileSystems.contains(engine::fstISO9660) && sdk.GetISOVolumeInformation()
