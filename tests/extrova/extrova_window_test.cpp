@@ -1,4 +1,468 @@
+// The image browser's real window in this process: tree and list as
+// xorriso lists the image, the sort, ".." and selection lines, a file that
+// is no image, extraction with its questions and counts, Cancel and a file
+// that runs past the image's end, verification and the checksum dialog.
+
+#include "compilation/file_list_view.h"
+#include "engine/burn_engine.h"
+#include "tests/support/modal_answerer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tool_runner.h"
+#include "utilities/extrova/extrova_main.h"
+#include "utilities/extrova/frm_checksum.h"
+#include "utilities/extrova/frm_extract_audio.h"
+#include "utilities/extrova/frm_verify.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <unistd.h>
+
+using pyrovane::extrova::Tfrm_Checksum;
+using pyrovane::extrova::Tfrm_ExtractAudio;
+using pyrovane::extrova::Tfrm_Main;
+using pyrovane::extrova::Tfrm_Verify;
+using pyrovane::test::Answerer;
+using pyrovane::test::readFile;
+using pyrovane::test::runTool;
+using pyrovane::test::TempDir;
+using pyrovane::test::writeFile;
+namespace fsys = std::filesystem;
+
+namespace {
+
+QString q(const fsys::path& p) { return QString::fromStdString(p.string()); }
+
+// A window whose start-up has run; the engine is on.
+struct Window {
+    TempDir dir{"pyrovane-extrova-window"};
+    Tfrm_Main w;
+    Window()
+    {
+        qputenv("APPDATA", (dir / "appdata").c_str());
+        w.FormCreate();
+        w.show();
+        QTest::qWaitFor([&] { return w.sdk_Burner->Active(); }, 10000);
+    }
+    ~Window() { qunsetenv("APPDATA"); }
+    QStringList captions() const
+    {
+        QStringList out;
+        for (int i = 0; i < w.rowCount(); ++i)
+            out << w.row(i).caption;
+        return out;
+    }
+    int rowOf(const QString& caption) const
+    {
+        for (int i = 0; i < w.rowCount(); ++i)
+            if (w.row(i).caption == caption)
+                return i;
+        return -1;
+    }
+};
+
+fsys::path xorrisoImage(const fsys::path& src, const fsys::path& image)
+{
+    const auto r = runTool({"xorriso", "-as", "mkisofs", "-quiet", "-R", "-o", image.string(), src.string()});
+    if (r.exitCode != 0)
+        qWarning("%s", r.output.c_str());
+    return image;
+}
+
+// "/path" -> size, or -1 for a folder, as `xorriso -find / -exec lsdl` lists it.
+std::map<QString, qint64> xorrisoListing(const fsys::path& image)
+{
+    const auto r = runTool({"xorriso", "-indev", image.string(), "-find", "/", "-exec", "lsdl"});
+    std::map<QString, qint64> out;
+    for (const QString& line : QString::fromStdString(r.output).split('\n')) {
+        const qsizetype quote = line.indexOf('\'');
+        if (quote < 0 || !(line.startsWith('-') || line.startsWith('d')))
+            continue;
+        const QStringList fields = line.left(quote).simplified().split(' ');
+        const QString path = line.mid(quote + 1).chopped(1);
+        if (path == "/")
+            continue;
+        out[path] = line.startsWith('d') ? -1 : fields.value(4).toLongLong();
+    }
+    return out;
+}
+
+} // namespace
+
+class ExtrovaWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void treeAndListShowWhatXorrisoLists();
+    void sortingParentRowAndSelectionLines();
+    void aFileThatIsNoImageLeavesTheWindowAsAfterClose();
+    void extractionQuestionsCountsAndAFileCutOffByTheImagesEnd();
+    void cancelInALargeFileLeavesNoPartialFile();
+    void verificationLogsFilesByFolderAndTheErrorsOfACutImage();
+    void checksumOfALargeSparseFileKeepsTheWindowResponsive();
+};
+
+void ExtrovaWindowTest::treeAndListShowWhatXorrisoLists()
+{
+    Window t;
+    const fsys::path src = t.dir / "src";
+    writeFile(src / "top.txt", std::string(1500, 't'));
+    writeFile(src / "A/a1.bin", std::string(70000, 'a'));
+    writeFile(src / "A/B/b1.txt", std::string(5, 'b'));
+    writeFile(src / "A/B/C/c1.txt", std::string(3000, 'c'));
+    writeFile(src / "Z/z.txt", "");
+    fsys::create_directories(src / "Empty");
+    const fsys::path image = xorrisoImage(src, t.dir / "a.iso");
+    const std::map<QString, qint64> listing = xorrisoListing(image);
+    QVERIFY(!listing.empty());
+    t.w.OpenImage(q(image));
+    QVERIFY(t.w.imageOpen);
+    QVERIFY(t.w.windowTitle().contains("[" + q(image) + "]"));
+
+    // Every folder of the image is a node, and nothing else is.
+    std::set<QString> nodes, folders;
+    for (const auto& [path, size] : listing)
+        if (size < 0)
+            folders.insert(path);
+    std::vector<QTreeWidgetItem*> pending{t.w.rootNode()};
+    while (!pending.empty()) {
+        QTreeWidgetItem* n = pending.back();
+        pending.pop_back();
+        if (n != t.w.rootNode())
+            nodes.insert("/" + t.w.GetNodePath(n).chopped(1).replace('\\', '/'));
+        for (int i = 0; i < n->childCount(); ++i)
+            pending.push_back(n->child(i));
+    }
+    QCOMPARE(nodes, folders);
+
+    // Each folder lists its items with their sizes (a folder: all below it).
+    folders.insert("");
+    for (const QString& folder : folders) {
+        QTreeWidgetItem* node = t.w.nodeOfFolder(QString(folder).replace('/', '\\'));
+        QVERIFY2(node != nullptr, qPrintable(folder));
+        t.w.tv_Content->setCurrentItem(node);
+        std::map<QString, qint64> want, got;
+        for (const auto& [path, size] : listing) {
+            if (!path.startsWith(folder + "/") || path.mid(folder.size() + 1).contains('/'))
+                continue;
+            qint64 bytes = size;
+            if (size < 0) {
+                bytes = 0;
+                for (const auto& [below, s] : listing)
+                    if (below.startsWith(path + "/") && s > 0)
+                        bytes += s;
+            }
+            want[path.mid(folder.size() + 1)] = bytes;
+        }
+        for (int i = 0; i < t.w.rowCount(); ++i)
+            got[t.w.row(i).caption] = t.w.row(i).bytes();
+        QCOMPARE(got, want);
+    }
+}
+
+void ExtrovaWindowTest::sortingParentRowAndSelectionLines()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Window t;
+    const fsys::path src = t.dir / "src";
+    writeFile(src / "Sub/b.txt", std::string(1024, 'b'));
+    writeFile(src / "Sub/a.txt", std::string(1024, 'a'));
+    writeFile(src / "Sub/c.dat", std::string(5000, 'c'));
+    writeFile(src / "Sub/Inner/x", "x");
+    writeFile(src / "Sub/Deep/y", std::string(10, 'y'));
+    const fsys::path image = xorrisoImage(src, t.dir / "a.iso");
+    t.w.OpenImage(q(image));
+    QCOMPARE(t.captions(), QStringList{"Sub"});
+    QVERIFY(t.w.lbl_Selected->text().startsWith("Total size: 7 KB (Folders: 1)"));
+
+    // Into Sub by Enter on its row.
+    t.w.selectRow(0, true);
+    t.w.lw_FilesDblClick();
+    QCOMPARE(t.w.CurrentDir, QString("\\Sub\\"));
+    QCOMPARE(t.w.lbl_Selected->text(), QString("Total size: 7 KB (Files: 3, Folders: 2) "));
+    const struct {
+        int column;
+        const char* order;
+    } clicks[] = {
+        {1, ".. Inner Deep a.txt b.txt c.dat"}, // Size ascending
+        {1, ".. Deep Inner c.dat a.txt b.txt"}, // Size again: descending, ties as they were
+        {0, ".. Deep Inner a.txt b.txt c.dat"}, // Name: ascending again
+        {0, ".. Inner Deep c.dat b.txt a.txt"},
+    };
+    for (const auto& c : clicks) {
+        t.w.lw_FilesColumnClick(c.column);
+        QCOMPARE(t.captions().join(' '), QString(c.order));
+    }
+    // The selection line counts what is selected, ".." as nothing.
+    t.w.lw_Files->clearSelection();
+    t.w.selectRow(t.rowOf("a.txt"), false);
+    t.w.selectRow(t.rowOf("b.txt"), false);
+    QCOMPARE(t.w.lbl_Selected->text(), QString("Selected: 2 KB (Files: 2) "));
+    QVERIFY(t.w.btn_Verify->isEnabled());
+    t.w.selectRow(t.rowOf("Deep"), false);
+    QCOMPARE(t.w.lbl_Selected->text(), QString("Selected: 2.01 KB (Files: 2, Folders: 1) ").replace("2.01 KB", "2 KB"));
+    t.w.lw_Files->clearSelection();
+    QCOMPARE(t.w.lbl_Selected->text(), QString("Total size: 7 KB (Files: 3, Folders: 2) "));
+    QVERIFY(!t.w.btn_Verify->isEnabled());
+
+    // Backspace lists the parent and selects the folder left.
+    t.w.lw_FilesColumnClick(0);
+    t.w.lw_Files->clearSelection();
+    t.w.selectRow(t.rowOf("Deep"), true);
+    t.w.lw_FilesDblClick(); // into Deep
+    QCOMPARE(t.w.CurrentDir, QString("\\Sub\\Deep\\"));
+    t.w.lw_FilesBackspace(); // no "..": up one folder
+    QCOMPARE(t.w.CurrentDir, QString("\\Sub"));
+    QVERIFY(t.w.isRowSelected(t.rowOf("Deep")));
+    QCOMPARE(t.w.selectedRowCount(), 1);
+    // At the root a sort adds no "..".
+    t.w.tv_Content->setCurrentItem(t.w.rootNode());
+    t.w.lw_FilesColumnClick(1);
+    QCOMPARE(t.captions(), QStringList{"Sub"});
+}
+
+void ExtrovaWindowTest::aFileThatIsNoImageLeavesTheWindowAsAfterClose()
+{
+    Window t;
+    std::string noise(100000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = char(i * 131 + 7);
+    writeFile(t.dir / "noise.iso", noise);
+    Answerer answers;
+    // The load fails, the engine is switched off and on, and the second load
+    // fails the same way.
+    answers.expectBox("Error 5", QMessageBox::Ok);
+    answers.expectBox("Error 5", QMessageBox::Ok);
+    t.w.OpenImage(q(t.dir / "noise.iso"));
+    QVERIFY(answers.allAnswered());
+    QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
+    QVERIFY(!t.w.imageOpen);
+    QCOMPARE(t.w.windowTitle(), QString("Extrova - Pyrovane Premium"));
+    QVERIFY(!t.w.Close1->isEnabled());
+    QVERIFY(!t.w.Checksum1->isEnabled());
+    QCOMPARE(t.w.rowCount(), 0);
+
+    // A sheet without its BIN: the BIN's path on the second line.
+    writeFile(t.dir / "alone.cue", "FILE \"alone.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    answers.expectBox("The image file is not found.\n" + q(t.dir / "alone.bin"), QMessageBox::Ok);
+    t.w.OpenImage(q(t.dir / "alone.cue"));
+    QVERIFY(answers.allAnswered());
+}
+
+void ExtrovaWindowTest::extractionQuestionsCountsAndAFileCutOffByTheImagesEnd()
+{
+    Window t;
+    const fsys::path src = t.dir / "src";
+    for (int i = 0; i < 10; ++i)
+        writeFile(src / ("f" + std::to_string(i) + ".txt"), "image " + std::to_string(i));
+    const fsys::path image = xorrisoImage(src, t.dir / "a.iso");
+    t.w.OpenImage(q(image));
+    QCOMPARE(t.w.rowCount(), 10);
+    const fsys::path dest = t.dir / "dest";
+    writeFile(dest / "f1.txt", "mine 1");
+    writeFile(dest / "f2.txt", "mine 2");
+    writeFile(dest / "f3.txt", "mine 3");
+    fsys::create_symlink(dest / "f2.txt", dest / "f4.txt");
+    // Three rows of ten: Yes replaces f1, No keeps f2; f5 is new.
+    for (const char* name : {"f1.txt", "f2.txt", "f5.txt"})
+        t.w.selectRow(t.rowOf(name), false);
+    QStringList counts;
+    Answerer answers;
+    answers.expectBox("\"f1.txt\"", QMessageBox::Yes);
+    answers.expectBox("\"f2.txt\"", QMessageBox::No);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (t.w.extractWindow != nullptr && (counts.isEmpty() || counts.last() != t.w.extractWindow->lbl_Of->text()))
+            counts << t.w.extractWindow->lbl_Of->text();
+    });
+    watch.start(1);
+    t.w.ExtractToFolder(q(dest));
+    watch.stop();
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(readFile(dest / "f1.txt"), std::string("image 1"));
+    QCOMPARE(readFile(dest / "f2.txt"), std::string("mine 2"));
+    QCOMPARE(readFile(dest / "f5.txt"), std::string("image 5"));
+    QVERIFY(!fsys::exists(dest / "f0.txt"));
+    QVERIFY(!t.w.lastExtractionComplete); // f2 was kept
+    QVERIFY(counts.contains("1 of 3") && counts.contains("3 of 3"));
+
+    // Cancel at the question ends it; the link in the target is an item,
+    // replaced only after Yes.
+    t.w.lw_Files->clearSelection();
+    for (const char* name : {"f3.txt", "f4.txt", "f6.txt"})
+        t.w.selectRow(t.rowOf(name), false);
+    answers.expectBox("\"f3.txt\"", QMessageBox::Cancel);
+    t.w.ExtractToFolder(q(dest));
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(readFile(dest / "f3.txt"), std::string("mine 3"));
+    QVERIFY(fsys::is_symlink(dest / "f4.txt"));
+    QVERIFY(!fsys::exists(dest / "f6.txt"));
+    t.w.lw_Files->clearSelection();
+    t.w.selectRow(t.rowOf("f4.txt"), false);
+    answers.expectBox("\"f4.txt\"", QMessageBox::Yes);
+    t.w.ExtractToFolder(q(dest));
+    QVERIFY(!fsys::is_symlink(dest / "f4.txt"));
+    QCOMPARE(readFile(dest / "f4.txt"), std::string("image 4"));
+    QCOMPARE(readFile(dest / "f2.txt"), std::string("mine 2"));
+
+    // A file that runs past the image's end fails: one box, no partial file,
+    // the file already there unchanged, no further row.
+    writeFile(src / "abig.bin", std::string(3 << 20, 'z'));
+    const fsys::path cut = xorrisoImage(src, t.dir / "cut.iso");
+    fsys::resize_file(cut, fsys::file_size(cut) - (2 << 20));
+    t.w.OpenImage(q(cut));
+    const fsys::path dest2 = t.dir / "dest2";
+    writeFile(dest2 / "abig.bin", "old");
+    t.w.lw_Files->clearSelection();
+    t.w.selectRow(t.rowOf("abig.bin"), false);
+    t.w.selectRow(t.rowOf("f9.txt"), false);
+    answers.expectBox("\"abig.bin\"", QMessageBox::Yes);
+    answers.expectBox("Unable to save data", QMessageBox::Ok);
+    t.w.ExtractToFolder(q(dest2));
+    QVERIFY(answers.allAnswered());
+    QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
+    QCOMPARE(readFile(dest2 / "abig.bin"), std::string("old"));
+    std::set<std::string> names;
+    for (const auto& e : fsys::directory_iterator(dest2))
+        names.insert(e.path().filename().string());
+    QCOMPARE(names.size(), size_t(1)); // f9 (after it in the list) was not extracted either
+}
+
+void ExtrovaWindowTest::cancelInALargeFileLeavesNoPartialFile()
+{
+    Window t;
+    const fsys::path src = t.dir / "src";
+    std::string big(256 << 20, '\0');
+    for (size_t i = 0; i < big.size(); i += 4096)
+        big[i] = char(i >> 12);
+    writeFile(src / "big.bin", big);
+    big.clear();
+    const fsys::path image = xorrisoImage(src, t.dir / "a.iso");
+    fsys::remove_all(src);
+    t.w.OpenImage(q(image));
+    const fsys::path dest = t.dir / "dest";
+    writeFile(dest / "big.bin", "old");
+    t.w.SelectAll1Click();
+    Answerer answers;
+    answers.expectBox("\"big.bin\"", QMessageBox::Yes);
+    QElapsedTimer clock;
+    qint64 cancelledAt = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        Tfrm_ExtractAudio* d = t.w.extractWindow;
+        if (d != nullptr && cancelledAt < 0 && d->prg_Extract->value() > 0) {
+            d->btn_Cancel->click();
+            cancelledAt = clock.elapsed();
+        }
+    });
+    watch.start(1);
+    clock.start();
+    t.w.ExtractToFolder(q(dest));
+    const qint64 closedAt = clock.elapsed();
+    watch.stop();
+    QVERIFY(answers.allAnswered());
+    QVERIFY2(cancelledAt >= 0, "the job ended before a progress event could be seen");
+    QVERIFY2(closedAt - cancelledAt < 1000, qPrintable(QString::number(closedAt - cancelledAt)));
+    QCOMPARE(readFile(dest / "big.bin"), std::string("old"));
+    QCOMPARE(std::distance(fsys::directory_iterator(dest), fsys::directory_iterator()), 1);
+    QVERIFY(!t.w.lastExtractionComplete);
+}
+
+void ExtrovaWindowTest::verificationLogsFilesByFolderAndTheErrorsOfACutImage()
+{
+    Window t;
+    const fsys::path src = t.dir / "src";
+    writeFile(src / "one/a.txt", "a");
+    writeFile(src / "one/b.txt", "b");
+    writeFile(src / "two/c.txt", "c");
+    writeFile(src / "two/zz.bin", std::string(3 << 20, 'z'));
+    const fsys::path image = xorrisoImage(src, t.dir / "a.iso");
+    auto verify = [&](const QStringList& rows) {
+        t.w.lw_Files->clearSelection();
+        for (const QString& r : rows)
+            t.w.selectRow(t.rowOf(r), false);
+        QString log, files, errors;
+        Answerer answers;
+        answers.expect([](QWidget* w) { return qobject_cast<Tfrm_Verify*>(w) != nullptr; },
+                       [&](QWidget* w) {
+                           auto* v = static_cast<Tfrm_Verify*>(w);
+                           QTest::qWaitFor([v] { return v->finished(); }, 20000);
+                           log = v->mem_MainLog->toPlainText();
+                           files = v->lbl_Files->text();
+                           errors = v->lbl_Errors->text();
+                           v->btn_Cancel->click();
+                       });
+        t.w.btn_VerifyClick();
+        return QStringList{log, files, errors};
+    };
+    t.w.OpenImage(q(image));
+    QStringList got = verify({"one", "two"});
+    QCOMPARE(got[0], QString("one\\\na.txt... OK\nb.txt... OK\n\ntwo\\\nc.txt... OK\nzz.bin... OK\n\nDone."));
+    QCOMPARE(got[1], QString("Files: 4"));
+    QCOMPARE(got[2], QString("Errors: 0"));
+
+    fsys::resize_file(image, fsys::file_size(image) - (2 << 20));
+    t.w.OpenImage(q(image));
+    got = verify({"two"});
+    QVERIFY2(got[0].startsWith("two\\\nc.txt... OK\ntwo\\zz.bin... "), qPrintable(got[0]));
+    QVERIFY(got[0].endsWith("\n\nDone."));
+    QCOMPARE(got[1], QString("Files: 1"));
+    QCOMPARE(got[2], QString("Errors: 1"));
+}
+
+void ExtrovaWindowTest::checksumOfALargeSparseFileKeepsTheWindowResponsive()
+{
+    TempDir dir("pyrovane-extrova-md5");
+    const fsys::path empty = dir / "empty.iso";
+    writeFile(empty, "");
+    const fsys::path sparse = dir / "sparse.iso";
+    writeFile(sparse, "head of the image");
+    fsys::resize_file(sparse, (9ull << 29)); // 4.5 GiB, almost all of it a hole
+    {
+        FILE* f = std::fopen(sparse.c_str(), "r+");
+        QVERIFY(f != nullptr);
+        std::fseek(f, (5ll << 30) - (1ll << 30) + 12345, SEEK_SET); // past 4 GiB
+        std::fputs("beyond four gibibytes", f);
+        std::fclose(f);
+    }
+    const auto sum = runTool({"md5sum", sparse.string()});
+    const QString want = QString::fromStdString(sum.output).section(' ', 0, 0);
+    QCOMPARE(want.size(), 32);
+
+    for (const auto& [file, digest] : {std::pair{empty, QString("d41d8cd98f00b204e9800998ecf8427e")},
+                                       std::pair{sparse, want}}) {
+        Tfrm_Checksum box(nullptr, q(file));
+        box.show();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start(10);
+        QVERIFY(QTest::qWaitFor([&] { return box.btn_OK->isEnabled() && !box.txt_MD5l->text().isEmpty(); }, 120000));
+        tick.stop();
+        QCOMPARE(box.txt_MD5l->text(), digest);
+        QCOMPARE(box.txt_MD5->text(), digest.toUpper());
+        QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+        box.btn_OK->click();
+    }
+}
+
+QTEST_MAIN(ExtrovaWindowTest)
 #include "extrova_window_test.moc"
