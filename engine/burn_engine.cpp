@@ -179,8 +179,24 @@ struct TBurnEngine::Impl {
     };
     std::unique_ptr<OpenVolume> volume;
     QList<TFileEntry> loadedFolder;
-    void dropVolume() { volume.reset(); }
+    // The session the extraction jobs read, kept from one job to the next
+    // (one runs at a time, on the engine thread) with the folders they
+    // listed: extracting the items of a folder one by one reads it once.
+    struct JobVolume {
+        Device* device = nullptr;
+        int session = 0;
+        std::string medium;
+        std::shared_ptr<jobs::SessionImportJob> job;
+        std::shared_ptr<jobs::VolumeFolders> folders;
+    };
+    std::shared_ptr<JobVolume> jobVolume;
+    void dropVolume()
+    {
+        volume.reset();
+        jobVolume.reset();
+    }
     jobs::VolumeFolders& folders();
+    std::shared_ptr<JobVolume> jobFolders();
     bool listFolder(const QString& name, QList<TFileEntry>& contents);
 
     bool report(const jobs::Outcome& o)
@@ -438,6 +454,24 @@ jobs::VolumeFolders& TBurnEngine::Impl::folders()
         volume = std::move(v);
     }
     return *volume->folders;
+}
+
+std::shared_ptr<TBurnEngine::Impl::JobVolume> TBurnEngine::Impl::jobFolders()
+{
+    Device& dev = device(0);
+    const int number = sessionNumber(diskSession);
+    const std::string medium = mediumSignature(devices::presentMedium(dev));
+    if (!jobVolume || jobVolume->device != &dev || jobVolume->session != number || jobVolume->medium != medium) {
+        auto v = std::make_shared<JobVolume>();
+        v->device = &dev;
+        v->session = number;
+        v->medium = medium;
+        v->job = std::make_shared<jobs::SessionImportJob>(dev, number);
+        v->folders = std::make_shared<jobs::VolumeFolders>(v->job->reader());
+        v->folders->keepListings(true);
+        jobVolume = std::move(v);
+    }
+    return jobVolume;
 }
 
 bool TBurnEngine::Impl::listFolder(const QString& name, QList<TFileEntry>& contents)
@@ -1270,10 +1304,10 @@ bool TBurnEngine::ImportFile(const QString& SourcePath, const QString& DestFolde
             throw EngineError(path.code, path.text);
         if (!QFileInfo(DestFolderPath).isDir())
             throw EngineError(eeInvalidArgument, "There is no folder " + disc(DestFolderPath));
-        std::shared_ptr<jobs::SessionImportJob> session = d->session(d->diskSession);
+        std::shared_ptr<Impl::JobVolume> volume = d->jobFolders();
         jobs::ExtractOptions options{disc(SourcePath), disc(DestFolderPath), {}};
-        return [this, session, options](const jobs::JobEvents& events) {
-            return jobs::ExtractJob(session->reader(), options).run(d->runner.stopRequested, events);
+        return [this, volume, options](const jobs::JobEvents& events) {
+            return jobs::ExtractJob(*volume->folders, options).run(d->runner.stopRequested, events);
         };
     });
 }

@@ -5,10 +5,40 @@
 
 namespace pyrovane::engine {
 
-void JobRunner::wait()
+JobRunner::~JobRunner()
 {
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return !working_; });
+        quit_ = true;
+    }
+    changed_.notify_all();
     if (thread_.joinable())
         thread_.join();
+}
+
+void JobRunner::wait()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return !working_; });
+}
+
+void JobRunner::workLoop()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        changed_.wait(guard, [this] { return quit_ || working_; });
+        if (!working_)
+            return;
+        std::function<void()> work = std::move(work_);
+        work_ = nullptr;
+        guard.unlock();
+        work();
+        work = nullptr; // what the work holds goes before the next may start
+        guard.lock();
+        working_ = false;
+        changed_.notify_all();
+    }
 }
 
 bool JobRunner::claim(Kind kind)
@@ -50,8 +80,14 @@ void JobRunner::post(std::function<void()> f)
 
 void JobRunner::runInBackground(std::function<void()> work)
 {
-    wait();
-    thread_ = std::thread(std::move(work));
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return !working_; });
+    work_ = std::move(work);
+    working_ = true;
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { workLoop(); });
+    guard.unlock();
+    changed_.notify_all();
 }
 
 } // namespace pyrovane::engine

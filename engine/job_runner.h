@@ -12,7 +12,9 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace pyrovane::engine {
@@ -22,7 +24,7 @@ public:
     enum class Kind { None, Burn, Erase, Copy, Job };
 
     explicit JobRunner(QObject& home) : home_(home) {}
-    ~JobRunner() { wait(); }
+    ~JobRunner();
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
 
@@ -47,9 +49,19 @@ public:
     std::atomic<bool> stopRequested{false};
 
 private:
+    void workLoop();
+
     QObject& home_;
     std::atomic<Kind> running_{Kind::None};
+    // One engine thread for the component's life, started by the first
+    // background work: jobs that follow each other closely (the items of a
+    // folder extracted one by one) do not each start a thread of their own.
     std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::function<void()> work_;
+    bool working_ = false;
+    bool quit_ = false;
 };
 
 } // namespace pyrovane::engine

@@ -145,7 +145,11 @@ private:
 } // namespace
 
 ExtractJob::ExtractJob(fs::VolumeReader& reader, ExtractOptions options)
-    : folders_(reader), options_(std::move(options))
+    : own_(std::make_unique<VolumeFolders>(reader)), folders_(*own_), options_(std::move(options))
+{
+}
+
+ExtractJob::ExtractJob(VolumeFolders& folders, ExtractOptions options) : folders_(folders), options_(std::move(options))
 {
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,8 @@ struct ExtractOptions {
 class ExtractJob {
 public:
     ExtractJob(fs::VolumeReader& reader, ExtractOptions options);
+    // Through folders the caller keeps (and may have read already).
+    ExtractJob(VolumeFolders& folders, ExtractOptions options);
 
     // Checks the source path: an empty, "." or ".." part is refused
     // (eeInvalidArgument) before anything is read.
@@ -41,7 +44,8 @@ public:
 private:
     void extract(const std::atomic<bool>& stop, const JobEvents& events);
 
-    VolumeFolders folders_;
+    std::unique_ptr<VolumeFolders> own_;
+    VolumeFolders& folders_;
     ExtractOptions options_;
 };
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -34,9 +36,16 @@ bool known(const fs::FileTime& t) { return t.seconds != 0 || t.nanoseconds != 0;
 std::string temporaryName()
 {
     static std::atomic<unsigned> counter{0};
-    thread_local std::mt19937 random{std::random_device{}()};
-    return ".pyrovane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(random() % 1000000) + ".part";
+    // Seeded once per process: engine threads are short-lived, one per job.
+    static std::mutex lock;
+    static std::mt19937 random{std::random_device{}()};
+    unsigned salt = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        salt = random() % 1000000;
+    }
+    return ".pyrovane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(salt) +
+           ".part";
 }
 
 } // namespace
@@ -160,6 +169,29 @@ std::vector<std::string> TargetFolder::entryNames() const
 }
 
 bool TargetFolder::ignoresCase() const
+{
+    // A folder keeps its way with names: probed once per folder and process
+    // (a probe file made and removed for every item would cost the file
+    // system more than writing a small item does).
+    struct stat self {};
+    const bool known = ::fstat(fd_, &self) == 0;
+    static std::mutex lock;
+    static std::map<std::pair<dev_t, ino_t>, bool> probed;
+    if (known) {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = probed.find({self.st_dev, self.st_ino});
+        if (it != probed.end())
+            return it->second;
+    }
+    const bool result = probeIgnoresCase();
+    if (known) {
+        std::lock_guard<std::mutex> guard(lock);
+        probed[{self.st_dev, self.st_ino}] = result;
+    }
+    return result;
+}
+
+bool TargetFolder::probeIgnoresCase() const
 {
     const std::string lower = temporaryName() + "-case";
     std::string upper = lower;

@@ -62,6 +62,7 @@ public:
     bool ignoresCase() const;
 
 private:
+    bool probeIgnoresCase() const;
     TargetFolder(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
     static void checkName(const std::string& name);
 

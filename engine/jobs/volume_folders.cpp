@@ -127,7 +127,51 @@ bool isRegularFile(const fs::DirEntry& e)
     return !e.isDir && (type == 0 || type == 0100000);
 }
 
+void VolumeFolders::keepListings(bool keep)
+{
+    keep_ = keep;
+    if (!keep) {
+        kept_.clear();
+        keptItems_ = 0;
+    }
+}
+
 std::vector<FolderItem> VolumeFolders::list(const fs::DirEntry& folder)
+{
+    if (keep_) {
+        auto it = kept_.find(folder.node);
+        if (it != kept_.end())
+            return it->second;
+    }
+    return read(folder);
+}
+
+const FolderItem* VolumeFolders::find(const fs::DirEntry& folder, const std::string& name,
+                                      std::vector<FolderItem>& scratch)
+{
+    const std::vector<FolderItem>* items = nullptr;
+    if (keep_) {
+        auto it = kept_.find(folder.node);
+        if (it == kept_.end()) {
+            read(folder);
+            it = kept_.find(folder.node);
+        }
+        if (it != kept_.end())
+            items = &it->second;
+    }
+    if (items == nullptr) {
+        scratch = read(folder);
+        items = &scratch;
+    }
+    auto it = std::find_if(items->begin(), items->end(), [&](const FolderItem& i) { return i.name == name; });
+    if (it == items->end()) {
+        const std::string folded = fs::foldName(name);
+        it = std::find_if(items->begin(), items->end(), [&](const FolderItem& i) { return fs::foldName(i.name) == folded; });
+    }
+    return it == items->end() ? nullptr : &*it;
+}
+
+std::vector<FolderItem> VolumeFolders::read(const fs::DirEntry& folder)
 {
     std::vector<fs::DirEntry> entries = reader_.list(folder, fs::BadEntries::Report);
     std::vector<std::string> names;
@@ -139,6 +183,17 @@ std::vector<FolderItem> VolumeFolders::list(const fs::DirEntry& folder)
     out.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         out.push_back({std::move(names[i]), std::move(entries[i])});
+    if (keep_) {
+        // A bound on what is kept: a huge image is read again rather than
+        // held whole in memory.
+        constexpr size_t kMaxKeptItems = 1000000;
+        if (keptItems_ + out.size() > kMaxKeptItems) {
+            kept_.clear();
+            keptItems_ = 0;
+        }
+        keptItems_ += out.size();
+        kept_.emplace(folder.node, out);
+    }
     return out;
 }
 
@@ -155,17 +210,12 @@ VolumeFolders::Found VolumeFolders::resolve(const DiscPath& path)
     for (const std::string& part : path.parts) {
         if (!found.entry.isDir)
             throw fs::FsError(fs::errPathNotFound, "No folder at " + found.path.text());
-        std::vector<FolderItem> items = list(found.entry);
-        auto it = std::find_if(items.begin(), items.end(), [&](const FolderItem& i) { return i.name == part; });
-        if (it == items.end()) {
-            const std::string folded = fs::foldName(part);
-            it = std::find_if(items.begin(), items.end(),
-                              [&](const FolderItem& i) { return fs::foldName(i.name) == folded; });
-        }
-        if (it == items.end())
+        std::vector<FolderItem> scratch;
+        const FolderItem* item = find(found.entry, part, scratch);
+        if (item == nullptr)
             throw fs::FsError(fs::errPathNotFound, "Nothing is at " + path.text());
-        found.path.parts.push_back(it->name);
-        found.entry = std::move(it->entry);
+        found.path.parts.push_back(item->name);
+        found.entry = item->entry;
         if (found.entry.isDir && !passed.insert(found.entry.node).second)
             throw fs::FsError(fs::errCorruptImage, "The path " + path.text() + " passes through one folder twice");
     }

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pyrovane::engine::jobs {
@@ -75,6 +76,11 @@ public:
 
     explicit VolumeFolders(fs::VolumeReader& reader) : reader_(reader) {}
 
+    // Keeps what list() read of each folder for the next calls: folders
+    // looked up again and again (the root of one extraction after another)
+    // are read once. Only for a reader whose medium does not change.
+    void keepListings(bool keep);
+
     fs::VolumeReader& reader() const { return reader_; }
     // The items of a folder entry in the reader's order. An item whose own
     // record is damaged is listed with its error (fs::DirEntry::error).
@@ -97,7 +103,17 @@ public:
     FolderTree tree(const Found& top);
 
 private:
+    // Reads a folder (and keeps it when asked to).
+    std::vector<FolderItem> read(const fs::DirEntry& folder);
+    // The item `name` of a folder: the same spelling first, else one that
+    // differs only in letter case; nullptr when none. `scratch` holds a
+    // listing that is not kept.
+    const FolderItem* find(const fs::DirEntry& folder, const std::string& name, std::vector<FolderItem>& scratch);
+
     fs::VolumeReader& reader_;
+    bool keep_ = false;
+    size_t keptItems_ = 0;
+    std::unordered_map<uint64_t, std::vector<FolderItem>> kept_; // by the folder's node
 };
 
 } // namespace pyrovane::engine::jobs

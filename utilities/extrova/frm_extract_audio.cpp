@@ -199,10 +199,17 @@ void Tfrm_ExtractAudio::countRow(const QString& name)
 {
     ++IX;
     ++int_aX;
+    // Rows of small files end within microseconds: the dialog shows the
+    // first and the last row and one every few dozen milliseconds between
+    // them, instead of painting itself anew for every row.
+    if (int_aX > 1 && int_aX < total_ && shown_.isValid() && shown_.elapsed() < kShowEveryMs)
+        return;
+    shown_.start();
     lbl_Of->setText(QString::number(int_aX) + QLatin1Char(' ') + str_Of + QLatin1Char(' ') + QString::number(total_));
     lbl_Extract->setText(name);
     prg_Extract->setValue(0);
     lbl_Percent->setText(QStringLiteral("0%"));
+    prg_Total->setValue(std::min(prg_Total->maximum(), std::max(0, IX) * 100));
 }
 
 void Tfrm_ExtractAudio::failed(const QString& text)
@@ -282,6 +289,9 @@ void Tfrm_ExtractAudio::progress(float percent)
     if (!jobRunning_)
         return;
     const int position = std::clamp(static_cast<int>(percent), 0, 100);
+    if (shown_.isValid() && shown_.elapsed() < kShowEveryMs)
+        return;
+    shown_.start();
     prg_Extract->setValue(position);
     lbl_Percent->setText(QString::number(position) + QLatin1Char('%'));
     prg_Total->setValue(std::min(prg_Total->maximum(), position + IX * 100));
@@ -310,8 +320,9 @@ void Tfrm_ExtractAudio::jobDone()
     if (sdk.LastError() != 0)
         complete_ = false;
     ++int_CurrentFile;
-    // The next row starts from the event loop, not inside the engine's event.
-    QTimer::singleShot(0, this, &Tfrm_ExtractAudio::advance);
+    // The next row starts at once: the engine's job-done event is its last
+    // word on the job, so its handler may start the next one.
+    advance();
 }
 
 void Tfrm_ExtractAudio::tmr_DoneTimer()

@@ -8,6 +8,7 @@
 // Cancel ends it.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <filesystem>
@@ -86,7 +87,10 @@ private:
     void countRow(const QString& name);
     void failed(const QString& text);
 
+    static constexpr int kShowEveryMs = 40;
+
     Tfrm_Main* main_;
+    QElapsedTimer shown_; // when the dialog's texts were last changed
     int total_ = 0;
     bool jobRunning_ = false;
     bool complete_ = true;

@@ -23,7 +23,10 @@ void readEntryData(Medium& medium, const DirEntry& entry, const DataConsumer& co
         corrupt("the extents of a file do not cover its size");
 
     constexpr uint32_t chunkSectors = 512;
-    std::vector<uint8_t> buffer(size_t(chunkSectors) * 2048);
+    // A small file needs a small buffer: many of them one after another
+    // would otherwise clear a whole piece each.
+    const uint64_t neededSectors = std::min<uint64_t>(chunkSectors, (std::min(covered, entry.size) + 2047) / 2048);
+    std::vector<uint8_t> buffer(size_t(std::max<uint64_t>(neededSectors, 1)) * 2048);
     uint64_t remaining = entry.size;
     for (const Extent& e : entry.extents) {
         uint64_t left = std::min(e.length, remaining);
