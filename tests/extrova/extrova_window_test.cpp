@@ -15,6 +15,10 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QSplitter>
+#include <QUrl>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +117,9 @@ private slots:
     void cancelInALargeFileLeavesNoPartialFile();
     void verificationLogsFilesByFolderAndTheErrorsOfACutImage();
     void checksumOfALargeSparseFileKeepsTheWindowResponsive();
+    void aDropOpensTheFirstPathAndExtractAllTakesTheRoot();
+    void audioRowsSaveTheirOwnTracksAfterASortAndTheChecksumIsTheSheets();
+    void windowKeysAndTheirDefaults();
 };
 
 void ExtrovaWindowTest::treeAndListShowWhatXorrisoLists()
@@ -462,6 +469,145 @@ void ExtrovaWindowTest::checksumOfALargeSparseFileKeepsTheWindowResponsive()
         QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
         box.btn_OK->click();
     }
+}
+
+void ExtrovaWindowTest::aDropOpensTheFirstPathAndExtractAllTakesTheRoot()
+{
+    Window t;
+    const fsys::path src = t.dir / "src";
+    writeFile(src / "top.txt", "top");
+    writeFile(src / "Sub/inner.txt", "inner");
+    const fsys::path first = xorrisoImage(src, t.dir / "first.iso");
+    const fsys::path second = xorrisoImage(src, t.dir / "second.iso");
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(q(first)), QUrl::fromLocalFile(q(second)),
+                   QUrl::fromLocalFile(q(t.dir / "src/top.txt"))});
+    // As a drag from the file manager arrives: entering, moving, dropping.
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.w.lw_Files->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(QPoint(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.w.lw_Files->viewport(), &move);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.w.lw_Files->viewport(), &drop);
+    QVERIFY2(t.w.imageOpen, qPrintable(t.w.str_GlobalFile));
+    QCOMPARE(t.w.str_GlobalFile, q(first));
+    delete mime;
+
+    // Extract all while a subfolder is listed: the rows of the root. The
+    // folder dialog is cancelled; the folder chosen before still counts.
+    t.w.selectRow(t.rowOf("Sub"), true);
+    t.w.lw_FilesDblClick();
+    QCOMPARE(t.w.CurrentDir, QString("\\Sub\\"));
+    const fsys::path dest = t.dir / "dest";
+    fsys::create_directories(dest);
+    t.w.str_MainDir = q(dest);
+    Answerer answers;
+    answers.expect([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
+                   [](QWidget* w) { static_cast<QFileDialog*>(w)->reject(); });
+    t.w.Extractall1Click();
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(readFile(dest / "top.txt"), std::string("top"));
+    QCOMPARE(readFile(dest / "Sub/inner.txt"), std::string("inner"));
+    QVERIFY(!fsys::exists(dest / "inner.txt"));
+
+    // Properties of a row: the read-only box with the row's texts.
+    t.w.lw_Files->clearSelection();
+    t.w.selectRow(t.rowOf("top.txt"), true);
+    QString size, source;
+    bool editable = true;
+    answers.expect([](QWidget* w) { return w->objectName() == "frm_Properties"; },
+                   [&](QWidget* w) {
+                       size = w->findChild<QLineEdit*>("txt_Size")->text();
+                       source = w->findChild<QLineEdit*>("txt_Source")->text();
+                       editable = w->findChild<QWidget*>("cb_Priority")->isVisible();
+                       w->findChild<QPushButton*>("btn_OK")->click();
+                   });
+    t.w.Properties1Click();
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(size, QString("3 bytes (3 bytes)"));
+    QCOMPARE(source, QString("\\top.txt"));
+    QVERIFY(!editable);
+}
+
+void ExtrovaWindowTest::audioRowsSaveTheirOwnTracksAfterASortAndTheChecksumIsTheSheets()
+{
+    Window t;
+    std::string pcm(2352 * 300, '\0');
+    uint32_t seed = 9;
+    for (char& c : pcm) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    writeFile(t.dir / "cd.BIN", pcm);
+    writeFile(t.dir / "cd.cue", "FILE \"cd.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"Alpha\"\n    INDEX 01 00:00:00\n"
+                                "  TRACK 02 AUDIO\n    TITLE \"Beta\"\n    INDEX 01 00:01:00\n"
+                                "  TRACK 03 AUDIO\n    TITLE \"Gamma\"\n    INDEX 01 00:02:00\n");
+    t.w.OpenImage(q(t.dir / "cd.cue"));
+    QVERIFY(t.w.IsSonarel);
+    QCOMPARE(t.w.rootNode()->text(0), QString("Sonarel"));
+    QCOMPARE(t.captions(), (QStringList{"Alpha.wav", "Beta.wav", "Gamma.wav"}));
+    QCOMPARE(t.w.row(0).bytes(), qint64(75 * 2352));
+    t.w.SelectAll1Click();
+    QVERIFY(t.w.btn_Extract->isEnabled());
+    QVERIFY(!t.w.btn_Verify->isEnabled()); // audio rows are not verified
+    t.w.lw_FilesColumnClick(0); // Name, the sort column already: descending
+    QCOMPARE(t.captions(), (QStringList{"Gamma.wav", "Beta.wav", "Alpha.wav"}));
+    const fsys::path dest = t.dir / "wav";
+    fsys::create_directories(dest);
+    t.w.ExtractToFolder(q(dest));
+    QVERIFY(t.w.lastExtractionComplete);
+    auto samples = [](const fsys::path& wav) { return readFile(wav).substr(44); };
+    QVERIFY(samples(dest / "Alpha.wav") == pcm.substr(0, 75 * 2352));
+    QVERIFY(samples(dest / "Beta.wav") == pcm.substr(75 * 2352, 75 * 2352));
+    QVERIFY(samples(dest / "Gamma.wav") == pcm.substr(150 * 2352));
+
+    // The checksum of an opened sheet is the sheet's own.
+    const auto sum = runTool({"md5sum", (t.dir / "cd.cue").string()});
+    QString shown;
+    Answerer answers;
+    answers.expect([](QWidget* w) { return qobject_cast<Tfrm_Checksum*>(w) != nullptr; },
+                   [&](QWidget* w) {
+                       auto* box = static_cast<Tfrm_Checksum*>(w);
+                       QTest::qWaitFor([box] { return !box->txt_MD5l->text().isEmpty(); }, 10000);
+                       shown = box->txt_MD5l->text();
+                       box->btn_OK->click();
+                   });
+    t.w.Checksum1Click();
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(shown, QString::fromStdString(sum.output).section(' ', 0, 0));
+}
+
+void ExtrovaWindowTest::windowKeysAndTheirDefaults()
+{
+    TempDir dir("pyrovane-extrova-keys");
+    qputenv("APPDATA", (dir / "appdata").c_str());
+    const fsys::path ini = dir / "appdata/Pyrovane/Pyrovane/pyrovane.ini";
+    {
+        // No section: the form's size and a tree 185 pixels wide.
+        Tfrm_Main w;
+        w.FormCreate();
+        QCOMPARE(w.size(), QSize(872, 634));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Splitter1->sizes().value(0), 185);
+        QCOMPARE(w.lw_Files->header()->sectionSize(0), 300);
+    }
+    // Keys present but not numbers take the defaults; numbers are taken.
+    writeFile(ini, "[Extrova]\nHeight=tall\nWidth=900\nTreeview=wide\nColumn1=x\nColumn2=77\n[Pyrovane]\nSleep=0\n");
+    {
+        Tfrm_Main w;
+        w.FormCreate();
+        QCOMPARE(w.size(), QSize(900, 680));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Splitter1->sizes().value(0), 180);
+        QCOMPARE(w.lw_Files->header()->sectionSize(0), 300);
+        QCOMPARE(w.lw_Files->header()->sectionSize(1), 77);
+        QVERIFY(!w.KeepAwake);
+        QCOMPARE(w.sdk_Burner->Options.CacheSize, qint64(1048576));
+    }
+    qunsetenv("APPDATA");
 }
 
 QTEST_MAIN(ExtrovaWindowTest)

@@ -402,12 +402,9 @@ void Tfrm_Main::LoadWindowSettings()
     w.maximized = ini.readBool(kSection, QStringLiteral("Maximized"), false);
     applyWindowGeometry(w, 4);
     KeepAwake = ini.readBool(shell::kMainSection, QStringLiteral("Sleep"), true);
-    if (const auto tree = shell::readPresentInt(ini, kSection, QStringLiteral("Treeview"), 180)) {
-        QList<int> sizes = Splitter1->sizes();
-        const int all = sizes.value(0) + sizes.value(1);
-        Splitter1->setSizes({*tree, std::max(1, all - *tree)});
-        tv_Content->resize(*tree, tv_Content->height());
-    }
+    if (const auto tree = shell::readPresentInt(ini, kSection, QStringLiteral("Treeview"), 180))
+        treeWidth_ = std::max(0, *tree);
+    applyTreeWidth();
     sdk_Burner->Options.CacheSize = 1048576;
 }
 
@@ -419,13 +416,29 @@ void Tfrm_Main::SaveSettings()
     w.maximized = isMaximized();
     w.height = height();
     w.width = width();
-    const int tree = Splitter1->sizes().value(0);
+    const int tree = treeShown_ ? Splitter1->sizes().value(0) : treeWidth_;
     shell::IniFile file(shell::settingsFilePath());
     if (!file.update([&](shell::IniDocument& doc) {
             doc.writeInteger(kSection, QStringLiteral("Treeview"), tree);
             shell::writeWindowGeometry(doc, kSection, w, 4);
         }))
         qWarning("settings not saved: %s", qPrintable(file.error()));
+}
+
+void Tfrm_Main::applyTreeWidth()
+{
+    // The splitter takes sizes for good once it has its own width.
+    const int all = std::max(Splitter1->width(), width());
+    Splitter1->setSizes({treeWidth_, std::max(1, all - treeWidth_)});
+}
+
+void Tfrm_Main::showEvent(QShowEvent* event)
+{
+    UtilityWindow::showEvent(event);
+    if (!treeShown_) {
+        treeShown_ = true;
+        applyTreeWidth();
+    }
 }
 
 void Tfrm_Main::FormShowTool()

@@ -180,6 +180,7 @@ public:
     bool lastExtractionComplete = false;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The list and the tree receiving the focus set the Extract button.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -194,7 +195,11 @@ private:
     void selectionChanged();
     void applyToolbarIcons();
 
+    void applyTreeWidth();
+
     QIcon folderIcon_;
+    int treeWidth_ = 185; // the tree's width until the window has been shown
+    bool treeShown_ = false;
     bool closeAfterDialog_ = false;
     bool inDialog_ = false;
     bool treeFilling_ = false;
