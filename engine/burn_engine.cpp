@@ -1306,6 +1306,7 @@ bool TBurnEngine::ImportFile(const QString& SourcePath, const QString& DestFolde
             throw EngineError(eeInvalidArgument, "There is no folder " + disc(DestFolderPath));
         std::shared_ptr<Impl::JobVolume> volume = d->jobFolders();
         jobs::ExtractOptions options{disc(SourcePath), disc(DestFolderPath), {}};
+        options.stored = dynamic_cast<devices::StoredSectorSource*>(&volume->job->source());
         return [this, volume, options](const jobs::JobEvents& events) {
             return jobs::ExtractJob(*volume->folders, options).run(d->runner.stopRequested, events);
         };

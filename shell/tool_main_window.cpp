@@ -357,18 +357,22 @@ IniDocument ToolMainWindow::readSettingsFile()
     return doc;
 }
 
-void ToolMainWindow::SaveSettings()
+WindowSettings ToolMainWindow::windowGeometry(int columns) const
 {
     WindowSettings w;
     w.maximized = isMaximized();
     w.height = height();
     w.width = width();
-    int columns = 0;
-    if (lw_Files != nullptr) {
-        columns = lw_Files->header()->count();
-        for (int i = 0; i < 4 && i < columns; ++i)
+    if (lw_Files != nullptr)
+        for (int i = 0; i < 4 && i < columns && i < lw_Files->header()->count(); ++i)
             w.columns[size_t(i)] = lw_Files->header()->sectionSize(i);
-    }
+    return w;
+}
+
+void ToolMainWindow::SaveSettings()
+{
+    const int columns = lw_Files != nullptr ? lw_Files->header()->count() : 0;
+    WindowSettings w = windowGeometry(columns);
     w.device = cb_Drive->currentIndex();
     w.fs = cb_FS != nullptr ? cb_FS->currentIndex() : 0;
     w.discColor = DiscColor;

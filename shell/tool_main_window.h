@@ -172,6 +172,9 @@ public:
     // widths of lw_Files, the height, the width and the maximized state,
     // each only when its key is present.
     void applyWindowGeometry(const WindowSettings& settings, int columns);
+    // The window's geometry as the window keys hold it: the first `columns`
+    // column widths of lw_Files, the maximized state, the height and width.
+    WindowSettings windowGeometry(int columns) const;
 
     // Menu services.
     virtual void Options1Click();

@@ -6,25 +6,52 @@
 #include "engine/images/image_error.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pyrovane::engine::devices {
 
 namespace {
 
-// Reads through the image's one open file; pread keeps several readers apart.
-class SharedSource : public fs::SectorSource {
+// The image file held open a second time for copies inside the kernel.
+struct StoredFile {
+    int fd = -1;
+    explicit StoredFile(const std::filesystem::path& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~StoredFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    StoredFile(const StoredFile&) = delete;
+    StoredFile& operator=(const StoredFile&) = delete;
+};
+
+// Reads through the image's one open file; pread keeps several readers
+// apart. The sectors of a plain image are stored in it as they are.
+class SharedSource : public StoredSectorSource {
 public:
-    explicit SharedSource(std::shared_ptr<fs::SectorSource> source) : source_(std::move(source)) {}
+    SharedSource(std::shared_ptr<fs::SectorSource> source, std::shared_ptr<StoredFile> file)
+        : source_(std::move(source)), file_(std::move(file))
+    {
+    }
     uint64_t sectorCount() const override { return source_->sectorCount(); }
     bool read(uint64_t lba, uint32_t count, uint8_t* out) override { return source_->read(lba, count, out); }
+    std::optional<StoredSectors> stored(uint64_t lba, uint32_t count) override
+    {
+        if (!file_ || file_->fd < 0 || lba > sectorCount() || count > sectorCount() - lba)
+            return std::nullopt;
+        return StoredSectors{file_->fd, lba * fs::kSectorSize};
+    }
 
 private:
     std::shared_ptr<fs::SectorSource> source_;
+    std::shared_ptr<StoredFile> file_;
 };
 
 class PlainImage : public ReadableImage {
 public:
-    explicit PlainImage(std::shared_ptr<fs::SectorSource> source) : source_(std::move(source))
+    PlainImage(std::shared_ptr<fs::SectorSource> source, const std::filesystem::path& path)
+        : source_(std::move(source)), file_(std::make_shared<StoredFile>(path))
     {
         const uint64_t sectors = source_->sectorCount();
         const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFFu));
@@ -39,10 +66,11 @@ public:
         medium_.sessions.push_back(s);
     }
     MediumState medium() const override { return medium_; }
-    std::unique_ptr<fs::SectorSource> openSectors() override { return std::make_unique<SharedSource>(source_); }
+    std::unique_ptr<fs::SectorSource> openSectors() override { return std::make_unique<SharedSource>(source_, file_); }
 
 private:
     std::shared_ptr<fs::SectorSource> source_;
+    std::shared_ptr<StoredFile> file_;
     MediumState medium_;
 };
 
@@ -188,7 +216,7 @@ std::unique_ptr<ReadableImage> openReadableImage(const std::filesystem::path& pa
     }
     if (source->sectorCount() == 0)
         throw DeviceError(eeNoMedium, "The image " + path.string() + " holds no whole sector");
-    return std::make_unique<PlainImage>(std::move(source));
+    return std::make_unique<PlainImage>(std::move(source), path);
 }
 
 } // namespace pyrovane::engine::devices

@@ -2,6 +2,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/fs/fs_error.h"
+#include "engine/devices/stored_copy.h"
 #include "engine/jobs/target_folder.h"
 
 #include <unordered_set>
@@ -123,6 +124,19 @@ private:
         }
         if (!isRegularFile(e))
             return;
+        if (options_.stored != nullptr && storedWhole(e)) {
+            // A copy the two files do not allow throws before anything is
+            // written: the temporary file goes, and the data is read instead.
+            struct NotStored {};
+            try {
+                folder.writeFileFd(name, e.modified, [&](int fd) {
+                    if (!copyStoredData(e, fd))
+                        throw NotStored{};
+                });
+                return;
+            } catch (const NotStored&) {
+            }
+        }
         folder.writeFile(name, e.modified, [&](const TargetFolder::Writer& write) {
             reader_.readFile(e, [&](const uint8_t* data, size_t size) {
                 checkStop();
@@ -131,6 +145,57 @@ private:
                 report(false);
             });
         });
+    }
+
+    // Whether every byte of the file lies in recorded sectors of the medium.
+    bool storedWhole(const fs::DirEntry& e) const
+    {
+        if (e.embedded || !e.error.empty())
+            return false;
+        uint64_t covered = 0;
+        for (const fs::Extent& x : e.extents) {
+            if (x.lba == fs::DirEntry::kUnrecordedLba)
+                return false;
+            const uint64_t sectors = (x.length + fs::kSectorSize - 1) / fs::kSectorSize;
+            if (sectors > 0xFFFFFFFFu || !options_.stored->stored(x.lba, static_cast<uint32_t>(sectors)))
+                return false;
+            covered += x.length;
+        }
+        return covered >= e.size;
+    }
+
+    // Copies the file's bytes from where they are stored into `fd`, in
+    // pieces that report progress and notice a stop. False, with nothing
+    // written, when the two files cannot be copied between that way.
+    bool copyStoredData(const fs::DirEntry& e, int fd)
+    {
+        constexpr uint64_t kPiece = 8u << 20;
+        uint64_t remaining = e.size;
+        bool first = true;
+        for (const fs::Extent& x : e.extents) {
+            const uint64_t sectors = (x.length + fs::kSectorSize - 1) / fs::kSectorSize;
+            const std::optional<devices::StoredSectors> at = options_.stored->stored(x.lba, static_cast<uint32_t>(sectors));
+            uint64_t left = std::min(x.length, remaining);
+            uint64_t offset = at->offset;
+            while (left > 0) {
+                checkStop();
+                const uint64_t n = std::min(left, kPiece);
+                if (!devices::copyStored({at->fd, offset}, fd, -1, n)) {
+                    if (first)
+                        return false;
+                    throw fs::FsError(fs::errWriteFailed, "The copy of a file's data broke off");
+                }
+                first = false;
+                offset += n;
+                left -= n;
+                remaining -= n;
+                done_ += n;
+                report(false);
+            }
+            if (remaining == 0)
+                break;
+        }
+        return true;
     }
 
     fs::VolumeReader& reader_;

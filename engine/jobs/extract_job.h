@@ -8,6 +8,7 @@
 // for one (differing only in letter case, on a folder that ignores case)
 // get " (2)" before the extension.
 
+#include "engine/devices/device.h"
 #include "engine/jobs/job.h"
 #include "engine/jobs/volume_folders.h"
 
@@ -25,6 +26,10 @@ struct ExtractOptions {
     // Tests only: take the target as ignoring letter case (or not) instead
     // of probing it.
     std::optional<bool> targetIgnoresCase;
+    // Where the reader's sectors are stored as they are (a plain image
+    // file): file data is then copied inside the kernel. Null: read through
+    // the reader.
+    devices::StoredSectorSource* stored = nullptr;
 };
 
 class ExtractJob {

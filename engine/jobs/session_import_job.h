@@ -46,6 +46,8 @@ public:
 
     const fs::VolumeInfo& volume() const { return reader_->info(); }
     fs::VolumeReader& reader() const { return *reader_; }
+    // The sectors the reader reads.
+    fs::SectorSource& source() const { return *source_; }
     uint32_t sessionStart() const { return start_; }
 
     // Whether a project of these name spaces may continue the session: it

@@ -97,6 +97,24 @@ TargetFolder TargetFolder::child(const std::string& name, bool* created) const
 void TargetFolder::writeFile(const std::string& name, const fs::FileTime& modified,
                              const std::function<void(const Writer&)>& fill) const
 {
+    writeFileFd(name, modified, [&](int fd) {
+        fill([&](const uint8_t* data, size_t size) {
+            while (size > 0) {
+                const ssize_t n = ::write(fd, data, size);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    fail("write " + (path_ / name).string(), n < 0 ? errno : ENOSPC);
+                data += n;
+                size -= static_cast<size_t>(n);
+            }
+        });
+    });
+}
+
+void TargetFolder::writeFileFd(const std::string& name, const fs::FileTime& modified,
+                               const std::function<void(int fd)>& fill) const
+{
     checkName(name);
     std::string temp;
     int fd = -1;
@@ -113,17 +131,7 @@ void TargetFolder::writeFile(const std::string& name, const fs::FileTime& modifi
         ::unlinkat(fd_, temp.c_str(), 0);
     };
     try {
-        fill([&](const uint8_t* data, size_t size) {
-            while (size > 0) {
-                const ssize_t n = ::write(fd, data, size);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    fail("write " + (path_ / name).string(), n < 0 ? errno : ENOSPC);
-                data += n;
-                size -= static_cast<size_t>(n);
-            }
-        });
+        fill(fd);
         if (known(modified)) {
             const timespec times[2] = {timeOf(modified), timeOf(modified)};
             ::futimens(fd, times);

@@ -49,6 +49,10 @@ public:
     using Writer = std::function<void(const uint8_t* data, size_t size)>;
     void writeFile(const std::string& name, const fs::FileTime& modified,
                    const std::function<void(const Writer&)>& fill) const;
+    // The same with the open temporary file handed to `fill`, which writes
+    // into it at its position (a copy inside the kernel).
+    void writeFileFd(const std::string& name, const fs::FileTime& modified,
+                     const std::function<void(int fd)>& fill) const;
 
     // Sets the time of the sub-folder `name`.
     void setFolderTime(const std::string& name, const fs::FileTime& modified) const;

@@ -4,6 +4,7 @@
 // BIN/CUE and for the ISO inside a MODE1/2352 BIN.
 
 #include "engine/images/cd_sector.h"
+#include "tests/engine_fs_iso/sample_bytes.h"
 #include "tests/engine_fs_reader/image_tools.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
@@ -13,28 +14,19 @@
 
 #include <cstring>
 #include <map>
-#include <random>
 #include <set>
 
 namespace fsys = std::filesystem;
 using namespace std::chrono_literals;
 using pyrovane::test::ProgramOptions;
 using pyrovane::test::ProgramResult;
+using pyrovane::test::randomBytes;
 using pyrovane::test::readFile;
 using pyrovane::test::runTool;
 using pyrovane::test::TempDir;
 using pyrovane::test::writeFile;
 
 namespace {
-
-std::string randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = char(gen() & 0xFF);
-    return s;
-}
 
 void makeTree(const fsys::path& root)
 {

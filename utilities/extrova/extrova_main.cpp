@@ -410,12 +410,7 @@ void Tfrm_Main::LoadWindowSettings()
 
 void Tfrm_Main::SaveSettings()
 {
-    shell::WindowSettings w;
-    for (int i = 0; i < 4; ++i)
-        w.columns[size_t(i)] = lw_Files->header()->sectionSize(i);
-    w.maximized = isMaximized();
-    w.height = height();
-    w.width = width();
+    const shell::WindowSettings w = windowGeometry(4);
     const int tree = treeShown_ ? Splitter1->sizes().value(0) : treeWidth_;
     shell::IniFile file(shell::settingsFilePath());
     if (!file.update([&](shell::IniDocument& doc) {

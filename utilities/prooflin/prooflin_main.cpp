@@ -129,12 +129,7 @@ void Tfrm_Main::LoadWindowSettings()
 
 void Tfrm_Main::SaveSettings()
 {
-    shell::WindowSettings w;
-    for (int i = 0; i < 3; ++i)
-        w.columns[size_t(i)] = lw_Files->header()->sectionSize(i);
-    w.maximized = isMaximized();
-    w.height = height();
-    w.width = width();
+    const shell::WindowSettings w = windowGeometry(3);
     shell::IniFile file(shell::settingsFilePath());
     if (!file.update([&](shell::IniDocument& doc) { shell::writeWindowGeometry(doc, kVerifySection, w, 3); }))
         qWarning("settings not saved: %s", qPrintable(file.error()));
