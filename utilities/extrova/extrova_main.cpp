@@ -392,7 +392,7 @@ void Tfrm_Main::applyToolbarIcons()
 void Tfrm_Main::LoadWindowSettings()
 {
     UtilityWindow::LoadWindowSettings(); // the theme
-    const shell::IniDocument ini = shell::IniFile(shell::settingsFilePath()).read();
+    const shell::IniDocument ini = readSettingsFile();
     shell::WindowSettings w;
     const int columnDefaults[4] = {300, 100, 150, 120};
     for (int i = 0; i < 4; ++i)
