@@ -120,6 +120,8 @@ private slots:
     void aDropOpensTheFirstPathAndExtractAllTakesTheRoot();
     void audioRowsSaveTheirOwnTracksAfterASortAndTheChecksumIsTheSheets();
     void windowKeysAndTheirDefaults();
+    void theRootIsNamedAfterTheUdfLabelElseTheIsoLabelElseIso();
+    void enterOpensTheListedFoldersChildOfExactlyThatName();
 };
 
 void ExtrovaWindowTest::treeAndListShowWhatXorrisoLists()
@@ -469,6 +471,38 @@ void ExtrovaWindowTest::checksumOfALargeSparseFileKeepsTheWindowResponsive()
         QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
         box.btn_OK->click();
     }
+
+    // Closing the dialog while it reads stops the worker at once.
+    {
+        QElapsedTimer clock;
+        {
+            Tfrm_Checksum box(nullptr, q(sparse));
+            box.show();
+            QVERIFY(QTest::qWaitFor([&] { return !box.btn_OK->isEnabled(); }, 5000));
+            QTest::qWait(100);
+            clock.start();
+            box.close();
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // A file that cannot be read: an error box, then the cursor, the OK
+    // button and the fields are back, and no digest is shown.
+    {
+        const fsys::path gone = dir / "gone.iso";
+        Tfrm_Checksum box(nullptr, q(gone));
+        Answerer answers;
+        answers.expectBox(q(gone), QMessageBox::Ok);
+        box.show();
+        QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) == nullptr; }, 5000));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(box.btn_OK->isEnabled());
+        QVERIFY(box.txt_MD5->isEnabled());
+        QVERIFY(box.txt_MD5l->text().isEmpty());
+    }
 }
 
 void ExtrovaWindowTest::aDropOpensTheFirstPathAndExtractAllTakesTheRoot()
@@ -608,6 +642,97 @@ void ExtrovaWindowTest::windowKeysAndTheirDefaults()
         QCOMPARE(w.sdk_Burner->Options.CacheSize, qint64(1048576));
     }
     qunsetenv("APPDATA");
+}
+
+// Writes `label` over the primary volume descriptor's volume identifier
+// (sector 16, 32 bytes at offset 40), padded with blanks.
+void setIsoVolumeId(const fsys::path& image, const std::string& label)
+{
+    std::string bytes = readFile(image);
+    const size_t at = 16 * 2048 + 40;
+    QVERIFY(bytes.size() > at + 32 && bytes.compare(16 * 2048 + 1, 5, "CD001") == 0);
+    std::string field = label;
+    field.resize(32, ' ');
+    bytes.replace(at, 32, field);
+    writeFile(image, bytes);
+}
+
+void ExtrovaWindowTest::theRootIsNamedAfterTheUdfLabelElseTheIsoLabelElseIso()
+{
+    Window t;
+    const fsys::path src = t.dir / "src";
+    writeFile(src / "a.txt", "a");
+    const struct {
+        const char* name;
+        std::vector<std::string> make; // OUT stands for the image
+        const char* isoLabel;          // written over the ISO 9660 label
+        const char* root;
+    } rows[] = {
+        {"UDF beside ISO 9660", {"genisoimage", "-quiet", "-udf", "-V", "UDFLABEL", "-o", "OUT"}, "ISOLABEL", "UDFLABEL"},
+        {"ISO 9660 alone", {"xorriso", "-as", "mkisofs", "-quiet", "-R", "-V", "ISOLABEL", "-o", "OUT"}, nullptr,
+         "ISOLABEL"},
+        {"no label", {"xorriso", "-as", "mkisofs", "-quiet", "-R", "-V", "X", "-o", "OUT"}, "", "ISO"},
+    };
+    for (const auto& row : rows) {
+        const fsys::path image = t.dir / (std::string(row.name) + ".iso");
+        std::vector<std::string> make = row.make;
+        for (std::string& a : make)
+            if (a == "OUT")
+                a = image.string();
+        make.push_back(src.string());
+        QVERIFY2(runTool(make).exitCode == 0, row.name);
+        if (row.isoLabel != nullptr)
+            setIsoVolumeId(image, row.isoLabel);
+        t.w.OpenImage(q(image));
+        QVERIFY2(t.w.imageOpen, row.name);
+        QCOMPARE(t.w.rootNode()->text(0), QString(row.root));
+        QCOMPARE(t.captions(), QStringList{"a.txt"});
+    }
+}
+
+void ExtrovaWindowTest::enterOpensTheListedFoldersChildOfExactlyThatName()
+{
+    Window t;
+    const fsys::path src = t.dir / "src";
+    // Two folders whose names differ only in case, and two plain ones.
+    writeFile(src / "Sub/ABC/upper.txt", "U");
+    writeFile(src / "Sub/abc/lower.txt", "l");
+    writeFile(src / "Sub/Deep/deep.txt", "d");
+    writeFile(src / "Sub/Inner/inner.txt", "i");
+    const fsys::path image = xorrisoImage(src, t.dir / "a.iso");
+    t.w.OpenImage(q(image));
+    QTreeWidgetItem* sub = t.w.nodeOfFolder("\\Sub\\");
+    QVERIFY(sub != nullptr);
+    const struct {
+        const char* from; // the tree node selected first
+        bool backspace;   // then Backspace lists its parent
+        const char* row;  // the row entered
+        const char* dir;
+        const char* item; // what the folder entered lists
+    } rows[] = {
+        {"\\Sub\\", false, "ABC", "\\Sub\\ABC\\", "upper.txt"},
+        {"\\Sub\\", false, "abc", "\\Sub\\abc\\", "lower.txt"},
+        // The tree still selects Inner, where a search from the selected node
+        // would find no Deep.
+        {"\\Sub\\Inner\\", true, "Deep", "\\Sub\\Deep\\", "deep.txt"},
+        {"\\Sub\\Inner\\", true, "Inner", "\\Sub\\Inner\\", "inner.txt"},
+    };
+    for (const auto& r : rows) {
+        QTreeWidgetItem* node = t.w.nodeOfFolder(r.from);
+        QVERIFY2(node != nullptr, r.from);
+        t.w.tv_Content->setCurrentItem(node);
+        if (r.backspace) {
+            t.w.lw_FilesBackspace();
+            QCOMPARE(t.w.CurrentDir, QString("\\Sub"));
+        }
+        t.w.lw_Files->clearSelection();
+        const int i = t.rowOf(r.row);
+        QVERIFY2(i >= 0, r.row);
+        t.w.selectRow(i, true);
+        t.w.lw_FilesDblClick();
+        QCOMPARE(t.w.CurrentDir, QString(r.dir));
+        QCOMPARE(t.captions(), QStringList{r.item});
+    }
 }
 
 QTEST_MAIN(ExtrovaWindowTest)

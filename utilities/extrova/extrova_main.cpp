@@ -848,7 +848,12 @@ void Tfrm_Main::lw_FilesDblClick()
         if (folder->child(i)->text(0) == r.caption) {
             QTreeWidgetItem* node = folder->child(i);
             tv_Content->scrollToItem(node);
-            tv_Content->setCurrentItem(node);
+            // After a Backspace the tree can still select this very folder;
+            // selecting it again changes nothing, so it is listed here.
+            if (tv_Content->currentItem() == node)
+                tv_ContentChange();
+            else
+                tv_Content->setCurrentItem(node);
             node->setExpanded(true);
             return;
         }
