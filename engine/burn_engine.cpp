@@ -259,6 +259,11 @@ struct TBurnEngine::Impl {
     // OnJobDone) when it cannot start.
     using BackgroundWork = std::function<jobs::Outcome(const jobs::JobEvents&)>;
     bool startJob(const std::function<BackgroundWork()>& prepare);
+    // Set by a job's preparation when its work is too short to be worth an
+    // engine thread (a small file from an image file): startJob then runs
+    // it at once on the calling thread, and its events still follow as
+    // posted events, after the call has returned.
+    bool shortJob = false;
     void jobDone(unsigned number, const jobs::Outcome& outcome, bool reportOutcome);
     // A job's reports as the component's events: raised (the job waits for
     // the handler) or posted (it does not).
@@ -564,6 +569,7 @@ bool TBurnEngine::Impl::startJob(const std::function<BackgroundWork()>& prepare)
 {
     BackgroundWork work;
     bool started = false;
+    shortJob = false;
     if (!active)
         fail(eeNotActive, "The engine is not active");
     else if (!runner.claim(JobRunner::Kind::Job))
@@ -580,6 +586,16 @@ bool TBurnEngine::Impl::startJob(const std::function<BackgroundWork()>& prepare)
     const unsigned number = ++jobNumber;
     runner.stopRequested = false;
     ok();
+    if (shortJob) {
+        // Thousands of small files extracted one by one are not each handed
+        // to the engine thread and back.
+        shortJob = false;
+        runner.wait();
+        const jobs::Outcome outcome = work(postedEvents());
+        runner.release();
+        jobDone(number, outcome, true);
+        return true;
+    }
     runner.runInBackground([this, number, work = std::move(work)] {
         jobs::Outcome outcome = work(postedEvents());
         runner.release();
@@ -1307,6 +1323,10 @@ bool TBurnEngine::ImportFile(const QString& SourcePath, const QString& DestFolde
         std::shared_ptr<Impl::JobVolume> volume = d->jobFolders();
         jobs::ExtractOptions options{disc(SourcePath), disc(DestFolderPath), {}};
         options.stored = dynamic_cast<devices::StoredSectorSource*>(&volume->job->source());
+        // A file of a plain image file small enough to be copied within a
+        // fraction of a millisecond.
+        constexpr uint64_t kShortFileBytes = 256 * 1024;
+        d->shortJob = options.stored != nullptr && jobs::ExtractJob(*volume->folders, options).writesAtMost(kShortFileBytes);
         return [this, volume, options](const jobs::JobEvents& events) {
             return jobs::ExtractJob(*volume->folders, options).run(d->runner.stopRequested, events);
         };

@@ -34,7 +34,9 @@
 //   handler may call the component.
 // - `ImportFile`, `VerifyFile` and `SaveTrackToFile` return at once (their
 //   `LastError` says whether the job started); the job runs on an engine
-//   thread and exactly one `OnJobDone` follows every call, also one that
+//   thread (a file of at most 256 KiB from an image file is written before
+//   `ImportFile` returns, where a thread would cost more than the copy) and
+//   exactly one `OnJobDone` follows every call, also one that
 //   failed at once or was aborted. When it arrives, `LastError` holds the
 //   job's outcome. One job runs at a time: another call meanwhile is
 //   refused with eeBusy.

@@ -236,6 +236,18 @@ Outcome ExtractJob::run(const std::atomic<bool>& stop, const JobEvents& events)
     return outcome;
 }
 
+bool ExtractJob::writesAtMost(uint64_t bytes)
+{
+    if (!checkSource(options_.source).ok())
+        return false;
+    try {
+        const fs::DirEntry e = folders_.resolve(splitDiscPath(options_.source, true)).entry;
+        return !e.isDir && (!isRegularFile(e) || e.size <= bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void ExtractJob::extract(const std::atomic<bool>& stop, const JobEvents& events)
 {
     const VolumeFolders::Found found = folders_.resolve(splitDiscPath(options_.source, true));

@@ -42,6 +42,11 @@ public:
     // (eeInvalidArgument) before anything is read.
     static Outcome checkSource(const std::string& source);
 
+    // Whether the job writes at most one file of at most `bytes` bytes (or
+    // nothing, for a link): a job short enough to run where it is asked
+    // for. False when the source cannot be found.
+    bool writesAtMost(uint64_t bytes);
+
     // Progress counts the bytes of the files written. Setting `stop` ends
     // the job as aborted; the file being written then is not left behind.
     Outcome run(const std::atomic<bool>& stop, const JobEvents& events);

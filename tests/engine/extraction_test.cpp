@@ -272,6 +272,52 @@ TEST(Extraction, OneJobAtATimeAndAbortLeavesNoPartialFile)
     EXPECT_EQ(readFile(target / "SMALL.TXT"), "small");
 }
 
+// A small file is written before ImportFile returns, a large one by the
+// engine thread; either way the call's events come after it has returned,
+// progress before the one job-done event, and the next job may start in
+// the job-done handler.
+TEST(Extraction, SmallAndLargeFilesEndWithTheirEventsAfterTheCall)
+{
+    ImageRig rig;
+    writeFile(rig.box.path("src/small.txt"), "small");
+    writeFile(rig.box.path("src/big.bin"), std::string(3 << 20, 'b'));
+    writeFile(rig.box.path("src/next.txt"), "next");
+    const fsys::path image = makeImage(rig.box.path("a.iso"), rig.box.path("src"), {"-R"});
+    ASSERT_TRUE(rig.open(image));
+    const QString target = QString::fromStdString(rig.box.path("target").string());
+    fsys::create_directories(rig.box.path("target"));
+    for (const char* name : {"\\small.txt", "\\big.bin"}) {
+        SCOPED_TRACE(name);
+        rig.log.percents.clear();
+        const int done = rig.log.done;
+        ASSERT_TRUE(rig.sdk.ImportFile(name, target));
+        EXPECT_EQ(rig.log.done, done);
+        EXPECT_TRUE(rig.log.percents.empty());
+        ASSERT_TRUE(rig.log.waitForDone(done + 1));
+        EXPECT_EQ(rig.sdk.LastError(), 0);
+        ASSERT_FALSE(rig.log.percents.empty());
+        EXPECT_EQ(rig.log.percents.back(), 100.0f);
+    }
+    EXPECT_EQ(readFile(rig.box.path("target/small.txt")), "small");
+    EXPECT_EQ(fsys::file_size(rig.box.path("target/big.bin")), 3u << 20);
+
+    // From the job-done handler of one small file the next one starts.
+    bool started = false;
+    auto previous = rig.sdk.OnJobDone;
+    rig.sdk.OnJobDone = [&](TBurnEngine* e) {
+        previous(e);
+        if (!started) {
+            started = true;
+            EXPECT_TRUE(rig.sdk.ImportFile("\\next.txt", target));
+        }
+    };
+    const int done = rig.log.done;
+    ASSERT_TRUE(rig.sdk.ImportFile("\\small.txt", target));
+    ASSERT_TRUE(rig.log.waitForDone(done + 2));
+    rig.sdk.OnJobDone = previous;
+    EXPECT_EQ(readFile(rig.box.path("target/next.txt")), "next");
+}
+
 TEST(Extraction, VerificationReportsEachFileByItsPathAndEndsWithOneEvent)
 {
     ImageRig rig;
