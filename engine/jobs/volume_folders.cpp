@@ -132,6 +132,7 @@ void VolumeFolders::keepListings(bool keep)
     keep_ = keep;
     if (!keep) {
         kept_.clear();
+        keptIndex_.clear();
         keptItems_ = 0;
     }
 }
@@ -156,8 +157,16 @@ const FolderItem* VolumeFolders::find(const fs::DirEntry& folder, const std::str
             read(folder);
             it = kept_.find(folder.node);
         }
-        if (it != kept_.end())
+        if (it != kept_.end()) {
             items = &it->second;
+            std::unordered_map<std::string, size_t>& index = keptIndex_[folder.node];
+            if (index.empty())
+                for (size_t i = items->size(); i-- > 0;)
+                    index[(*items)[i].name] = i; // the first of equal names wins
+            const auto at = index.find(name);
+            if (at != index.end())
+                return &(*items)[at->second];
+        }
     }
     if (items == nullptr) {
         scratch = read(folder);
@@ -189,6 +198,7 @@ std::vector<FolderItem> VolumeFolders::read(const fs::DirEntry& folder)
         constexpr size_t kMaxKeptItems = 1000000;
         if (keptItems_ + out.size() > kMaxKeptItems) {
             kept_.clear();
+            keptIndex_.clear();
             keptItems_ = 0;
         }
         keptItems_ += out.size();

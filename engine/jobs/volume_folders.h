@@ -114,6 +114,9 @@ private:
     bool keep_ = false;
     size_t keptItems_ = 0;
     std::unordered_map<uint64_t, std::vector<FolderItem>> kept_; // by the folder's node
+    // Where each name stands in a kept listing, made when the folder is first
+    // searched: one item after another looked up in a folder of thousands.
+    std::unordered_map<uint64_t, std::unordered_map<std::string, size_t>> keptIndex_;
 };
 
 } // namespace pyrovane::engine::jobs
