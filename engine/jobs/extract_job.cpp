@@ -2,10 +2,15 @@
 
 #include "engine/engine_error.h"
 #include "engine/fs/fs_error.h"
-#include "engine/devices/stored_copy.h"
 #include "engine/jobs/target_folder.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_set>
+#include <vector>
+
+#include <unistd.h>
 
 namespace pyrovane::engine::jobs {
 
@@ -125,17 +130,8 @@ private:
         if (!isRegularFile(e))
             return;
         if (options_.stored != nullptr && storedWhole(e)) {
-            // A copy the two files do not allow throws before anything is
-            // written: the temporary file goes, and the data is read instead.
-            struct NotStored {};
-            try {
-                folder.writeFileFd(name, e.modified, [&](int fd) {
-                    if (!copyStoredData(e, fd))
-                        throw NotStored{};
-                });
-                return;
-            } catch (const NotStored&) {
-            }
+            folder.writeFileFd(name, e.modified, [&](int fd) { copyStoredData(e, fd); });
+            return;
         }
         folder.writeFile(name, e.modified, [&](const TargetFolder::Writer& write) {
             reader_.readFile(e, [&](const uint8_t* data, size_t size) {
@@ -165,13 +161,15 @@ private:
     }
 
     // Copies the file's bytes from where they are stored into `fd`, in
-    // pieces that report progress and notice a stop. False, with nothing
-    // written, when the two files cannot be copied between that way.
-    bool copyStoredData(const fs::DirEntry& e, int fd)
+    // pieces that report progress and notice a stop. Plain reads and writes
+    // through one buffer: on the page cache they beat a copy inside the
+    // kernel (copy_file_range splices page by page).
+    void copyStoredData(const fs::DirEntry& e, int fd)
     {
-        constexpr uint64_t kPiece = 8u << 20;
+        constexpr uint64_t kPiece = 128 * 1024;
+        if (buffer_.size() < std::min<uint64_t>(e.size, kPiece))
+            buffer_.resize(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(e.size, 64 * 1024), kPiece)));
         uint64_t remaining = e.size;
-        bool first = true;
         for (const fs::Extent& x : e.extents) {
             const uint64_t sectors = (x.length + fs::kSectorSize - 1) / fs::kSectorSize;
             const std::optional<devices::StoredSectors> at = options_.stored->stored(x.lba, static_cast<uint32_t>(sectors));
@@ -179,23 +177,41 @@ private:
             uint64_t offset = at->offset;
             while (left > 0) {
                 checkStop();
-                const uint64_t n = std::min(left, kPiece);
-                if (!devices::copyStored({at->fd, offset}, fd, -1, n)) {
-                    if (first)
-                        return false;
-                    throw fs::FsError(fs::errWriteFailed, "The copy of a file's data broke off");
+                const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer_.size()));
+                ssize_t got = ::pread(at->fd, buffer_.data(), want, static_cast<off_t>(offset));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    throw fs::FsError(fs::errUnreadableSector, std::string("cannot read the image: ") + std::strerror(errno));
+                if (got == 0) {
+                    // The image file ends early: the rest was never written.
+                    std::fill(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(want), uint8_t{0});
+                    got = static_cast<ssize_t>(want);
                 }
-                first = false;
-                offset += n;
-                left -= n;
-                remaining -= n;
-                done_ += n;
+                writeAll(fd, buffer_.data(), static_cast<size_t>(got));
+                offset += static_cast<uint64_t>(got);
+                left -= static_cast<uint64_t>(got);
+                remaining -= static_cast<uint64_t>(got);
+                done_ += static_cast<uint64_t>(got);
                 report(false);
             }
             if (remaining == 0)
                 break;
         }
-        return true;
+    }
+
+    static void writeAll(int fd, const uint8_t* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw fs::FsError(fs::errWriteFailed,
+                                  std::string("cannot write: ") + std::strerror(n < 0 ? errno : ENOSPC));
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
     }
 
     fs::VolumeReader& reader_;
@@ -205,6 +221,7 @@ private:
     const JobEvents& events_;
     ProgressPacer pacer_;
     uint64_t done_ = 0;
+    std::vector<uint8_t> buffer_;
 };
 
 } // namespace

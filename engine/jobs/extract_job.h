@@ -27,8 +27,8 @@ struct ExtractOptions {
     // of probing it.
     std::optional<bool> targetIgnoresCase;
     // Where the reader's sectors are stored as they are (a plain image
-    // file): file data is then copied inside the kernel. Null: read through
-    // the reader.
+    // file): file data is then read straight from that file. Null: read
+    // through the reader.
     devices::StoredSectorSource* stored = nullptr;
 };
 
