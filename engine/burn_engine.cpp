@@ -38,6 +38,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace pyrovane::engine {
@@ -264,7 +265,9 @@ struct TBurnEngine::Impl {
     // it at once on the calling thread, and its events still follow as
     // posted events, after the call has returned.
     bool shortJob = false;
-    void jobDone(unsigned number, const jobs::Outcome& outcome, bool reportOutcome);
+    // `lastProgress`, when given, is raised first, in the same handing over.
+    void jobDone(unsigned number, const jobs::Outcome& outcome, bool reportOutcome,
+                 const std::optional<jobs::Progress>& lastProgress = {});
     // A job's reports as the component's events: raised (the job waits for
     // the handler) or posted (it does not).
     void process(const jobs::Progress& p);
@@ -555,9 +558,12 @@ jobs::JobEvents TBurnEngine::Impl::postedEvents()
     return events;
 }
 
-void TBurnEngine::Impl::jobDone(unsigned number, const jobs::Outcome& outcome, bool reportOutcome)
+void TBurnEngine::Impl::jobDone(unsigned number, const jobs::Outcome& outcome, bool reportOutcome,
+                                const std::optional<jobs::Progress>& lastProgress)
 {
-    runner.post([this, number, outcome, reportOutcome] {
+    runner.post([this, number, outcome, reportOutcome, lastProgress] {
+        if (lastProgress)
+            process(*lastProgress);
         if (reportOutcome && number == jobNumber.load())
             report(outcome);
         if (q->OnJobDone)
@@ -589,11 +595,16 @@ bool TBurnEngine::Impl::startJob(const std::function<BackgroundWork()>& prepare)
     if (shortJob) {
         // Thousands of small files extracted one by one are not each handed
         // to the engine thread and back.
+        // Its progress comes as one event, the last, handed over together
+        // with the job-done event.
         shortJob = false;
         runner.wait();
-        const jobs::Outcome outcome = work(postedEvents());
+        std::optional<jobs::Progress> last;
+        jobs::JobEvents events;
+        events.progress = [&last](const jobs::Progress& p) { last = p; };
+        const jobs::Outcome outcome = work(events);
         runner.release();
-        jobDone(number, outcome, true);
+        jobDone(number, outcome, true, last);
         return true;
     }
     runner.runInBackground([this, number, work = std::move(work)] {

@@ -112,10 +112,68 @@ void TargetFolder::writeFile(const std::string& name, const fs::FileTime& modifi
     });
 }
 
+bool TargetFolder::writeUnnamedFile(const std::string& name, const fs::FileTime& modified,
+                                    const std::function<void(int fd)>& fill) const
+{
+    // A file written without a name and linked into the folder once it is
+    // complete: no temporary name is made and renamed (two changes of the
+    // folder instead of one), and nothing is left when writing fails. The
+    // link goes through /proc; a folder whose file system has no unnamed
+    // files, or no /proc, takes the temporary name instead.
+    static const bool procLinks = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procLinks)
+        return false;
+    const int fd = ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    auto linkAs = [&](const std::string& linkName) {
+        return ::linkat(AT_FDCWD, self.c_str(), fd_, linkName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    try {
+        fill(fd);
+        if (known(modified)) {
+            const timespec times[2] = {timeOf(modified), timeOf(modified)};
+            ::futimens(fd, times);
+        }
+        if (!linkAs(name)) {
+            if (errno != EEXIST)
+                fail("write " + (path_ / name).string(), errno);
+            // An item of that name is there (a file, or a link, which is
+            // replaced itself and never followed): the complete file takes
+            // its place at once through a temporary name.
+            std::string temp;
+            for (int attempt = 0;; ++attempt) {
+                temp = temporaryName();
+                if (linkAs(temp))
+                    break;
+                if (errno != EEXIST || attempt > 100)
+                    fail("write into " + path_.string(), errno);
+            }
+            if (::renameat(fd_, temp.c_str(), fd_, name.c_str()) != 0) {
+                const int error = errno;
+                ::unlinkat(fd_, temp.c_str(), 0);
+                fail("write " + (path_ / name).string(), error);
+            }
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlinkat(fd_, name.c_str(), 0);
+        fail("write " + (path_ / name).string(), error);
+    }
+    return true;
+}
+
 void TargetFolder::writeFileFd(const std::string& name, const fs::FileTime& modified,
                                const std::function<void(int fd)>& fill) const
 {
     checkName(name);
+    if (writeUnnamedFile(name, modified, fill))
+        return;
     std::string temp;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {

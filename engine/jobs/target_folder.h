@@ -69,6 +69,10 @@ private:
     bool probeIgnoresCase() const;
     TargetFolder(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
     static void checkName(const std::string& name);
+    // writeFileFd through a file without a name; false, with nothing done,
+    // where the folder cannot have one.
+    bool writeUnnamedFile(const std::string& name, const fs::FileTime& modified,
+                          const std::function<void(int fd)>& fill) const;
 
     int fd_ = -1;
     std::filesystem::path path_;
