@@ -68,6 +68,16 @@ std::function<bool(QWidget*)> is()
     return [](QWidget* m) { return qobject_cast<Dialog*>(m) != nullptr; };
 }
 
+// The scan dialog once it shows its report. The scan runs inside the
+// dialog and processes events between its steps, so an answer that waited
+// for the report from within one of those steps would stop the scan itself:
+// the answer is given only when the report is already there.
+bool scanReport(QWidget* m)
+{
+    auto* scan = qobject_cast<Tfrm_Progress*>(m);
+    return scan != nullptr && scan->showsReport();
+}
+
 // Sets the clipboard's file list.
 void clipboardFiles(const QStringList& paths)
 {
@@ -354,9 +364,8 @@ private slots:
         Answerer answers;
         QString errors, button, log;
         bool logShown = false;
-        answers.expect(is<Tfrm_Progress>(), [&](QWidget* m) {
+        answers.expect(scanReport, [&](QWidget* m) {
             auto* scan = static_cast<Tfrm_Progress*>(m);
-            QTRY_VERIFY_WITH_TIMEOUT(scan->showsReport(), 10000);
             errors = scan->lbl_ErrorCount->text();
             button = scan->btn_Cancel->text();
             log = scan->mem_Log->toPlainText();
@@ -416,9 +425,8 @@ private slots:
                                   "missing.mp3\n"
                                   "..\\\xC3\x84rzte.mp3\n");
         Answerer report;
-        report.expect(is<Tfrm_Progress>(), [](QWidget* m) {
+        report.expect(scanReport, [](QWidget* m) {
             auto* scan = static_cast<Tfrm_Progress*>(m);
-            QTRY_VERIFY_WITH_TIMEOUT(scan->showsReport(), 10000);
             scan->btn_Cancel->click();
         });
         w.LoadPlayList(lists + "/mix.m3u8");
@@ -456,9 +464,8 @@ private slots:
                                   "    TITLE \"A FILE title\"\n"
                                   "    PERFORMER \"P\"\n");
         Answerer answers;
-        answers.expect(is<Tfrm_Progress>(), [](QWidget* m) {
+        answers.expect(scanReport, [](QWidget* m) {
             auto* scan = static_cast<Tfrm_Progress*>(m);
-            QTRY_VERIFY_WITH_TIMEOUT(scan->showsReport(), 10000);
             scan->btn_Cancel->click();
         });
         w.LoadCUE(lists + "/sheet.cue");
