@@ -16,6 +16,7 @@
 #include "shell/progress_wheel.h"
 #include "shell/task_progress.h"
 #include "shell/theme.h"
+#include "shell/tool_icons.h"
 #include "shell/translation.h"
 
 #include <QApplication>
@@ -325,6 +326,11 @@ void ToolMainWindow::LoadWindowSettings()
         ApplyTheme(Theme);
     Icons = w.icons;
     ApplyIconSet(Icons);
+}
+
+void ToolMainWindow::ApplyIconSet(int set)
+{
+    shell::applyIconSet(this, set, shell::toolbarIconEdge(set, logicalDpiX()));
 }
 
 void ToolMainWindow::applyWindowGeometry(const WindowSettings& w, int columns)

@@ -313,9 +313,11 @@ public:
     virtual void showStartupFailure();
     // What an unattended run logs in place of the failure report.
     virtual QString startupFailureText() const;
-    // Applies DiscColor / Icons to the tool's controls.
+    // Applies DiscColor / Icons to the tool's controls. The icon set goes
+    // to every toolbar button that remembers its icon pair, in the set's
+    // size for this screen.
     virtual void ApplyDiscColor() {}
-    virtual void ApplyIconSet(int set) { (void)set; }
+    virtual void ApplyIconSet(int set);
 
     // The start-up road, run by tmr_Start after the first show.
     void InitializeRecorders();

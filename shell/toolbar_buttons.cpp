@@ -18,7 +18,7 @@ QToolButton* toolbarButton(QWidget* parent, const char* name, const char* themeI
     b->setFixedSize(36, 36);
     b->setIconSize(QSize(24, 24));
     b->setAutoRaise(true);
-    b->setIcon(toolIcon(QLatin1String(themeIcon), QLatin1String(ownIcon)));
+    setToolbarIcon(b, QLatin1String(themeIcon), QLatin1String(ownIcon));
     return b;
 }
 
@@ -59,7 +59,7 @@ void layOutToolbar(ToolMainWindow& w, QWidget* toolbar, const std::vector<QWidge
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
     w.btn_Burn->setParent(toolbar);
-    w.btn_Burn->setIcon(toolIcon(QStringLiteral("media-optical-burn"), QStringLiteral("burn.svg")));
+    setToolbarIcon(w.btn_Burn, QStringLiteral("media-optical-burn"), QStringLiteral("burn.svg"));
     w.btn_Burn->setIconSize(QSize(24, 24));
     w.btn_Burn->setFixedHeight(36);
     layout->addWidget(w.btn_Burn);

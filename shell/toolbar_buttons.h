@@ -25,8 +25,8 @@ QWidget* recorderBox(ToolMainWindow& window, QWidget* toolbar);
 // separator.
 void layOutToolbar(ToolMainWindow& window, QWidget* toolbar, const std::vector<QWidget*>& items);
 
-// A 36-pixel flat button with a 24-pixel icon: the theme's `themeIcon`, or
-// the suite's own `ownIcon` file (toolIcon).
+// A 36-pixel flat button with a 24-pixel icon that remembers its icon pair
+// (setToolbarIcon): the window's icon set later picks the image.
 QToolButton* toolbarButton(QWidget* parent, const char* name, const char* themeIcon, const char* ownIcon);
 
 QFrame* toolbarSeparator(QWidget* parent);

@@ -63,19 +63,6 @@ QLabel* valueLabel(QWidget* parent, const char* name)
 
 } // namespace
 
-QIcon CopyMainWindow::iconOfSet(int set, const char* themeName, const char* file)
-{
-    const QIcon ours = shell::ownIcon(QLatin1String(file));
-    if (set == 1 && QIcon::hasThemeIcon(QLatin1String(themeName)))
-        return QIcon::fromTheme(QLatin1String(themeName));
-    if (set == 2) {
-        const QIcon flat = shell::ownIcon(QLatin1String(file), QStringLiteral("flat"));
-        if (!flat.isNull())
-            return flat;
-    }
-    return ours;
-}
-
 bool SourceDisc::audio() const { return extendedType == engine::emtCD_Audio; }
 
 std::int64_t SourceDisc::imageSectors(bool fullCapacity) const
@@ -139,6 +126,10 @@ void CopyMainWindow::buildToolbar()
     btn_Options = glassButton(pnl_Toolbar, "btn_Options");
     btn_Info = glassButton(pnl_Toolbar, "btn_Info");
     btn_Erase = glassButton(pnl_Toolbar, "btn_Erase");
+    // Each tool gives the copy button its own icon pair.
+    shell::setToolbarIcon(btn_Options, QStringLiteral("preferences-system"), QStringLiteral("options.svg"));
+    shell::setToolbarIcon(btn_Info, QStringLiteral("dialog-information"), QStringLiteral("info.svg"));
+    shell::setToolbarIcon(btn_Erase, QStringLiteral("edit-clear"), QStringLiteral("erase.svg"));
     // The main action's text colour is what normal log lines take under a
     // dark style.
     btn_Burn = btn_Copy;
@@ -363,18 +354,6 @@ void CopyMainWindow::applyThemeButtons()
         p.setColor(QPalette::Base, theme->window);
         mem_MainLog->setPalette(p);
     }
-}
-
-void CopyMainWindow::ApplyIconSet(int set)
-{
-    // Above 150 pixels per inch the toolbar's icons are drawn at twice the size.
-    const int size = logicalDpiX() > 150 ? 48 : 24;
-    for (shell::TrkGlassButton* b : {btn_Copy, btn_Options, btn_Info, btn_Erase})
-        b->setIconSize(QSize(size, size));
-    btn_Copy->setIcon(copyIcon(set));
-    btn_Options->setIcon(iconOfSet(set, "preferences-system", "options.svg"));
-    btn_Info->setIcon(iconOfSet(set, "dialog-information", "info.svg"));
-    btn_Erase->setIcon(iconOfSet(set, "edit-clear", "erase.svg"));
 }
 
 // --- views and the source panel --------------------------------------------------

@@ -183,12 +183,6 @@ protected:
     // caption table.
     void FormShowTool() override;
     void SaveSettings() override {}
-    void ApplyIconSet(int set) override;
-    // The copy button's icon in an icon set (see iconOfSet).
-    virtual QIcon copyIcon(int set) const = 0;
-    // An icon of a set: 0 our default drawing, 1 the desktop theme's icon of
-    // the meaning where it has one, 2 our flat drawing where there is one.
-    static QIcon iconOfSet(int set, const char* themeName, const char* file);
     // A job refuses the close and goes on; nothing is cancelled.
     void requestJobStop() override {}
     bool jobBusy() const override;

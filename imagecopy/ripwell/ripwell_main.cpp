@@ -9,6 +9,7 @@
 #include "shell/glass_button.h"
 #include "shell/save_dialog.h"
 #include "shell/system_critical.h"
+#include "shell/tool_icons.h"
 #include "shell/translation.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ using engine::TBurnEngine;
 
 Tfrm_Main::Tfrm_Main(QWidget* parent) : CopyMainWindow(parent)
 {
+    shell::setToolbarIcon(btn_Copy, QStringLiteral("document-save"), QStringLiteral("backup.svg"));
     auto* pathRow = new QHBoxLayout;
     txt_Image = new QLineEdit(pnl_Top);
     txt_Image->setObjectName(QStringLiteral("txt_Image"));
@@ -84,8 +86,6 @@ QString Tfrm_Main::toolTitle() const
 }
 
 bool Tfrm_Main::jobRunning() const { return ImageStage || tmr_AllDone->isActive(); }
-
-QIcon Tfrm_Main::copyIcon(int set) const { return iconOfSet(set, "document-save", "backup.svg"); }
 
 // --- start-up ---------------------------------------------------------------------
 

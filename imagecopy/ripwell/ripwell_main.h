@@ -64,7 +64,6 @@ protected:
     bool jobRunning() const override;
     bool dismountAfterErase() const override { return false; }
     bool optionsButtonThemed() const override { return false; }
-    QIcon copyIcon(int set) const override;
     void engineWorkerEnded(int lastError, const QString& lastErrorText) override;
 
 private:

@@ -12,6 +12,7 @@
 #include "shell/glass_button.h"
 #include "shell/medium_class.h"
 #include "shell/system_critical.h"
+#include "shell/tool_icons.h"
 #include "shell/translation.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ imagecopy::DestinationFacts factsOf(const engine::TMediumInfo& m)
 
 Tfrm_Main::Tfrm_Main(QWidget* parent) : CopyMainWindow(parent)
 {
+    shell::setToolbarIcon(btn_Copy, QStringLiteral("edit-copy"), QStringLiteral("copy.svg"));
     cb_Destination = new QComboBox(pnl_Top);
     cb_Destination->setObjectName(QStringLiteral("cb_Destination"));
     topGrid->addWidget(cb_Destination, 0, 1);
@@ -110,8 +112,6 @@ QString Tfrm_Main::toolTitle() const
 {
     return tr3("v3.0", "Twinnel2", "Twinnel") + QStringLiteral(" - Pyrovane Premium");
 }
-
-QIcon Tfrm_Main::copyIcon(int set) const { return iconOfSet(set, "edit-copy", "copy.svg"); }
 
 // --- start-up --------------------------------------------------------------------
 

@@ -83,7 +83,6 @@ protected:
     void tmr_100Timer() override;
     bool jobRunning() const override { return jobActive_; }
     void beforeErase() override { Erasing = true; }
-    QIcon copyIcon(int set) const override;
     void engineWorkerEnded(int lastError, const QString& lastErrorText) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -48,7 +48,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent)
     setObjectName(QStringLiteral("frm_Main"));
     btn_Check = new QToolButton(pnl_Toolbar);
     btn_Check->setObjectName(QStringLiteral("btn_Check"));
-    btn_Check->setIcon(shell::toolIcon(QStringLiteral("edit-find"), QStringLiteral("check.svg")));
+    shell::setToolbarIcon(btn_Check, QStringLiteral("edit-find"), QStringLiteral("check.svg"));
     btn_Check->setIconSize(QSize(24, 24));
     if (auto* bar = qobject_cast<QBoxLayout*>(pnl_Toolbar->layout()))
         bar->insertWidget(bar->indexOf(btn_Burn) + 1, btn_Check);

@@ -5,6 +5,7 @@
 
 #include "compilation/file_list_view.h"
 #include "engine/burn_engine.h"
+#include "shell/tool_icons.h"
 #include "tests/support/modal_answerer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_runner.h"
@@ -50,6 +51,11 @@ namespace fsys = std::filesystem;
 namespace {
 
 QString q(const fsys::path& p) { return QString::fromStdString(p.string()); }
+
+bool sameImage(const QIcon& a, const QIcon& b)
+{
+    return !a.isNull() && a.pixmap(24, 24).toImage() == b.pixmap(24, 24).toImage();
+}
 
 // A window whose start-up has run; the engine is on.
 struct Window {
@@ -626,9 +632,11 @@ void ExtrovaWindowTest::windowKeysAndTheirDefaults()
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.Splitter1->sizes().value(0), 185);
         QCOMPARE(w.lw_Files->header()->sectionSize(0), 300);
+        QVERIFY(sameImage(w.btn_Verify->icon(), pyrovane::shell::ownIcon("check.svg")));
     }
     // Keys present but not numbers take the defaults; numbers are taken.
-    writeFile(ini, "[Extrova]\nHeight=tall\nWidth=900\nTreeview=wide\nColumn1=x\nColumn2=77\n[Pyrovane]\nSleep=0\n");
+    // Icons 2 gives the five toolbar buttons the flat drawings.
+    writeFile(ini, "[Extrova]\nHeight=tall\nWidth=900\nTreeview=wide\nColumn1=x\nColumn2=77\n[Pyrovane]\nSleep=0\nIcons=2\n");
     {
         Tfrm_Main w;
         w.FormCreate();
@@ -640,6 +648,16 @@ void ExtrovaWindowTest::windowKeysAndTheirDefaults()
         QCOMPARE(w.lw_Files->header()->sectionSize(1), 77);
         QVERIFY(!w.KeepAwake);
         QCOMPARE(w.sdk_Burner->Options.CacheSize, qint64(1048576));
+        const std::pair<QToolButton*, const char*> flat[] = {{w.btn_Open, "add.svg"},
+                                                             {w.btn_Extract, "paste.svg"},
+                                                             {w.btn_ExtractAll, "paste.svg"},
+                                                             {w.btn_Verify, "check.svg"},
+                                                             {w.btn_Properties, "properties.svg"}};
+        for (const auto& [button, file] : flat) {
+            QVERIFY2(sameImage(button->icon(), pyrovane::shell::ownIcon(file, "flat")), file);
+            QVERIFY2(!sameImage(button->icon(), pyrovane::shell::ownIcon(file)), file);
+            QCOMPARE(button->iconSize(), QSize(24, 24));
+        }
     }
     qunsetenv("APPDATA");
 }

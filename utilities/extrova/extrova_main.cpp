@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -369,9 +368,8 @@ void Tfrm_Main::buildToolbar()
 
 void Tfrm_Main::applyToolbarIcons()
 {
-    // The suite's one icon set; 48 pixels on screens above 150 pixels per inch.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int size = screen != nullptr && screen->logicalDotsPerInch() > 150 ? 48 : 24;
+    // The buttons remember their icons; the set of the settings replaces
+    // the standard one when the window's settings are read.
     const struct {
         QToolButton* button;
         const char* theme;
@@ -381,10 +379,9 @@ void Tfrm_Main::applyToolbarIcons()
                  {btn_ExtractAll, "document-save-all", "paste.svg"},
                  {btn_Verify, "edit-find", "check.svg"},
                  {btn_Properties, "document-properties", "properties.svg"}};
-    for (const auto& i : icons) {
-        i.button->setIcon(shell::toolIcon(QLatin1String(i.theme), QLatin1String(i.own)));
-        i.button->setIconSize(QSize(size, size));
-    }
+    for (const auto& i : icons)
+        shell::setToolbarIcon(i.button, QLatin1String(i.theme), QLatin1String(i.own));
+    ApplyIconSet(Icons);
 }
 
 // --- settings ----------------------------------------------------------------------
@@ -406,6 +403,8 @@ void Tfrm_Main::LoadWindowSettings()
         treeWidth_ = std::max(0, *tree);
     applyTreeWidth();
     sdk_Burner->Options.CacheSize = 1048576;
+    Icons = shell::readInt(ini, shell::kMainSection, QStringLiteral("Icons"), 0);
+    ApplyIconSet(Icons);
 }
 
 void Tfrm_Main::SaveSettings()
