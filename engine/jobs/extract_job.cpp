@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pyrovane::engine::jobs {
@@ -167,8 +168,16 @@ private:
     void copyStoredData(const fs::DirEntry& e, int fd)
     {
         constexpr uint64_t kPiece = 128 * 1024;
+        constexpr uint64_t kAllocateFrom = 1024 * 1024;
         if (buffer_.size() < std::min<uint64_t>(e.size, kPiece))
             buffer_.resize(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(e.size, 64 * 1024), kPiece)));
+        // A large file gets its blocks in one call before it is written,
+        // instead of block by block as its pages are written back: measured
+        // faster on ext4, the write-back included. Where the file system
+        // cannot (or the disk is full) the writes go on as without it and
+        // fail as they would; the file ends at its size either way.
+        if (e.size >= kAllocateFrom)
+            ::fallocate(fd, 0, 0, static_cast<off_t>(e.size));
         uint64_t remaining = e.size;
         for (const fs::Extent& x : e.extents) {
             const uint64_t sectors = (x.length + fs::kSectorSize - 1) / fs::kSectorSize;
