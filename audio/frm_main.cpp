@@ -217,15 +217,7 @@ void Tfrm_Main::buildControls()
     connect(pnl_Note, &shell::ListNote::clicked, this, &Tfrm_Main::btn_AddClick);
     mainLayout->addWidget(pnl_Project, 1);
 
-    const shell::ProgressPanel progress = shell::buildProgressPanel(*this, central, false);
-    pnl_Process = progress.pnl_Process;
-    lbl_DiscProgress = progress.lbl_DiscProgress;
-    lbl_Buffer = progress.lbl_Buffer;
-    lbl_TimeElapsed = progress.lbl_TimeElapsed;
-    lbl_TimeRemaining = progress.lbl_TimeRemaining;
-    pnl_Options = progress.pnl_Options;
-    chk_ShutDown = progress.chk_ShutDown;
-    btn_Advance = progress.btn_Advance;
+    static_cast<shell::ProgressPanel&>(*this) = shell::buildProgressPanel(*this, central, false);
     mainLayout->addWidget(pnl_Process, 1);
 
     connect(btn_Burn, &QAbstractButton::clicked, this, &Tfrm_Main::BurnCompilation1Click);
@@ -512,9 +504,9 @@ void Tfrm_Main::btn_CancelClick() { road_->btn_CancelClick(); }
 void Tfrm_Main::ApplyBurnOptions() { road_->ApplyBurnOptions(); }
 bool Tfrm_Main::jobBusy() const { return road_->busy(); }
 
-compilation::BurnPanel Tfrm_Main::burnPanel()
+const shell::ProgressPanel& Tfrm_Main::burnPanel()
 {
-    return {nullptr, chk_ShutDown, btn_Advance, pnl_Options, lbl_DiscProgress, lbl_Buffer};
+    return *this;
 }
 
 void Tfrm_Main::showProgressPanel(bool progress)

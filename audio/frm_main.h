@@ -17,6 +17,7 @@
 #include "compilation/file_list_view.h"
 #include "compilation/model/playlist.h"
 #include "shell/list_note.h"
+#include "shell/progress_panel.h"
 #include "shell/tool_main_window.h"
 
 #include <QStringList>
@@ -38,7 +39,7 @@ namespace pyrovane::audio {
 
 class AudioRoad;
 
-class Tfrm_Main : public shell::ToolMainWindow, public compilation::BurnRunHost {
+class Tfrm_Main : public shell::ToolMainWindow, public shell::ProgressPanel, public compilation::BurnRunHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(QWidget* parent = nullptr);
@@ -86,14 +87,6 @@ public:
     QComboBox* cb_Disc = nullptr;
     QLabel* lbl_Free = nullptr;
     QLabel* lbl_Current = nullptr;
-    QWidget* pnl_Process = nullptr;
-    QLabel* lbl_DiscProgress = nullptr;
-    QLabel* lbl_Buffer = nullptr;
-    QLabel* lbl_TimeElapsed = nullptr;
-    QLabel* lbl_TimeRemaining = nullptr;
-    QWidget* pnl_Options = nullptr;
-    QCheckBox* chk_ShutDown = nullptr; // "Shut down PC after burn" (lbl_Shutdown's text)
-    QPushButton* btn_Advance = nullptr;
 
     QMenu* Compilation1 = nullptr;
     QMenu* Edit1 = nullptr;
@@ -174,7 +167,7 @@ public:
 
     // --- BurnRunHost ---------------------------------------------------------
     shell::ToolMainWindow& mainWindow() override { return *this; }
-    compilation::BurnPanel burnPanel() override;
+    const shell::ProgressPanel& burnPanel() override;
     void showProgressPanel(bool progress) override;
 
     // The save and open dialogs of playlists; tests replace them. They

@@ -191,16 +191,7 @@ void Tfrm_Main::buildControls()
     mainLayout->addWidget(pnl_Project, 1);
 
     // Progress panel: the kit's controls of the base class placed here.
-    const shell::ProgressPanel progress = shell::buildProgressPanel(*this, central, true);
-    pnl_Process = progress.pnl_Process;
-    lbl_DiscProgress = progress.lbl_DiscProgress;
-    lbl_Buffer = progress.lbl_Buffer;
-    lbl_TimeElapsed = progress.lbl_TimeElapsed;
-    lbl_TimeRemaining = progress.lbl_TimeRemaining;
-    pnl_Options = progress.pnl_Options;
-    chk_Verify = progress.chk_Verify;
-    chk_ShutDown = progress.chk_ShutDown;
-    btn_Advance = progress.btn_Advance;
+    static_cast<shell::ProgressPanel&>(*this) = shell::buildProgressPanel(*this, central, true);
     mainLayout->addWidget(pnl_Process, 1);
 
     tmr_Add = new QTimer(this);

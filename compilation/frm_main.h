@@ -16,6 +16,7 @@
 #include "compilation/model/disc_label.h"
 #include "shell/list_note.h"
 #include "shell/progress_wheel.h"
+#include "shell/progress_panel.h"
 #include "shell/tool_main_window.h"
 
 #include <QStringList>
@@ -32,7 +33,7 @@ class QToolButton;
 
 namespace pyrovane::compilation {
 
-class Tfrm_Main : public shell::ToolMainWindow {
+class Tfrm_Main : public shell::ToolMainWindow, public shell::ProgressPanel {
     Q_OBJECT
 public:
     explicit Tfrm_Main(QWidget* parent = nullptr);
@@ -77,15 +78,6 @@ public:
     QComboBox* cb_Disc = nullptr;
     shell::ListNote* pnl_Note = nullptr;
     QLabel* lbl_Note = nullptr;
-    QWidget* pnl_Process = nullptr;
-    QLabel* lbl_DiscProgress = nullptr;
-    QLabel* lbl_Buffer = nullptr;
-    QLabel* lbl_TimeElapsed = nullptr;
-    QLabel* lbl_TimeRemaining = nullptr;
-    QWidget* pnl_Options = nullptr;
-    QCheckBox* chk_Verify = nullptr;
-    QCheckBox* chk_ShutDown = nullptr;
-    QPushButton* btn_Advance = nullptr;
     QTimer* tmr_Add = nullptr;
 
     QMenu* Compilation1 = nullptr;

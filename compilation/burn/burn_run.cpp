@@ -144,7 +144,7 @@ bool BurnRun::eraseBeforeWriting(const QString& question, const std::function<vo
 
 void BurnRun::ShowProgressPanel()
 {
-    const BurnPanel p = runHost_.burnPanel();
+    const shell::ProgressPanel& p = runHost_.burnPanel();
     w_.lbl_Written->clear();
     if (p.btn_Advance)
         p.btn_Advance->hide();
@@ -172,7 +172,7 @@ void BurnRun::startDiscWriting()
 
 void BurnRun::ResetProgressPanel()
 {
-    const BurnPanel p = runHost_.burnPanel();
+    const shell::ProgressPanel& p = runHost_.burnPanel();
     w_.lbl_TimeElapsedValue->setText(QStringLiteral("..."));
     w_.lbl_TimeRemainingValue->setText(QStringLiteral("..."));
     w_.lbl_Written->clear();
@@ -187,7 +187,7 @@ void BurnRun::ResetProgressPanel()
 
 void BurnRun::btn_AdvanceClick()
 {
-    const BurnPanel p = runHost_.burnPanel();
+    const shell::ProgressPanel& p = runHost_.burnPanel();
     if (p.btn_Advance)
         p.btn_Advance->hide();
     if (p.pnl_Options)
@@ -227,7 +227,7 @@ void BurnRun::startWriting()
     logEvent(burnText("Captions4", "Preparing", "Preparing recorder..."), shell::clLogNormal);
     if (const QString summary = writingSummaryLine(); !summary.isEmpty())
         logEvent(summary, shell::clLogNormal);
-    const BurnPanel p = runHost_.burnPanel();
+    const shell::ProgressPanel& p = runHost_.burnPanel();
     if (p.chk_Verify)
         p.chk_Verify->setChecked(w_.Verify);
     if (w_.btn_Cancel->isEnabled())
@@ -305,7 +305,7 @@ void BurnRun::sdk_BurnerBurnDone(const QString& error)
     w_.tmr_Progress->stop();
     w_.tmr_100->start();
     w_.ShowTaskBarStage(shell::ToolMainWindow::TaskBarStage::Done);
-    const BurnPanel p = runHost_.burnPanel();
+    const shell::ProgressPanel& p = runHost_.burnPanel();
     if (p.chk_Verify)
         w_.Verify = p.chk_Verify->isChecked();
     QApplication::processEvents();
@@ -370,7 +370,7 @@ void BurnRun::FinishBurn()
     QApplication::processEvents();
     w_.DismountVolume(false);
     w_.tmr_Elapsed->stop();
-    const BurnPanel p = runHost_.burnPanel();
+    const shell::ProgressPanel& p = runHost_.burnPanel();
     if (writesTotals()) {
         w_.AddToLog(QString());
         w_.AddToLog(burnText("Strings", "TotalTime", "Total time:") + QLatin1Char(' ')
@@ -436,7 +436,7 @@ void BurnRun::tmr_VerifyTimer()
     w_.sdk_Burner->ClearAll();
     logEvent(burnText("Strings2", "VerifyStart", "Verify process started"), shell::clLogNormal);
 
-    const BurnPanel p = runHost_.burnPanel();
+    const shell::ProgressPanel& p = runHost_.burnPanel();
     const int64_t total = verifyFileTotal();
     const QString checkedText = burnText("Strings2", "Checked", "files checked");
     const auto counter = [&](int checked) {

@@ -12,6 +12,7 @@
 #include "compilation/burn/disc_checks.h"
 #include "engine/burn_engine_records.h"
 #include "shell/log_view.h"
+#include "shell/progress_panel.h"
 
 #include <QObject>
 #include <QString>
@@ -33,23 +34,14 @@ namespace pyrovane::compilation {
 
 class ReadBackVerifier;
 
-// Controls of a tool's progress panel that the shell's kit lacks; a tool
-// without one of them leaves it null.
-struct BurnPanel {
-    QCheckBox* chk_Verify = nullptr;
-    QCheckBox* chk_ShutDown = nullptr;
-    QPushButton* btn_Advance = nullptr;
-    QWidget* pnl_Options = nullptr;
-    QLabel* lbl_DiscProgress = nullptr;
-    QLabel* lbl_Buffer = nullptr;
-};
-
 // What the run needs of a burning tool's main window.
 class BurnRunHost {
 public:
     virtual ~BurnRunHost() = default;
     virtual shell::ToolMainWindow& mainWindow() = 0;
-    virtual BurnPanel burnPanel() = 0;
+    // The controls of the window's progress panel (a tool without one of
+    // them leaves it null).
+    virtual const shell::ProgressPanel& burnPanel() = 0;
     // Switches between the compilation panel and the progress panel (menus
     // and toolbar follow).
     virtual void showProgressPanel(bool progress) = 0;

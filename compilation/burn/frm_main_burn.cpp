@@ -106,9 +106,9 @@ void Tfrm_MainBurn::cb_DriveChange()
     changeRecorder(*this, road_->readDisc, writeSpeedDiscIndex());
 }
 
-BurnPanel Tfrm_MainBurn::burnPanel()
+const shell::ProgressPanel& Tfrm_MainBurn::burnPanel()
 {
-    return {chk_Verify, chk_ShutDown, btn_Advance, pnl_Options, lbl_DiscProgress, lbl_Buffer};
+    return *this;
 }
 
 FsChoice Tfrm_MainBurn::fileSystem() const

@@ -38,7 +38,7 @@ public:
 
     // --- BurnHost --------------------------------------------------------
     shell::ToolMainWindow& mainWindow() override { return *this; }
-    BurnPanel burnPanel() override;
+    const shell::ProgressPanel& burnPanel() override;
     pugi::xml_node compilationRoot() override { return RootElement(); }
     int64_t totalFiles() const override { return xml_Compilation.int_TotalFiles; }
     FsChoice fileSystem() const override;

@@ -128,16 +128,7 @@ void Tfrm_Main::buildControls()
     project->addWidget(capacity.Panel2);
     mainLayout->addWidget(pnl_Project, 1);
 
-    const shell::ProgressPanel progress = shell::buildProgressPanel(*this, central, true);
-    pnl_Process = progress.pnl_Process;
-    lbl_DiscProgress = progress.lbl_DiscProgress;
-    lbl_Buffer = progress.lbl_Buffer;
-    lbl_TimeElapsed = progress.lbl_TimeElapsed;
-    lbl_TimeRemaining = progress.lbl_TimeRemaining;
-    pnl_Options = progress.pnl_Options;
-    chk_Verify = progress.chk_Verify;
-    chk_ShutDown = progress.chk_ShutDown;
-    btn_Advance = progress.btn_Advance;
+    static_cast<shell::ProgressPanel&>(*this) = shell::buildProgressPanel(*this, central, true);
     mainLayout->addWidget(pnl_Process, 1);
 
     drop_List = new compilation::ImageDropTarget(pnl_Project, [this](const QString& path) { ChooseImage(path); });
@@ -360,9 +351,9 @@ void Tfrm_Main::btn_EjectClick()
     EjectSelectedDisc();
 }
 
-compilation::BurnPanel Tfrm_Main::burnPanel()
+const shell::ProgressPanel& Tfrm_Main::burnPanel()
 {
-    return {chk_Verify, chk_ShutDown, btn_Advance, pnl_Options, lbl_DiscProgress, lbl_Buffer};
+    return *this;
 }
 
 void Tfrm_Main::showProgressPanel(bool progress)

@@ -8,6 +8,7 @@
 // progress panel takes the project view's place.
 
 #include "compilation/burn/burn_run.h"
+#include "shell/progress_panel.h"
 #include "shell/tool_main_window.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ namespace pyrovane::scorvale {
 
 class ImageRoad;
 
-class Tfrm_Main : public shell::ToolMainWindow, public compilation::BurnRunHost {
+class Tfrm_Main : public shell::ToolMainWindow, public shell::ProgressPanel, public compilation::BurnRunHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(QWidget* parent = nullptr);
@@ -53,15 +54,6 @@ public:
     QComboBox* cb_Disc = nullptr;
     QLabel* lbl_Total = nullptr;
     QLabel* lbl_Free = nullptr;
-    QWidget* pnl_Process = nullptr;
-    QLabel* lbl_DiscProgress = nullptr;
-    QLabel* lbl_Buffer = nullptr;
-    QLabel* lbl_TimeElapsed = nullptr;
-    QLabel* lbl_TimeRemaining = nullptr;
-    QWidget* pnl_Options = nullptr;
-    QCheckBox* chk_Verify = nullptr;   // its text is lbl_Verify's caption
-    QCheckBox* chk_ShutDown = nullptr; // its text is lbl_Shutdown's caption
-    QPushButton* btn_Advance = nullptr;
     QTimer* tmr_Details = nullptr; // one shot, 100 ms after a choice: the size
 
     QMenu* Compilation1 = nullptr;
@@ -116,7 +108,7 @@ public:
 
     // --- BurnRunHost -----------------------------------------------------------
     shell::ToolMainWindow& mainWindow() override { return *this; }
-    compilation::BurnPanel burnPanel() override;
+    const shell::ProgressPanel& burnPanel() override;
     void showProgressPanel(bool progress) override;
 
 protected:
