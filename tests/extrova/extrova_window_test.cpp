@@ -375,19 +375,24 @@ void ExtrovaWindowTest::cancelInALargeFileLeavesNoPartialFile()
     answers.expectBox("\"big.bin\"", QMessageBox::Yes);
     QElapsedTimer clock;
     qint64 cancelledAt = -1;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] {
+    // Cancel is pressed on the job's first progress event, which comes once
+    // the first piece of the file is written: the dialog's bar is redrawn
+    // only every few tens of milliseconds, and a fast disk writes the whole
+    // file in less.
+    const auto shown = t.w.sdk_Burner->OnProcess;
+    t.w.sdk_Burner->OnProcess = [&, shown](pyrovane::engine::TBurnEngine* e, float percent, float buffer, float cache,
+                                           double done, double all) {
+        shown(e, percent, buffer, cache, done, all);
         Tfrm_ExtractAudio* d = t.w.extractWindow;
-        if (d != nullptr && cancelledAt < 0 && d->prg_Extract->value() > 0) {
-            d->btn_Cancel->click();
+        if (d != nullptr && cancelledAt < 0 && done > 0 && done < all) {
             cancelledAt = clock.elapsed();
+            QTimer::singleShot(0, d->btn_Cancel, &QPushButton::click);
         }
-    });
-    watch.start(1);
+    };
     clock.start();
     t.w.ExtractToFolder(q(dest));
     const qint64 closedAt = clock.elapsed();
-    watch.stop();
+    t.w.sdk_Burner->OnProcess = shown;
     QVERIFY(answers.allAnswered());
     QVERIFY2(cancelledAt >= 0, "the job ended before a progress event could be seen");
     QVERIFY2(closedAt - cancelledAt < 1000, qPrintable(QString::number(closedAt - cancelledAt)));
