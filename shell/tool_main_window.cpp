@@ -355,12 +355,16 @@ IniDocument ToolMainWindow::readSettingsFile()
     // program will replace the file.
     if (file.readFailed() && !settingsUnreadableReported_) {
         settingsUnreadableReported_ = true;
-        ReportJobMessage(Translate(QStringLiteral("Messages2"), QStringLiteral("SettingsUnreadable"),
-                                   QStringLiteral("The settings file cannot be read; the defaults are used and it is not written:"))
-                             + QLatin1Char(' ') + file.error(),
-                         JobMessageRole::Notice);
+        settingsUnreadable(Translate(QStringLiteral("Messages2"), QStringLiteral("SettingsUnreadable"),
+                                     QStringLiteral("The settings file cannot be read; the defaults are used and it is not written:"))
+                           + QLatin1Char(' ') + file.error());
     }
     return doc;
+}
+
+void ToolMainWindow::settingsUnreadable(const QString& text)
+{
+    ReportJobMessage(text, JobMessageRole::Notice);
 }
 
 WindowSettings ToolMainWindow::windowGeometry(int columns) const

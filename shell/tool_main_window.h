@@ -167,6 +167,9 @@ public:
     // The settings file as it is now; one that cannot be read gives the
     // defaults and is reported (in red, once a run).
     IniDocument readSettingsFile();
+    // How a settings file that cannot be read is reported, once a run: a
+    // red notice in the log.
+    virtual void settingsUnreadable(const QString& text);
     virtual void SaveSettings();
     // Applies what a window section holds: the first `columns` column
     // widths of lw_Files, the height, the width and the maximized state,

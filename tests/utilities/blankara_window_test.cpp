@@ -198,6 +198,10 @@ private slots:
         QCOMPARE(w.size(), QSize(455, 357));
         QVERIFY(w.chk_Erase->isChecked() && !w.chk_Format->isChecked() && !w.chk_Eject->isChecked());
     }
+
+    // A settings file the tool cannot read is said once, in a box (the
+    // window shows no log), and never replaced.
+    void unreadableSettingsAreSaidAndKept() { pyrovane::test::startOverUnreadableSettings<Tfrm_Main>(); }
 };
 
 QTEST_MAIN(BlankaraWindowTest)

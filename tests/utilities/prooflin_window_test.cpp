@@ -450,6 +450,10 @@ private slots:
         QCOMPARE(verifyKeys, QStringList({"Column1=280", "Column2=333", "Column3=123", "Height=480",
                                           "Maximized=0", "Width=640"}));
     }
+
+    // A settings file the tool cannot read is said once, in a box (the
+    // window shows no log), and never replaced.
+    void unreadableSettingsAreSaidAndKept() { pyrovane::test::startOverUnreadableSettings<Tfrm_Main>(); }
 };
 
 QTEST_MAIN(ProoflinWindowTest)

@@ -360,6 +360,10 @@ private slots:
         }
         QCOMPARE(box.settings(), settings);
     }
+
+    // A settings file the tool cannot read is said once, in a box (the
+    // window shows no log), and never replaced.
+    void unreadableSettingsAreSaidAndKept() { pyrovane::test::startOverUnreadableSettings<Tfrm_Main>(); }
 };
 
 QTEST_MAIN(SurveonWindowTest)

@@ -3,14 +3,16 @@
 // What the tests of the disc utilities share: a temporary APPDATA and a
 // folder of virtual recorders made with pyrovane-vrec, an audio CD with
 // CD-Text, independent programs run without a shell, the settings file, and
-// a window's start-up waited for.
+// a window's start-up waited for, also over a settings file it cannot read.
 
 #include "tests/engine_images/fixtures.h"
+#include "tests/support/modal_answerer.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -129,6 +131,44 @@ bool startWindow(Window& w)
     return QTest::qWaitFor(
         [&] { return w.cb_Drive->count() > 0 && QApplication::activeModalWidget() == nullptr && !w.tmr_Start->isActive(); },
         20000);
+}
+
+// Starts and closes a `Window` whose settings "file" is a folder, which no
+// read can take: the window starts on the defaults, says so in one warning
+// box that names the file, and writes nothing in its place when it closes.
+// Fails the current test (see QTest::currentTestFailed) when not.
+template <class Window>
+void startOverUnreadableSettings()
+{
+    UtilitySandbox box;
+    QVERIFY(box.create("E"));
+    const std::filesystem::path inner = box.settingsFile() / "kept.txt";
+    writeFile(inner, "kept");
+    Answerer answers;
+    QString said;
+    answers.expect(
+        [](QWidget* w) {
+            auto* b = qobject_cast<QMessageBox*>(w);
+            return b && b->text().startsWith("The settings file cannot be read; the defaults are used and it is not written:");
+        },
+        [&](QWidget* w) {
+            auto* b = static_cast<QMessageBox*>(w);
+            said = b->text();
+            QCOMPARE(b->icon(), QMessageBox::Warning);
+            b->button(QMessageBox::Ok)->click();
+        });
+    {
+        Window w;
+        QVERIFY(startWindow(w));
+        QVERIFY(w.close());
+    }
+    QVERIFY(answers.allAnswered());
+    QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
+    QVERIFY2(said.contains("pyrovane.ini"), qPrintable(said));
+    QVERIFY(std::filesystem::is_directory(box.settingsFile()));
+    QCOMPARE(readFile(inner), std::string("kept"));
+    for (const auto& e : std::filesystem::directory_iterator(box.settingsFile().parent_path()))
+        QVERIFY2(e.path().filename().string().find(".tmp") == std::string::npos, e.path().c_str());
 }
 
 } // namespace pyrovane::test

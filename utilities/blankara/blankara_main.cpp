@@ -132,7 +132,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : UtilityWindow(true, parent)
 void Tfrm_Main::LoadWindowSettings()
 {
     UtilityWindow::LoadWindowSettings();
-    const shell::IniDocument ini = shell::IniFile(shell::settingsFilePath()).read();
+    const shell::IniDocument ini = readSettingsFile();
     bool_LowSpeed = ini.readBool(shell::kMainSection, QStringLiteral("LowSpeed"), false);
     Sleep = ini.readBool(shell::kMainSection, QStringLiteral("Sleep"), true);
 }

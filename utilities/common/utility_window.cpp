@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QCoreApplication>
 
 #include <filesystem>
@@ -28,10 +29,33 @@ void UtilityWindow::LoadWindowSettings()
 {
     std::error_code ec;
     std::filesystem::create_directories(platform::settingsFolder(), ec);
-    const shell::IniDocument ini = shell::IniFile(shell::settingsFilePath()).read();
+    const shell::IniDocument ini = readSettingsFile();
     Theme = ini.readString(shell::kMainSection, QStringLiteral("Theme"), QString());
     if (!Theme.isEmpty())
         ApplyTheme(Theme);
+}
+
+void UtilityWindow::LoadOptions()
+{
+    ToolMainWindow::LoadOptions();
+    optionsLoaded_ = true;
+    showSettingsNotice();
+}
+
+void UtilityWindow::settingsUnreadable(const QString& text)
+{
+    settingsNotice_ = text;
+    if (optionsLoaded_)
+        showSettingsNotice();
+}
+
+void UtilityWindow::showSettingsNotice()
+{
+    if (settingsNotice_.isEmpty())
+        return;
+    const QString text = settingsNotice_;
+    settingsNotice_.clear();
+    ReportJobMessage(text, JobMessageRole::Notice, QMessageBox::Warning, QStringLiteral("SettingsUnreadable"));
 }
 
 int UtilityWindow::selectedDevice() const { return cb_Drive->currentIndex() + 1; }

@@ -34,6 +34,13 @@ public:
     void LoadWindowSettings() override;
     // Writes nothing.
     void SaveSettings() override {}
+    // The shell's options, then the box about a settings file that cannot
+    // be read, if one was found: before the drive scan, once the command
+    // line is known.
+    void LoadOptions() override;
+    // These windows show no log, so the notice is a warning box (on stderr
+    // in an unattended run), not a log line nobody sees.
+    void settingsUnreadable(const QString& text) override;
 
     // The engine's device number of the selected drive.
     int selectedDevice() const;
@@ -49,6 +56,12 @@ protected:
     QAction* addShortcut(const QKeySequence& keys, const QString& name, std::function<void()> run);
     // F1 help and Alt+Backspace back to the launcher.
     void addCommonShortcuts();
+
+private:
+    void showSettingsNotice();
+
+    QString settingsNotice_; // found before the window was shown
+    bool optionsLoaded_ = false;
 };
 
 } // namespace pyrovane::utilities

@@ -123,7 +123,7 @@ void Tfrm_Main::LoadWindowSettings()
 {
     UtilityWindow::LoadWindowSettings();
     const shell::WindowSettings w =
-        shell::readWindowSettings(shell::IniFile(shell::settingsFilePath()).read(), kVerifySection);
+        shell::readWindowSettings(readSettingsFile(), kVerifySection);
     applyWindowGeometry(w, 3);
 }
 
