@@ -61,6 +61,22 @@ function(pyrovane_gtest name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DBUS_SESSION_BUS_ADDRESS=disabled:")
 endfunction()
 
+# The cases of the GoogleTest executable `name` that `filter` selects,
+# registered a second time as "WithoutUnnamedFiles.<case>": every open of an
+# unnamed file (O_TMPFILE) fails in them and in the programs they start, as
+# on vfat or exFAT, so the roads that write through a temporary name are
+# tested too. A case whose preload the loader could not take fails.
+function(pyrovane_gtest_without_unnamed_files name filter)
+  add_dependencies(${name} no_unnamed_files)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "WithoutUnnamedFiles." TEST_FILTER "${filter}"
+    PROPERTIES
+    # One variable only: the discovery writes each list item as a property
+    # word of its own. The cases here start no GUI of their own; the
+    # programs they start get the offscreen platform from the runner.
+    ENVIRONMENT "LD_PRELOAD=${CMAKE_BINARY_DIR}/tests/no_unnamed_files.so"
+    FAIL_REGULAR_EXPRESSION "cannot be preloaded")
+endfunction()
+
 # A Qt Test executable (one QObject test class), registered as one CTest test.
 function(pyrovane_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
