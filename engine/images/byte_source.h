@@ -3,6 +3,8 @@
 // Random access to the bytes behind an image: a file, or a decoded stream
 // (the sectors of a compressed disk image, PCM of a decoded audio file).
 
+#include "engine/fs/reader/bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -39,10 +41,10 @@ private:
     std::string name_;
 };
 
-// Big- and little-endian fields of image structures.
-inline uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-inline uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-inline uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
-inline uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+// Big- and little-endian fields of image structures: the readers' helpers.
+using fs::reader::be16;
+using fs::reader::be32;
+using fs::reader::be64;
+using fs::reader::le32;
 
 } // namespace pyrovane::images
