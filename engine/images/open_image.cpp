@@ -89,7 +89,10 @@ std::unique_ptr<DiscImage> openDiscImage(const fs::path& path, const ImageOpenOp
     if (ext == ".ccd")
         return openCloneCdImage(path);
     auto source = openFileSource(path);
-    if (hasNrgFooter(*source))
+    // Every NRG file ends in its footer: one named .nrg without it is cut
+    // short or something else, never sectors to burn as they stand. (A
+    // .dmg without its trailer may well be a plain master image.)
+    if (hasNrgFooter(*source) || ext == ".nrg")
         return openNrgImage(source);
     if (hasKoly(*source))
         return openUdifImage(source);

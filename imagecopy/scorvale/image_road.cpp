@@ -281,22 +281,24 @@ void ImageRoad::startRawRoad(const QString& image)
     sdk.SetProjectType(ptRaw);
     ApplyBurnOptions();
     // The image is only read: it stands in for the read device while the
-    // track list is built and prepared.
-    const auto refused = [&] {
+    // track list is built and prepared. An image the engine cannot open is
+    // of an unknown format; a track list or preparation it refuses gets the
+    // engine's reason too, the image itself having been read.
+    const auto refused = [&](bool withReason) {
         if (sdk.LastError() == 0)
             return false;
-        failPreparation(unknownFormatText() + QStringLiteral(": ") + sdk.LastErrorText());
+        failPreparation(unknownFormatText() + (withReason ? QStringLiteral(": ") + sdk.LastErrorText() : QString()));
         return true;
     };
     sdk.SetImageFilePath(image);
-    if (refused())
+    if (refused(false))
         return;
     sdk.SetRawDataFile(image);
-    if (refused())
+    if (refused(false))
         return;
     sdk.SetReadDevice(1);
     sdk.GetMediumInformation(sdk.ReadDevice());
-    if (refused())
+    if (refused(false))
         return;
 
     const std::vector<RawTrackEntry> entries =
@@ -305,12 +307,12 @@ void ImageRoad::startRawRoad(const QString& image)
         // An entry the engine refuses (out of the image, backward, over
         // another) would write a disc that is not the image.
         if (!sdk.AddRawTrack(e.number, e.index, e.format, {rdtData}, {}, e.start, e.length, e.offset)
-            && refused())
+            && refused(true))
             return;
     }
     sdk.SetImageFilePath(QString());
     prepareProject();
-    if (refused())
+    if (refused(true))
         return;
     startWriting();
 }

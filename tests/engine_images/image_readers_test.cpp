@@ -511,6 +511,9 @@ TEST(ImageReaders, MissingAndUnusableFilesAreTypedErrors)
     EXPECT_EQ(codeOf([&] { openDiscImage(dir.path()); }), ImageErrorCode::NotRegularFile);
     save(dir / "empty.iso", {});
     EXPECT_EQ(codeOf([&] { openDiscImage(dir / "empty.iso"); }), ImageErrorCode::CorruptImage);
+    // An NRG file cut before its footer, or no NRG at all, is no plain image.
+    save(dir / "cut.nrg", pattern(5000, 3));
+    EXPECT_EQ(codeOf([&] { openDiscImage(dir / "cut.nrg"); }), ImageErrorCode::UnknownFormat);
     save(dir / "bad.bin", Bytes(mode1Raw(pattern(2048, 1), 0).size() + 7, 0));
     {
         Bytes b = mode1Raw(pattern(2048 * 2, 1), 0);

@@ -257,6 +257,7 @@ TEST_F(ScorvaleProgram, UnattendedRefusalsEndTheRun)
     const fsys::path iso = xorrisoImage("x.iso");
     writeFile(dir / "bad.cue", "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
     writeFile(dir / "lonely.bin", std::string(2352 * 10, 'x'));
+    writeFile(dir / "junk.nrg", std::string(5000, 'n'));
     struct Row {
         const char* name;
         Args args;
@@ -273,6 +274,10 @@ TEST_F(ScorvaleProgram, UnattendedRefusalsEndTheRun)
          "Prepare process failed ("},
         {"a BIN without its sheet", {(dir / "lonely.bin").string(), "E", "-B", "-X"}, "lonely.cue",
          "Prepare process failed ("},
+        // A file named .nrg that is no NRG image (cut before its footer) is
+        // not burnt as sectors: the engine does not open it.
+        {"a file named .nrg that is none", {(dir / "junk.nrg").string(), "E", "-B", "-X"},
+         "Prepare process failed (Unknown format of the disc image)", "Prepare process failed ("},
         // The engine's preparation refuses a raw image larger than the disc.
         {"a raw image larger than the disc", {(dir / "large.img").string(), "E", "-B", "-X"},
          "Unknown format of the disc image: There is not enough space on the disc", "Prepare process failed (",
