@@ -10,7 +10,7 @@ RipwellCommandLine RipwellCommandLine::parse(const QStringList& arguments)
     if (c.drive.isEmpty())
         return c;
     c.image = arg(1);
-    c.exitSwitch = arg(2).toUpper();
+    c.exitSwitch = arg(2);
     return c;
 }
 

@@ -10,12 +10,12 @@ namespace pyrovane::ripwell {
 
 // `ripwell [DRIVE [IMAGE [-X]]]`: the source drive (matched by name as in
 // every tool), the image file, which is used only after a drive and starts
-// the copy at once, and the exit switch (any letter case) that closes the
+// the copy at once, and the exit switch "-X" (in capitals) that closes the
 // tool after the copy.
 struct RipwellCommandLine {
     QString drive;
     QString image;
-    QString exitSwitch; // upper-cased
+    QString exitSwitch; // as given
 
     static RipwellCommandLine parse(const QStringList& arguments);
     bool closesWhenDone() const { return exitSwitch == QStringLiteral("-X"); }

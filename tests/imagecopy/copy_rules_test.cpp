@@ -293,7 +293,7 @@ TEST(RipwellCommandLine, DriveThenImageThenExitSwitch)
         {{"E"}, "E", "", "", false},
         {{"sr0", "/tmp/a.iso"}, "sr0", "/tmp/a.iso", "", false},
         {{"E", "out.iso", "-X"}, "E", "out.iso", "-X", true},
-        {{"E", "out.iso", "-x"}, "E", "out.iso", "-X", true},
+        {{"E", "out.iso", "-x"}, "E", "out.iso", "-x", false},
         {{"E", "out.iso", "X"}, "E", "out.iso", "X", false},
         // The image is read only after a drive.
         {{"", "out.iso", "-X"}, "", "", "", false},

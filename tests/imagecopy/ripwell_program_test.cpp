@@ -176,7 +176,7 @@ TEST_F(RipwellProgram, DriveArgument)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.drive);
         fs::remove(out());
-        const ProgramResult r = ripwell({row.drive, out(), "-x"});
+        const ProgramResult r = ripwell({row.drive, out(), "-X"});
         EXPECT_EQ(r.exitCode, row.read ? 0 : 1) << r.err;
         EXPECT_EQ(fs::exists(out()), row.read);
         if (row.read)
