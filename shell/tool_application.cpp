@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -62,14 +63,29 @@ void ToolApplication::onTerminationSignal()
     char buffer[16];
     while (::read(signalPipe[1], buffer, sizeof buffer) > 0) {
     }
+    closeWindowsOnTermination();
+}
+
+void ToolApplication::closeWindowsOnTermination()
+{
     closeAllWindows();
-    // A window may refuse to close (a job runs); a second signal then still
-    // leaves the decision to it, as the user's close would.
+    // Only windows of their own count: a dialog of a closed window ends
+    // with the event loops.
     bool anyVisible = false;
     for (QWidget* w : topLevelWidgets())
-        anyVisible = anyVisible || w->isVisible();
-    if (!anyVisible)
+        anyVisible = anyVisible || (w->isVisible() && w->parentWidget() == nullptr);
+    if (!anyVisible) {
+        closedByTermination_ = true;
         quit();
+        return;
+    }
+    // A modal window that cannot be closed yet (the drive scan, a disc
+    // being read) stops the closing; it is tried again until that window
+    // has gone, so the signal is not lost under it. A window that refuses
+    // itself (a job runs) decides for itself: a second signal asks again,
+    // as the user's close would.
+    if (activeModalWidget() != nullptr)
+        QTimer::singleShot(100, this, &ToolApplication::closeWindowsOnTermination);
 }
 
 int runBareTool(int argc, char** argv, const QString& programName)
@@ -79,7 +95,7 @@ int runBareTool(int argc, char** argv, const QString& programName)
     window.setWindowTitle(programName);
     window.resize(640, 480);
     window.show();
-    return app.exec();
+    return app.closedByTermination() ? app.exitStatus() : app.exec();
 }
 
 } // namespace pyrovane::shell

@@ -22,11 +22,19 @@ public:
     void setExitStatus(int status) { exitStatus_ = status; }
     int exitStatus() const { return exitStatus_; }
 
+    // A termination signal closed every window. One handled before the
+    // message loop ran (in the event processing of a window's start-up)
+    // cannot end a loop that has not begun: the program then does not
+    // start it.
+    bool closedByTermination() const { return closedByTermination_; }
+
 private:
     void onTerminationSignal();
+    void closeWindowsOnTermination();
 
     QSocketNotifier* signalNotifier_ = nullptr;
     int exitStatus_ = 0;
+    bool closedByTermination_ = false;
 };
 
 // Runs a program whose main window is still a plain window with its title.

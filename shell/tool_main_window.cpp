@@ -155,7 +155,19 @@ void ToolMainWindow::showEvent(QShowEvent* event)
 void ToolMainWindow::tmr_StartTimer()
 {
     tmr_Start->stop();
+    // The start-up road runs modal windows (the scan, the disc read, an
+    // image's loading) in their own event loops; a window closed meanwhile
+    // (a termination signal) is freed only once the road has returned, not
+    // under it.
+    const bool freeOnClose = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
     InitializeRecorders();
+    if (!freeOnClose)
+        return;
+    if (isVisible())
+        setAttribute(Qt::WA_DeleteOnClose, true);
+    else
+        deleteLater();
 }
 
 void ToolMainWindow::runRecorderScan()
@@ -186,6 +198,9 @@ void ToolMainWindow::InitializeRecorders()
     str_InitMessage.clear();
     runRecorderScan();
     QCoreApplication::processEvents();
+    // Closed during the scan: the road ends here.
+    if (!isVisible())
+        return;
     if (!str_InitMessage.isEmpty()) {
         // The report waits for its Close button; nobody presses it in an
         // unattended run.

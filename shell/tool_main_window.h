@@ -385,6 +385,8 @@ int pyrovane::shell::runToolProgram(int argc, char** argv, const QString& progra
     window->FormCreate();
     window->ReadCommandLine(app.arguments().mid(1));
     window->show();
+    if (app.closedByTermination())
+        return app.exitStatus();
     const int loop = app.exec();
     return loop != 0 ? loop : app.exitStatus();
 }
