@@ -15,6 +15,7 @@
 #include "utilities/extrova/frm_verify.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMimeData>
@@ -275,6 +276,15 @@ void ExtrovaWindowTest::aFileThatIsNoImageLeavesTheWindowAsAfterClose()
     answers.expectBox("The image file is not found.\n" + q(t.dir / "alone.bin"), QMessageBox::Ok);
     t.w.OpenImage(q(t.dir / "alone.cue"));
     QVERIFY(answers.allAnswered());
+    // Named relatively, it is the same path with ".bin" for its extension.
+    fsys::copy_file(t.dir / "alone.cue", t.dir / "Rel.Cue");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(q(t.dir.path())));
+    answers.expectBox("The image file is not found.\nRel.bin", QMessageBox::Ok);
+    t.w.OpenImage("Rel.Cue");
+    QDir::setCurrent(before);
+    QVERIFY(answers.allAnswered());
+    QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join('|')));
 }
 
 void ExtrovaWindowTest::extractionQuestionsCountsAndAFileCutOffByTheImagesEnd()

@@ -637,9 +637,8 @@ void Tfrm_Main::OpenImage(const QString& input)
     if (QFileInfo(path).suffix().toUpper() == QLatin1String("CUE")) {
         // The BIN beside the sheet, its extension in any letter case.
         const QString bin = engine::TBurnEngine::SameNameFile(path, QStringLiteral("bin"));
-        path = bin.isEmpty() ? QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
-                                   + QStringLiteral(".bin")
-                             : bin;
+        // Without one, the sheet's own path with ".bin" for its extension.
+        path = bin.isEmpty() ? path.left(path.size() - 3) + QStringLiteral("bin") : bin;
     }
     if (!QFileInfo(path).isFile()) {
         showBox(this, QMessageBox::Critical,
