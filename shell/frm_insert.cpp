@@ -74,6 +74,15 @@ Tfrm_Insert::Tfrm_Insert(ToolMainWindow* main)
     connect(tmr_Start, &QTimer::timeout, this, &Tfrm_Insert::tmr_StartTimer);
 }
 
+void Tfrm_Insert::setTexts(const QString& message, const QString& media)
+{
+    const auto shown = [](QString text) {
+        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    };
+    lbl_Message->setText(shown(message));
+    lbl_Media->setText(shown(media));
+}
+
 void Tfrm_Insert::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -25,6 +25,11 @@ public:
     QPushButton* btn_OK = nullptr;
     QPushButton* btn_Cancel = nullptr;
 
+    // The prompt's two texts. A carriage return, the line break the texts
+    // are joined with, is shown as a line break (a label draws it as a
+    // blank).
+    void setTexts(const QString& message, const QString& media);
+
 protected:
     void showEvent(QShowEvent* event) override;
     // An answered prompt opens no tray: the start timer stops with it.

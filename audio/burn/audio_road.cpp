@@ -153,7 +153,9 @@ void AudioRoad::StartBurn()
     bool_BurnFailed = false;
     const QString cancelled = burnText("Captions4", "Cancelled", "Operation cancelled by user");
 
-    if (m_.mem_MainLog->document()->isEmpty())
+    // The head opens a job's log: its first disc. (A command-line start
+    // may have logged the tracks it could not add before the job began.)
+    if (m_.int_Copy == 0 || m_.mem_MainLog->document()->isEmpty())
         writeJobHead();
     bool_ConvertHD = true;
     if (!m_.btn_Cancel->isEnabled() || cancelRequested_) {

@@ -50,8 +50,7 @@ BurnRun::BurnRun(BurnRunHost& host, QObject* parent)
     insertPrompt = [this](const QString& message, const QString& media) {
         w_.ModalOK = false;
         shell::Tfrm_Insert prompt(&w_);
-        prompt.lbl_Message->setText(message);
-        prompt.lbl_Media->setText(media);
+        prompt.setTexts(message, media);
         prompt.exec();
         return w_.ModalOK;
     };

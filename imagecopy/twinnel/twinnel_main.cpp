@@ -220,8 +220,7 @@ bool Tfrm_Main::insertPrompt(const QString& message, const QString& media)
     ModalOK = false;
     {
         Tfrm_InsertCopy prompt(this);
-        prompt.lbl_Message->setText(message);
-        prompt.lbl_Media->setText(media);
+        prompt.setTexts(message, media);
         prompt.exec();
     }
     QCoreApplication::processEvents();

@@ -124,7 +124,9 @@ private slots:
         const QString log = burnAndWait(w);
         QVERIFY(answers.allAnswered());
         QCOMPARE(message, QString("Your compilation cannot be written on this kind of disc."));
-        QCOMPARE(media, audioInsertMediaText());
+        // Its lines are shown as lines, not as the carriage returns they are joined with.
+        QCOMPARE(media, audioInsertMediaText().replace('\r', '\n'));
+        QVERIFY(media.contains("continue.\n\nDisc required"));
         QVERIFY2(log.contains("Burn process completed successfully"), qPrintable(log));
         QVERIFY2(log.contains("CD-R, CD-Text, "), qPrintable(log));
         const QString show = f.show("E");

@@ -333,6 +333,10 @@ TEST_F(SonarelProgram, BadEntriesAreLoggedAndTheRestIsWritten)
     EXPECT_NE(log.find("Cannot add track " + (dir / "music/notes.mp3").string()), std::string::npos) << log;
     EXPECT_EQ(log.find("pipe.wav"), std::string::npos) << log;
     EXPECT_NE(log.find("2 tracks ("), std::string::npos) << log;
+    // The job's head follows the refusals, before its first disc.
+    const size_t refused = log.find("Cannot add track"), head = log.find("CD-R, CD-Text, "),
+                 disc = log.find("Disc #1 of 1");
+    EXPECT_TRUE(refused < head && head < disc && disc != std::string::npos) << log;
     const CdInfo info = cdInfo(exportCue("E"));
     ASSERT_EQ(info.lsn.size(), 2u);
     EXPECT_EQ(info.title.at(1), "Good");

@@ -637,6 +637,8 @@ private slots:
         answers.expect(isInsertPrompt, [&](QWidget* d) {
             auto* insert = static_cast<pyrovane::shell::Tfrm_Insert*>(d);
             prompt = insert->lbl_Message->text();
+            // Cancel is offered once the tray has opened.
+            QTRY_VERIFY_WITH_TIMEOUT(insert->btn_Cancel->isEnabled(), 10000);
             insert->btn_Cancel->click();
         });
         w.int_Copies = 2;

@@ -692,6 +692,8 @@ private slots:
             auto* prompt = static_cast<shell::Tfrm_Insert*>(m);
             message = prompt->lbl_Message->text();
             media = prompt->lbl_Media->text();
+            // Cancel is offered once the tray has opened.
+            QTRY_VERIFY_WITH_TIMEOUT(prompt->btn_Cancel->isEnabled(), 10000);
             prompt->btn_Cancel->click();
         });
         w.btn_BurnClick();
@@ -730,6 +732,7 @@ private slots:
         answers.expect(isInsertPrompt, [&](QWidget* m) {
             auto* prompt = static_cast<shell::Tfrm_Insert*>(m);
             message = prompt->lbl_Message->text() + "|" + prompt->lbl_Media->text();
+            QTRY_VERIFY_WITH_TIMEOUT(prompt->btn_Cancel->isEnabled(), 10000);
             prompt->btn_Cancel->click();
         });
         w.btn_BurnClick();
