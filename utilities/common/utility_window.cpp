@@ -38,14 +38,15 @@ void UtilityWindow::LoadWindowSettings()
 void UtilityWindow::LoadOptions()
 {
     ToolMainWindow::LoadOptions();
-    optionsLoaded_ = true;
     showSettingsNotice();
 }
 
 void UtilityWindow::settingsUnreadable(const QString& text)
 {
+    // Found while the window is created, the box waits until it is shown
+    // (and the command line known).
     settingsNotice_ = text;
-    if (optionsLoaded_)
+    if (isVisible())
         showSettingsNotice();
 }
 

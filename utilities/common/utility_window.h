@@ -61,7 +61,6 @@ private:
     void showSettingsNotice();
 
     QString settingsNotice_; // found before the window was shown
-    bool optionsLoaded_ = false;
 };
 
 } // namespace pyrovane::utilities
